@@ -20,6 +20,7 @@
 #include "device/gfx/gl_program.h"
 #include "device/gfx/stored_resources.h"
 #include "device/gfx/stream_state.h"
+#include "platform/fill_free_allocator.h"
 
 namespace gfx {
 
@@ -304,6 +305,9 @@ private:
     // The same for the render buffers of stand-alone surfaces.
     std::vector<std::uint32_t> forgotten_buffers_;
     std::unordered_set<std::uint32_t> buffer_names_;
+    // The converted pixels of the level being uploaded, kept between uploads
+    // (a screen-sized texture may be uploaded every frame).
+    std::vector<std::uint32_t, platform::default_init_allocator<std::uint32_t>> upload_argb_;
     // The OpenGL render buffer behind a colour or depth buffer surface.
     std::uint32_t ColorBufferOf(const BufferSurface* surface) const {
         return surface->backend_name ? surface->backend_name : color_buffer_;

@@ -366,7 +366,9 @@ HRESULT GlDevice::ReadBuffer(const BufferSurface* surface, Image* out) {
     const std::uint32_t h = surface->desc().Height;
     out->width = w;
     out->height = h;
-    out->pixels.assign(std::size_t{w} * h, 0);
+    // Every pixel is read below: an image read into again keeps its memory
+    // and needs no fill first.
+    out->pixels.resize(std::size_t{w} * h);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read_framebuffer_);
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                               ColorBufferOf(surface));

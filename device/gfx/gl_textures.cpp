@@ -204,8 +204,8 @@ void GlDevice::UploadStore(PixelStore* store) {
         }
     }
     glBindTexture(target, store->backend_name);
-    // Levels of other formats are converted whole into it.
-    std::vector<std::uint32_t, platform::default_init_allocator<std::uint32_t>> argb;
+    // Levels of other formats are converted whole into upload_argb_.
+    auto& argb = upload_argb_;
     const GlLayout layout = GlLayoutOf(store->format());
     glPixelStorei(GL_UNPACK_ALIGNMENT, layout.direct ? 1 : 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

@@ -233,7 +233,8 @@ PixelStore::PixelStore(HostLinkPtr link, D3DRESOURCETYPE type, std::uint32_t fac
             p.width = LevelEdge(width, level);
             p.height = LevelEdge(height, level);
             p.pitch = PitchOf(format, p.width);
-            p.bytes.resize(LevelBytes(format, p.width, p.height));  // zeros
+            p.bytes = platform::zeroed_buffer<std::uint8_t>(
+                LevelBytes(format, p.width, p.height));  // zeros
         }
     }
 }

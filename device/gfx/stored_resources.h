@@ -54,9 +54,9 @@ struct PixelLevel {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t pitch = 0;
-    // RowsOf(height) rows of `pitch` bytes, all zero when made: sized once,
-    // from calloc, so that fresh memory needs no pass of its own.
-    std::vector<std::uint8_t, platform::zeroed_allocator<std::uint8_t>> bytes;
+    // RowsOf(height) rows of `pitch` bytes, all zero when made: from
+    // calloc, so that fresh memory needs no pass of its own.
+    platform::zeroed_buffer<std::uint8_t> bytes;
     bool locked = false;
     bool dirty = true;   // changed since the back end last uploaded it
     bool stale = false;  // the back end drew it since the memory was read back

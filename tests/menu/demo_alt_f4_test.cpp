@@ -36,7 +36,10 @@ protected:
         if (GetParam() == CloseRequest::after) {
             ASSERT_TRUE(platform::input::testing::push_close_request(window_));
         }
-        Loop(6);
+        // The question open, the pointer's glide to its cursor come to rest
+        // (the keys move the cursor from where the glide left it).
+        LoopUntil([] { return QuestionBox() != nullptr && demo_testing::PointerRests(); },
+                  demo_testing::kStateFrameLimit);
     }
     static menu2::Cell Cursor() {
         const std::shared_ptr<menu2::messagebox_t> box = QuestionBox();
@@ -57,7 +60,7 @@ TEST_P(DemoAltF4, TheQuitQuestionTakesTheArrowKeysAndReturn) {
     Press("Down");
     EXPECT_EQ(Cursor(), no) << "and back to No";
     Press("Return");
-    Loop(6);
+    LoopUntil([] { return QuestionBox() == nullptr; }, demo_testing::kStateFrameLimit);
     EXPECT_EQ(QuestionBox(), nullptr) << "Return answered No";
     EXPECT_FALSE(Shell.WindowGone);
     EXPECT_TRUE(CProcess::IsTop("Title")) << "the title runs on";

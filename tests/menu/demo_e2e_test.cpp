@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/frame.h"
@@ -193,18 +194,43 @@ protected:
         CloseShell();
     }
 
-    // The title's fade-in: its frames, and more while the archives are
-    // still opening on a busy machine.
+    // A new title's fade-in (the title shown before, if any, goes first),
+    // however long the archives take to open on a busy machine.
     void TitleFrames() {
-        Frames(demo_testing::kTitleFrames);
-        FramesUntil([this] { return demo_testing::TitleSettled(*title_); },
-                    demo_testing::kTitleFrameLimit);
+        EXPECT_TRUE(FramesUntil([this] { return !demo_testing::TitleSettled(*title_); },
+                                demo_testing::kTitleFrameLimit))
+            << "no new title came";
+        EXPECT_TRUE(FramesUntil([this] { return demo_testing::TitleSettled(*title_); },
+                                demo_testing::kTitleFrameLimit))
+            << "the title's buttons never settled";
     }
 
+    // Frames until the story waits for the reader on its page `page` (1 the
+    // first since the story started) or a later one.
+    bool UntilThePageWaits(std::size_t page = 1) {
+        return FramesUntil(
+            [page] { return demo_testing::PageWaits() && GetBacklog().Count() >= page; },
+            demo_testing::kStateFrameLimit);
+    }
+    // Frames until the loaded game waits on the branch's page it was saved
+    // at, its picture settled.
+    void UntilTheSavedPageWaits() {
+        FramesUntil(
+            [] {
+                return demo_testing::PageWaits() && GetBacklog().Count() >= 1 &&
+                       GetBacklog().History().back()->lines.at(0) == kBranchPage;
+            },
+            demo_testing::kStateFrameLimit);
+        UntilTheScreenIsStill();
+    }
+    bool UntilTheScreenIsStill() {
+        return demo_testing::UntilTheScreenIsStill([this] { Frames(1); });
+    }
+
+    // A left click, taken at the next frame.
     void Click() {
         Clicks().left_triggered = true;
         Frames(1);
-        Frames(5);
     }
 
     // A message at the pointer for the running title, handed to the top
@@ -230,7 +256,9 @@ protected:
         const auto box = std::dynamic_pointer_cast<menu2::messagebox_t>(menu2::FirstMessageBox());
         ASSERT_NE(box, nullptr) << "no message box is open";
         box->answer(code);
-        Frames(2);
+        // `box` is held: another box can not take its address.
+        FramesUntil([&box] { return menu2::FirstMessageBox() != box; },
+                    demo_testing::kStateFrameLimit);
     }
 
     // From the start to the title, "New Game", and the story's pages up to
@@ -241,15 +269,16 @@ protected:
         ToTitle(WM_MOUSEMOVE, kNewGame);
         ToTitle(WM_LBUTTONDOWN, kNewGame);
         ToTitle(WM_LBUTTONUP, kNewGame);
-        Frames(5);
+        UntilThePageWaits();
         ASSERT_TRUE(CProcess::IsTop("Script")) << "the story runs";
-        Frames(70);  // the background fades in
         ASSERT_EQ(GetBacklog().Count(), 1u);
         Click();
+        UntilThePageWaits(2);
         Click();
+        UntilThePageWaits(3);
         ASSERT_EQ(GetBacklog().Count(), 3u);
         Click();
-        Frames(5);
+        FramesUntil([] { return demo_testing::ChoiceOpen(); }, demo_testing::kStateFrameLimit);
         // The choice: its three rows, the cursor moved to `row` and decided
         // as the menu's keys do.
         FrameMenuState& menus = FrameMenuGlobals();
@@ -257,8 +286,9 @@ protected:
         CMenu& choice = *menus.focused;
         ASSERT_EQ(choice.items.size(), 3u);
         choice.MoveCursor(row);
+        const std::size_t pages = GetBacklog().Count();
         choice.Notify(kMenuDecide, row);
-        Frames(10);
+        UntilThePageWaits(pages + 1);
     }
 
     // The title's "Load": the load window opens over the title.
@@ -266,9 +296,14 @@ protected:
         ToTitle(WM_MOUSEMOVE, kLoad);
         ToTitle(WM_LBUTTONDOWN, kLoad);
         ToTitle(WM_LBUTTONUP, kLoad);
-        Frames(3);
-        Pump();
-        Frames(2);
+        // The label runs at the title's next update and opens the window.
+        FramesUntil(
+            [this] {
+                Pump();
+                return SaveLoadWindow() != nullptr;
+            },
+            demo_testing::kStateFrameLimit);
+        Frames(2);  // the posted messages handled
     }
 
     // The newest save or load window, null when none is open.
@@ -292,7 +327,9 @@ protected:
         grid->SetCursor(cell, false);
         ASSERT_EQ(grid->GetCursorCell(), cell);
         grid->FeedInput(menu2::Input_Decide, false, false);
-        Frames(2);
+        // The question, or the outcome box of a save that needed none.
+        FramesUntil([] { return menu2::FirstMessageBox() != nullptr; },
+                    demo_testing::kStateFrameLimit);
     }
 
     // Write root 1 of the game's file kinds: its save files.
@@ -300,6 +337,8 @@ protected:
         return documents_.path() / "VelmarchWorks" / "orbelle_4_trial" / "save";
     }
 
+    static constexpr std::u16string_view kBranchPage =
+        u"Grandfather named that bright star {Aldebaran/al-DEB-a-ran}, the follower.";
     static constexpr POINT kNewGame{640, 433};
     static constexpr POINT kLoad{640, 501};
 
@@ -327,10 +366,10 @@ TEST_F(DemoGameTest, TheTitleShowsItsButtonsAndNewGameStartsTheStory) {
     ToTitle(WM_LBUTTONUP, kNewGame);
     EXPECT_EQ(sounds_.back(), "se001");
     EXPECT_EQ(GetScriptVar("Result"), 0);
-    Frames(5);
+    FramesUntil([] { return CProcess::IsTop("Script"); }, demo_testing::kStateFrameLimit);
     ASSERT_TRUE(CProcess::IsTop("Script"));
     EXPECT_EQ(title_->Process(), nullptr) << "the title closed";
-    Frames(70);
+    UntilThePageWaits();
     ASSERT_EQ(GetBacklog().Count(), 1u);
     EXPECT_EQ(GetBacklog().History()[0]->name, u"Mira");
     ASSERT_EQ(music_sink_->started.size(), 1u);
@@ -345,7 +384,7 @@ TEST_F(DemoGameTest, TheSecondChoiceIsSavedAndLoadedBackToTheSamePage) {
     ASSERT_EQ(GetBacklog().Count(), 5u) << "three pages, the choice, the branch's first page";
     EXPECT_EQ(GetBacklog().History()[4]->lines.at(0),
               u"Grandfather named that bright star {Aldebaran/al-DEB-a-ran}, the follower.");
-    Frames(30);
+    UntilTheScreenIsStill();
     const gfx::Image before = Screen();
 
     // Slot 1, as the window menu's "Save" item of slot 2 asks.
@@ -374,7 +413,6 @@ TEST_F(DemoGameTest, TheSecondChoiceIsSavedAndLoadedBackToTheSamePage) {
     EXPECT_EQ(resume->step_count, 4u) << "pages since the save point";
     EXPECT_EQ(resume->entries, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1u, 1u}}));
 
-    Frames(5);
     const std::vector<std::uint8_t> thumb = ReadBytes(SaveFolder() / "save002.bmp");
     ThumbnailFile record;
     EXPECT_EQ(ReadThumbnailFile(thumb, 1u, 1252, &record), ThumbnailProblem::kNone);
@@ -386,7 +424,7 @@ TEST_F(DemoGameTest, TheSecondChoiceIsSavedAndLoadedBackToTheSamePage) {
     // saved page with the recorded choice; the music starts once.
     music_sink_->started.clear();
     ASSERT_EQ(ProgramSaveFlow().LoadGameData(LoadSlotCommandId(1)), 0);
-    Frames(60);
+    UntilTheSavedPageWaits();
     EXPECT_TRUE(CProcess::IsTop("Script"));
     EXPECT_EQ(GetScriptVar("Result"), 1);
     EXPECT_EQ(music_sink_->started.size(), 1u);
@@ -400,7 +438,7 @@ TEST_F(DemoGameTest, TheSecondChoiceIsSavedAndLoadedBackToTheSamePage) {
 TEST_F(DemoGameTest, TheMainMenuSavesAndTheTitlesLoadBringsThePageBack) {
     PlayToTheChoice(1);
     ASSERT_FALSE(HasFailure());
-    Frames(30);
+    UntilTheScreenIsStill();
     const gfx::Image before = Screen();
 
     // File, Save, the slot listed second: an empty slot saves without a
@@ -417,7 +455,7 @@ TEST_F(DemoGameTest, TheMainMenuSavesAndTheTitlesLoadBringsThePageBack) {
     // question, Yes, and the saved page again.
     platform::window::post_message(window_, WM_COMMAND, kCmdReturnToTitle, 0);
     Pump();
-    Frames(2);
+    FramesUntil([] { return menu2::FirstMessageBox() != nullptr; }, demo_testing::kStateFrameLimit);
     Answer(6);
     Pump();
     TitleFrames();
@@ -442,7 +480,7 @@ TEST_F(DemoGameTest, TheMainMenuSavesAndTheTitlesLoadBringsThePageBack) {
     music_sink_->started.clear();
     Answer(6);
     Pump();
-    Frames(60);
+    UntilTheSavedPageWaits();
     EXPECT_EQ(SaveLoadWindow(), nullptr) << "the load window closed";
     EXPECT_TRUE(menu2::system_window_stack().empty());
     EXPECT_TRUE(CProcess::IsTop("Script"));
@@ -478,7 +516,7 @@ TEST_F(DemoGameTest, ATruncatedSaveIsNotLoadedAndTheStoryGoesOn) {
     platform::invalidate_path_cache();
     const std::size_t pages = GetBacklog().Count();
     EXPECT_EQ(ProgramSaveFlow().LoadGameData(LoadSlotCommandId(1)), 1) << "could not be read";
-    Frames(5);
+    Frames(5);  // a span in which nothing may come of it
     EXPECT_TRUE(CProcess::IsTop("Script")) << "the game was not torn down";
     EXPECT_EQ(GetBacklog().Count(), pages);
     EXPECT_EQ(ReadBytes(path), file) << "the slot file is left as it was";
@@ -509,7 +547,7 @@ TEST_F(DemoGameTest, ATruncatedSaveLoadedFromTheTitleGivesTheFailureBoxAndTheTit
     sounds_.clear();
     Answer(6);  // "Loading data." Yes
     Pump();
-    Frames(2);
+    FramesUntil([] { return menu2::FirstMessageBox() != nullptr; }, demo_testing::kStateFrameLimit);
     // "Failed to load game data.", and after it the way back to the title.
     ASSERT_NE(menu2::FirstMessageBox(), nullptr) << "the failure box";
     Answer(1);
@@ -534,19 +572,21 @@ TEST_F(DemoGameTest, AnUnwritableSaveFolderGivesTheSaveFailureBox) {
     platform::invalidate_path_cache();
     platform::window::post_message(window_, WM_COMMAND, SaveSlotCommandId(1), 0);
     Pump();
-    Frames(2);
+    FramesUntil([] { return menu2::FirstMessageBox() != nullptr; }, demo_testing::kStateFrameLimit);
     ASSERT_NE(menu2::FirstMessageBox(), nullptr) << "the save-failure box";
     Answer(1);
     EXPECT_TRUE(CProcess::IsTop("Script")) << "the story goes on";
     EXPECT_TRUE(std::filesystem::is_regular_file(SaveFolder()));
+    UntilThePageWaits();
     Click();
+    UntilThePageWaits(6);
     EXPECT_GE(GetBacklog().Count(), 6u) << "the next page";
 }
 
 TEST_F(DemoGameTest, ASaveLoadsBackAfterTheGameStartsAgain) {
     PlayToTheChoice(1);
     ASSERT_FALSE(HasFailure());
-    Frames(30);
+    UntilTheScreenIsStill();
     const gfx::Image before = Screen();
     ASSERT_EQ(ProgramSaveFlow().SaveGameData(SaveSlotCommandId(1), true), 0);
 
@@ -559,7 +599,7 @@ TEST_F(DemoGameTest, ASaveLoadsBackAfterTheGameStartsAgain) {
     PickSlot(1);
     Answer(6);
     Pump();
-    Frames(60);
+    UntilTheSavedPageWaits();
     EXPECT_TRUE(CProcess::IsTop("Script"));
     EXPECT_EQ(GetScriptVar("Result"), 1);
     EXPECT_EQ(music_sink_->started.size(), 1u) << "the music started once";
@@ -587,7 +627,7 @@ TEST_F(DemoGameTest, TheTitleIgnoresThePointerUnderTheLoadWindowAndTakesItAgainA
     ToTitle(WM_MOUSEMOVE, kNewGame);
     ToTitle(WM_LBUTTONDOWN, kNewGame);
     ToTitle(WM_LBUTTONUP, kNewGame);
-    Frames(5);
+    Frames(5);  // a span in which nothing may come of it
     EXPECT_TRUE(sounds_.empty());
     EXPECT_EQ(GetScriptVar("Result"), result);
     EXPECT_TRUE(CProcess::IsTop("SystemMenu"));
@@ -597,16 +637,16 @@ TEST_F(DemoGameTest, TheTitleIgnoresThePointerUnderTheLoadWindowAndTakesItAgainA
     // Cancel closes the window; the title runs on and takes the pointer.
     load->page_grid(load->current_page)->FeedInput(menu2::Input_Cancel, false, false);
     load.reset();
-    Frames(2);
+    FramesUntil([] { return SaveLoadWindow() == nullptr; }, demo_testing::kStateFrameLimit);
     EXPECT_EQ(SaveLoadWindow(), nullptr);
     EXPECT_TRUE(menu2::system_window_stack().empty());
     ASSERT_TRUE(CProcess::IsTop("Title"));
-    Frames(2);
+    Frames(2);  // the title's updates, which take the pointer again
     ToTitle(WM_MOUSEMOVE, kNewGame);
     ToTitle(WM_LBUTTONDOWN, kNewGame);
     ToTitle(WM_LBUTTONUP, kNewGame);
     EXPECT_EQ(sounds_.back(), "se001");
-    Frames(5);
+    FramesUntil([] { return CProcess::IsTop("Script"); }, demo_testing::kStateFrameLimit);
     EXPECT_TRUE(CProcess::IsTop("Script")) << "the story starts";
 }
 
@@ -618,7 +658,7 @@ TEST_F(DemoGameTest, F6sSystemMenuOpensTheSaveWindowWhichSavesThePickedSlot) {
     // F6's command: the system menu over the story; its first entry, Save.
     platform::window::post_message(window_, WM_COMMAND, kCmdSystemMenu, 0);
     Pump();
-    Frames(2);
+    FramesUntil([] { return menu2::IsSystemMenuOpen(); }, demo_testing::kStateFrameLimit);
     ASSERT_TRUE(menu2::IsSystemMenuOpen());
     std::shared_ptr<menu2::system_menu_t> system;
     for (const auto& w : menu2::system_window_stack())
@@ -628,7 +668,7 @@ TEST_F(DemoGameTest, F6sSystemMenuOpensTheSaveWindowWhichSavesThePickedSlot) {
     system->menu().SetCursor(0, 0, false);
     system->menu().FeedInput(menu2::Input_Decide, false, false);
     system.reset();
-    Frames(2);
+    FramesUntil([] { return SaveLoadWindow() != nullptr; }, demo_testing::kStateFrameLimit);
     {
         const std::shared_ptr<menu2::save_load_menu_t> save = SaveLoadWindow();
         ASSERT_NE(save, nullptr) << "the save window";
@@ -655,7 +695,9 @@ TEST_F(DemoGameTest, F6sSystemMenuOpensTheSaveWindowWhichSavesThePickedSlot) {
 
     // The story goes on.
     EXPECT_TRUE(CProcess::IsTop("Script"));
+    UntilThePageWaits();
     Click();
+    UntilThePageWaits(pages + 1);
     EXPECT_GT(GetBacklog().Count(), pages) << "the next page";
 }
 
@@ -673,7 +715,7 @@ TEST_F(DemoGameTest, ReturningToTheTitleUnderTheLoadWindowTakesTheWindowAlong) {
     ASSERT_NE(SaveLoadWindow(), nullptr);
     platform::window::post_message(window_, WM_COMMAND, kCmdReturnToTitle, 0);
     Pump();
-    Frames(2);
+    FramesUntil([] { return menu2::FirstMessageBox() != nullptr; }, demo_testing::kStateFrameLimit);
     Answer(6);
     Pump();
     TitleFrames();
@@ -687,7 +729,7 @@ TEST_F(DemoGameTest, ReturningToTheTitleUnderTheLoadWindowTakesTheWindowAlong) {
     PickSlot(1);
     Answer(6);
     Pump();
-    Frames(60);
+    UntilTheSavedPageWaits();
     EXPECT_TRUE(menu2::system_window_stack().empty());
     EXPECT_TRUE(CProcess::IsTop("Script"));
     EXPECT_EQ(CProcess::GetStack().size(), 1u);

@@ -46,7 +46,13 @@ protected:
     void ToFullScreen() {
         ASSERT_NO_FATAL_FAILURE(ToTheTitle());
         AltEnter();
-        Loop(4);
+        LoopUntil(
+            [this] {
+                const platform::window::size client = platform::window::client_size(window_);
+                return Shell.WindowedFlag == 0 && client.width == GetParam().width &&
+                       client.height == GetParam().height;
+            },
+            demo_testing::kStateFrameLimit);
         ASSERT_EQ(Shell.WindowedFlag, 0) << "full screen";
         const platform::window::size client = platform::window::client_size(window_);
         ASSERT_EQ(client.width, GetParam().width);
@@ -56,8 +62,7 @@ protected:
     // A window that opens glides the pointer to its cursor ("CursorAutoMove");
     // the player takes the pointer once it has come to rest.
     void WaitForThePointerToRest() {
-        for (int i = 0; i < 120 && Cursor().glide.target_x >= 0; ++i)
-            Loop(1);
+        LoopUntil([] { return demo_testing::PointerRests(); }, demo_testing::kStateFrameLimit);
         ASSERT_LT(Cursor().glide.target_x, 0) << "the glide came to rest";
     }
     void ClickWhenThePointerRests(POINT at) {
@@ -68,7 +73,7 @@ protected:
     // "New Game", clicked where it is drawn: the first page.
     void StartTheStoryInFullScreen() {
         Click(OnTheDisplay(TitleButton(0)));
-        Loop(80);
+        UntilThePageWaits();
         ASSERT_TRUE(CProcess::IsTop("Script")) << "the story runs";
     }
 
@@ -142,7 +147,7 @@ TEST_P(DemoFullScreen, TheSystemMenuTakesTheEntryDrawnUnderThePointer) {
     ASSERT_NO_FATAL_FAILURE(ToFullScreen());
     ASSERT_NO_FATAL_FAILURE(StartTheStoryInFullScreen());
     Press("F6");
-    Loop(30);
+    ASSERT_NO_FATAL_FAILURE(UntilTheSystemMenuIsOpen());
     std::shared_ptr<menu2::system_menu_t> system = SystemMenu();
     ASSERT_NE(system, nullptr);
     const std::int32_t row = EntryRow(*system, menu2::kEntryLoad);
@@ -151,12 +156,16 @@ TEST_P(DemoFullScreen, TheSystemMenuTakesTheEntryDrawnUnderThePointer) {
     system.reset();
     ASSERT_NO_FATAL_FAILURE(WaitForThePointerToRest());
     PointTo(at);
-    Loop(4);
+    LoopUntil(
+        [row] {
+            return SystemMenu() && SystemMenu()->menu().GetCursorCell() == menu2::Cell{0, row};
+        },
+        demo_testing::kStateFrameLimit);
     ASSERT_NE(SystemMenu(), nullptr);
     EXPECT_EQ(SystemMenu()->menu().GetCursorCell(), (menu2::Cell{0, row}))
         << "the pointer lights the entry it is on";
     Click(at);
-    Loop(10);
+    LoopUntil([] { return SaveLoadWindow() != nullptr; }, demo_testing::kStateFrameLimit);
     ASSERT_NE(SaveLoadWindow(), nullptr) << "Load opened the load window";
     EXPECT_EQ(SaveLoadWindow()->save_load_mode(), 0);
 }
@@ -168,7 +177,7 @@ TEST_P(DemoFullScreen, TheQuestionTakesTheAnswerDrawnUnderThePointer) {
     PointTo(POINT{GetParam().width / 2, GetParam().height / 2});
     Loop(2);
     Click(OnTheDisplay(TitleButton(2)));
-    Loop(10);
+    LoopUntil([] { return QuestionBox() != nullptr; }, demo_testing::kStateFrameLimit);
     std::shared_ptr<menu2::messagebox_t> box = QuestionBox();
     ASSERT_NE(box, nullptr) << "the title's Exit asks";
     const std::int32_t no = AnswerRow(*box, 7);
@@ -176,7 +185,7 @@ TEST_P(DemoFullScreen, TheQuestionTakesTheAnswerDrawnUnderThePointer) {
     const POINT at = OnTheDisplay(RowOf(*box, no));
     box.reset();
     ClickWhenThePointerRests(at);
-    Loop(10);
+    LoopUntil([] { return QuestionBox() == nullptr; }, demo_testing::kStateFrameLimit);
     EXPECT_EQ(QuestionBox(), nullptr) << "No answered it";
     EXPECT_FALSE(Shell.WindowGone) << "and the game goes on";
     EXPECT_TRUE(CProcess::IsTop("Title"));
@@ -188,21 +197,24 @@ TEST_P(DemoFullScreen, TheSaveAndLoadWindowsTakeTheSlotDrawnUnderThePointer) {
     ASSERT_NO_FATAL_FAILURE(ToFullScreen());
     ASSERT_NO_FATAL_FAILURE(StartTheStoryInFullScreen());
     ASSERT_NO_FATAL_FAILURE(ChooseInTheSystemMenu(menu2::kEntrySave));
-    Loop(10);
+    LoopUntil([] { return SaveLoadWindow() != nullptr; }, demo_testing::kStateFrameLimit);
     ASSERT_NE(SaveLoadWindow(), nullptr) << "the save window";
     ASSERT_NO_FATAL_FAILURE(ClickSlot(1));
-    Loop(10);
+    // The save, then its outcome box.
+    LoopUntil([] { return QuestionBox() != nullptr; }, demo_testing::kStateFrameLimit);
     EXPECT_TRUE(std::filesystem::exists(Saves() / "save002.dat")) << "slot 002 took the save";
     EXPECT_FALSE(std::filesystem::exists(Saves() / "save003.dat"));
     EXPECT_FALSE(std::filesystem::exists(Saves() / "save001.dat"));
     for (int i = 0; i < 4 && !menu2::system_window_stack().empty(); ++i) {
+        const std::size_t open = menu2::system_window_stack().size();
         Press("Escape");
-        Loop(10);
+        LoopUntil([open] { return menu2::system_window_stack().size() < open; },
+                  demo_testing::kStateFrameLimit);
     }
     ASSERT_TRUE(menu2::system_window_stack().empty());
 
     Press("F6");
-    Loop(30);
+    ASSERT_NO_FATAL_FAILURE(UntilTheSystemMenuIsOpen());
     std::shared_ptr<menu2::system_menu_t> system = SystemMenu();
     ASSERT_NE(system, nullptr);
     const std::int32_t row = EntryRow(*system, menu2::kEntryLoad);
@@ -210,11 +222,11 @@ TEST_P(DemoFullScreen, TheSaveAndLoadWindowsTakeTheSlotDrawnUnderThePointer) {
     const POINT load = OnTheDisplay(RowOf(*system, row));
     system.reset();
     ClickWhenThePointerRests(load);
-    Loop(10);
+    LoopUntil([] { return SaveLoadWindow() != nullptr; }, demo_testing::kStateFrameLimit);
     ASSERT_NE(SaveLoadWindow(), nullptr) << "the load window";
     ASSERT_EQ(SaveLoadWindow()->current_page, 0) << "the page of the newest save";
     ASSERT_NO_FATAL_FAILURE(ClickSlot(1));
-    Loop(6);
+    LoopUntil([] { return QuestionBox() != nullptr; }, demo_testing::kStateFrameLimit);
     ASSERT_NE(SaveLoadWindow(), nullptr);
     EXPECT_EQ(SaveLoadWindow()->pending_load_slot, 1) << "slot 002 asks to be loaded";
     std::shared_ptr<menu2::messagebox_t> box = QuestionBox();
@@ -224,7 +236,8 @@ TEST_P(DemoFullScreen, TheSaveAndLoadWindowsTakeTheSlotDrawnUnderThePointer) {
     const POINT at = OnTheDisplay(RowOf(*box, yes));
     box.reset();
     ClickWhenThePointerRests(at);
-    Loop(90);
+    LoopUntil([] { return SaveLoadWindow() == nullptr && demo_testing::PageWaits(); },
+              demo_testing::kStateFrameLimit);
     EXPECT_EQ(SaveLoadWindow(), nullptr);
     EXPECT_TRUE(CProcess::IsTop("Script")) << "the saved game runs";
 }
@@ -241,8 +254,9 @@ TEST_P(DemoFullScreen, TheChoiceAndTheBarTakeWhatIsDrawnUnderThePointer) {
     ASSERT_TRUE(FrameMenuGlobals().focused->GetItemRect(&row, 2));
     const POINT stay = OnTheDisplay((static_cast<double>(row.left) + row.right) / 2.0,
                                     (static_cast<double>(row.top) + row.bottom) / 2.0);
+    const std::size_t pages = GetBacklog().Count();
     ASSERT_NO_FATAL_FAILURE(ClickWhenThePointerRests(stay));
-    Loop(10);
+    UntilThePageWaits(pages + 1);
     ASSERT_EQ(FrameMenuGlobals().focused, nullptr) << "a row was taken";
     EXPECT_EQ(GetScriptVar("Result"), 2) << "the row drawn under the pointer";
     ASSERT_FALSE(GetBacklog().History().empty());
@@ -254,9 +268,10 @@ TEST_P(DemoFullScreen, TheChoiceAndTheBarTakeWhatIsDrawnUnderThePointer) {
     const POINT at = OnTheDisplay((static_cast<double>(log.left) + log.right) / 2.0,
                                   (static_cast<double>(log.top) + log.bottom) / 2.0);
     PointTo(at);
-    Loop(20);  // the bar fades in under the pointer
+    LoopUntil([] { return demo_testing::BarShown(); },
+              demo_testing::kStateFrameLimit);  // under the pointer
     Click(at);
-    Loop(30);
+    LoopUntil([] { return History().BacklogShown(); }, demo_testing::kStateFrameLimit);
     EXPECT_TRUE(History().BacklogShown()) << "LOG opened the history";
 }
 

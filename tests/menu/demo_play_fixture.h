@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -115,7 +116,7 @@ protected:
         LoadMainAccelerators();
         ShellHooks().frame.after_frame.Add([this] {
             now_us_ += 16667;
-            if (++frames_run_ >= frames_wanted_)
+            if (++frames_run_ >= frames_wanted_ || (until_ && until_()))
                 platform::window::post_quit_message(0);
         });
         ASSERT_TRUE(platform::input::testing::push_focus(window_, true));
@@ -153,11 +154,21 @@ protected:
         RunMessageLoop();
     }
 
+    // The message loop runs until `done`, asked after every frame, holds, at
+    // most `limit` frames. One loop as `Loop` runs, so that a loop of its own
+    // (the menu bar's tracking) sees no end of the frames meanwhile.
+    void LoopWhileNot(const std::function<bool()>& done, int limit) {
+        until_ = done;
+        Loop(limit);
+        until_ = nullptr;
+    }
+
     // Frames until `done` holds, at most `limit`; whether it held.
     template <typename Done>
     bool LoopUntil(Done&& done, int limit) {
-        for (int i = 0; i < limit && !done(); ++i)
-            Loop(1);
+        if (done())
+            return true;
+        LoopWhileNot(done, limit);
         return done();
     }
 
@@ -215,17 +226,38 @@ protected:
         return state->items[static_cast<std::size_t>(item)]->left_result;
     }
 
-    // The title after its fade-in.
+    // Frames until the picture stops changing (a fade has finished), at most
+    // `limit`; whether it did.
+    bool UntilTheScreenIsStill(int limit = kStateFrameLimit) {
+        gfx::Image last;
+        gfx::Image scratch;
+        bool still = false;
+        ScreenStill(last, scratch);
+        LoopWhileNot([&] { return still = ScreenStill(last, scratch); }, limit);
+        return still;
+    }
+
+    // Frames until the story waits for the reader on its page `page` (1 the
+    // first since the story started) or a later one.
+    bool UntilThePageWaits(std::size_t page = 1) {
+        return LoopUntil([page] { return PageWaits() && GetBacklog().Count() >= page; },
+                         kStateFrameLimit);
+    }
+
+    // A new title after its fade-in: the one shown before, if any, goes
+    // first.
     void ToTheTitle() {
-        Loop(kTitleFrames);
-        LoopUntil([this] { return TitleSettled(*title_); }, kTitleFrameLimit);
+        ASSERT_TRUE(LoopUntil([this] { return !TitleSettled(*title_); }, kTitleFrameLimit))
+            << "no new title came";
+        ASSERT_TRUE(LoopUntil([this] { return TitleSettled(*title_); }, kTitleFrameLimit))
+            << "the title's buttons never settled";
         ASSERT_TRUE(CProcess::IsTop("Title"));
     }
 
     // "New Game" clicked, the first page shown.
     void StartTheStory() {
         Click(TitleButton(0));
-        Loop(80);
+        UntilThePageWaits();
         ASSERT_TRUE(CProcess::IsTop("Script")) << "the story runs";
         ASSERT_EQ(GetBacklog().Count(), 1u);
     }
@@ -258,12 +290,18 @@ protected:
         return nullptr;
     }
 
+    // The system menu open, the pointer's glide to its cursor come to rest.
+    void UntilTheSystemMenuIsOpen() {
+        LoopUntil([] { return SystemMenu() != nullptr && PointerRests(); }, kStateFrameLimit);
+        ASSERT_TRUE(menu2::IsSystemMenuOpen());
+        ASSERT_TRUE(PointerRests()) << "the pointer's glide came to rest";
+    }
+
     // F6's system menu with its cursor moved down to `wanted`, taken with
     // Return.
     void ChooseInTheSystemMenu(std::int32_t wanted) {
         Press("F6");
-        Loop(30);  // the menu opens
-        ASSERT_TRUE(menu2::IsSystemMenuOpen());
+        ASSERT_NO_FATAL_FAILURE(UntilTheSystemMenuIsOpen());
         std::shared_ptr<menu2::system_menu_t> system = SystemMenu();
         ASSERT_NE(system, nullptr);
         const auto entry = [&system] {
@@ -276,13 +314,13 @@ protected:
         ASSERT_EQ(entry(), wanted) << "the keys reach the entry";
         system.reset();
         Press("Return");
-        Loop(4);
     }
 
     // F6's system menu, Down to "Return to Title", Return, and Yes to the
     // question: the title after its fade-in.
     void BackToTheTitleFromTheSystemMenu() {
         ASSERT_NO_FATAL_FAILURE(ChooseInTheSystemMenu(menu2::kEntryTitle));
+        LoopUntil([] { return QuestionBox() != nullptr; }, kStateFrameLimit);
         ASSERT_NE(QuestionBox(), nullptr) << "the return-to-title question";
         Press("Y");
         ASSERT_NO_FATAL_FAILURE(ToTheTitle());
@@ -338,6 +376,7 @@ protected:
     POINT pointer_{0, 0};
     int frames_run_ = 0;
     int frames_wanted_ = 0;
+    std::function<bool()> until_;  // ends the message loop early
 };
 
 }  // namespace demo_testing

@@ -9,17 +9,24 @@
 
 namespace {
 
+using demo_testing::BarShown;
+using demo_testing::ChoiceOpen;
 using demo_testing::DemoPlayTest;
+using demo_testing::kStateFrameLimit;
+using demo_testing::PageWaits;
+using demo_testing::PointerRests;
 
 TEST_F(DemoPlayTest, TheTitlesExitAnsweredNoLeavesTheTitleRunning) {
     ASSERT_NO_FATAL_FAILURE(ToTheTitle());
     Click(TitleButton(2));
-    Loop(4);
+    LoopUntil([] { return QuestionBox() != nullptr; }, kStateFrameLimit);
     ASSERT_NE(QuestionBox(), nullptr) << "the quit question";
+    UntilTheScreenIsStill();
     const gfx::Image asked = Screen();
     Press("N");
-    Loop(4);
+    LoopUntil([] { return QuestionBox() == nullptr; }, kStateFrameLimit);
     EXPECT_EQ(QuestionBox(), nullptr);
+    UntilTheScreenIsStill();
     ASSERT_TRUE(CProcess::IsTop("Title"));
     ASSERT_NE(title_->Process(), nullptr);
     EXPECT_TRUE(title_->Process()->active) << "the title runs on";
@@ -30,7 +37,7 @@ TEST_F(DemoPlayTest, TheTitlesExitAnsweredNoLeavesTheTitleRunning) {
     // The pointer and the buttons answer again: "New Game" starts the story.
     sounds_.clear();
     PointTo(TitleButton(1));
-    Loop(2);
+    LoopUntil([this] { return LeftResult(Hovered()) == 1; }, kStateFrameLimit);
     EXPECT_EQ(LeftResult(Hovered()), 1);
     EXPECT_EQ(sounds_, (std::vector<std::string>{"se004"}));
     ASSERT_NO_FATAL_FAILURE(StartTheStory());
@@ -39,7 +46,7 @@ TEST_F(DemoPlayTest, TheTitlesExitAnsweredNoLeavesTheTitleRunning) {
 TEST_F(DemoPlayTest, TheTitleIsPlayedWithTheKeysWithThePointerOffItsButtons) {
     ASSERT_NO_FATAL_FAILURE(ToTheTitle());
     PointTo(POINT{60, 60});
-    Loop(2);
+    Loop(2);  // the pointer's move is handled
     ASSERT_EQ(LeftResult(Hovered()), -1) << "on no button";
     // Down lights the button below the pointer, then the next one; Up goes
     // back; Return takes the lit button.
@@ -50,7 +57,7 @@ TEST_F(DemoPlayTest, TheTitleIsPlayedWithTheKeysWithThePointerOffItsButtons) {
     Press("Up");
     EXPECT_EQ(LeftResult(Hovered()), 0) << "New Game again";
     Press("Return");
-    Loop(80);
+    UntilThePageWaits();
     EXPECT_TRUE(CProcess::IsTop("Script")) << "the story runs";
     EXPECT_EQ(GetBacklog().Count(), 1u);
 }
@@ -67,7 +74,7 @@ TEST_F(DemoPlayTest, AHeldControlKeySkipsThePagesReadBefore) {
         ASSERT_NO_FATAL_FAILURE(StartTheStory());
         // Held, it turns the read pages by itself up to the choice.
         KeyDown(control);
-        Loop(30);
+        LoopUntil([] { return ChoiceOpen(); }, kStateFrameLimit);
         EXPECT_NE(FrameMenuGlobals().focused, nullptr) << "skipped to the choice";
         EXPECT_EQ(GetBacklog().Count(), 3u) << "its three pages";
         KeyUp(control);
@@ -92,7 +99,7 @@ TEST_F(DemoPlayTest, AltEnterAtTheChoiceSwitchesTheScreenAndChoosesNothing) {
     EXPECT_FALSE(WindowMenuTracking());
     // Return alone still takes the row.
     Press("Return");
-    Loop(6);
+    UntilThePageWaits(pages + 1);
     EXPECT_EQ(FrameMenuGlobals().focused, nullptr);
     EXPECT_GT(GetBacklog().Count(), pages);
 }
@@ -101,30 +108,32 @@ TEST_F(DemoPlayTest, TheBarsButtonsLeaveTheirPressedPictureAfterTheirAction) {
     ASSERT_NO_FATAL_FAILURE(ToTheTitle());
     ASSERT_NO_FATAL_FAILURE(StartTheStory());
     ASSERT_NO_FATAL_FAILURE(ClickToTheChoice());
-    Loop(2);
+    Loop(2);  // the bar has seen the choice
     // The bar takes no clicks at the choice, and shows it.
     for (int i = 0; i < kWindowButtonCount; ++i)
         EXPECT_FALSE(GetButtonBar().enabled[i]) << "button " << i;
+    const std::size_t pages = GetBacklog().Count();
     Press("Return");  // the first row
-    Loop(10);
+    UntilThePageWaits(pages + 1);
     EXPECT_TRUE(GetButtonBar().enabled[kButtonLog]) << "the page after it";
     RECT log{};
     ASSERT_TRUE(GetButtonRect(kButtonLog, false, &log));
     const POINT at{(log.left + log.right) / 2, (log.top + log.bottom) / 2};
     PointTo(at);
-    Loop(20);  // the bar fades in under the pointer
+    LoopUntil([] { return BarShown(); }, kStateFrameLimit);  // under the pointer
     Click(at);
-    Loop(30);  // the history opens
+    LoopUntil([] { return History().BacklogShown(); }, kStateFrameLimit);
+    UntilTheScreenIsStill();  // the history has faded in and takes the pointer
     ASSERT_TRUE(History().BacklogShown()) << "LOG opened the history";
     EXPECT_NE(GetButtonBar().states[kButtonLog], kButtonDown);
     // A right click closes the history.
     ASSERT_TRUE(platform::input::testing::push_mouse_button(window_, 3, true, at.x, at.y));
     Loop(2);
     ASSERT_TRUE(platform::input::testing::push_mouse_button(window_, 3, false, at.x, at.y));
-    Loop(20);
+    LoopUntil([] { return !History().BacklogShown(); }, kStateFrameLimit);
     EXPECT_FALSE(History().BacklogShown());
     PointTo(POINT{640, 200});
-    Loop(4);
+    LoopUntil([] { return GetButtonBar().states[kButtonLog] == kButtonEnable; }, kStateFrameLimit);
     EXPECT_EQ(GetButtonBar().states[kButtonLog], kButtonEnable) << "the plain picture again";
 }
 
@@ -137,27 +146,27 @@ TEST_F(DemoPlayTest, TheBarsButtonsLeaveTheirPressedPictureAfterTheirAction) {
 TEST_F(DemoPlayTest, APlayersRoundFromTheTitleToTheChoiceAndBackWithTheKeys) {
     ASSERT_NO_FATAL_FAILURE(ToTheTitle());
     Click(TitleButton(2));
-    Loop(4);
+    LoopUntil([] { return QuestionBox() != nullptr; }, kStateFrameLimit);
     ASSERT_NE(QuestionBox(), nullptr) << "the quit question";
     Press("N");
-    Loop(4);
+    LoopUntil([] { return QuestionBox() == nullptr; }, kStateFrameLimit);
     ASSERT_EQ(QuestionBox(), nullptr);
     ASSERT_TRUE(CProcess::IsTop("Title"));
 
     const auto new_game_with_the_keys = [this] {
         PointTo(POINT{60, 60});
-        Loop(2);
+        Loop(2);  // the pointer's move is handled
         Press("Down");
         ASSERT_EQ(LeftResult(Hovered()), 0) << "New Game lit";
         Press("Return");
-        Loop(80);
+        UntilThePageWaits();
         ASSERT_TRUE(CProcess::IsTop("Script")) << "the story runs";
         ASSERT_EQ(GetBacklog().Count(), 1u);
     };
     ASSERT_NO_FATAL_FAILURE(new_game_with_the_keys());
-    for (int i = 0; i < 10 && FrameMenuGlobals().focused == nullptr; ++i) {
+    for (int i = 0; i < 10 && !ChoiceOpen(); ++i) {
         Press("Return");
-        Loop(4);
+        LoopUntil([] { return PageWaits() || ChoiceOpen(); }, kStateFrameLimit);
     }
     ASSERT_NE(FrameMenuGlobals().focused, nullptr) << "the choice is open";
     const std::size_t pages = GetBacklog().Count();
@@ -165,7 +174,7 @@ TEST_F(DemoPlayTest, APlayersRoundFromTheTitleToTheChoiceAndBackWithTheKeys) {
 
     ASSERT_NO_FATAL_FAILURE(new_game_with_the_keys());
     KeyDown("Left Ctrl");
-    Loop(30);
+    LoopUntil([] { return ChoiceOpen(); }, kStateFrameLimit);
     ASSERT_NE(FrameMenuGlobals().focused, nullptr) << "skipped to the choice";
     EXPECT_EQ(GetBacklog().Count(), pages) << "the pages read before";
     KeyUp("Left Ctrl");
@@ -194,44 +203,46 @@ TEST_F(DemoPlayTest, AGameSavedAndLoadedThroughTheMenusPlaysToItsEndWithACleanLo
     ASSERT_NO_FATAL_FAILURE(ToTheTitle());
     ASSERT_NO_FATAL_FAILURE(StartTheStory());
     Press("Return");
-    Loop(4);
+    UntilThePageWaits(2);
     ASSERT_EQ(GetBacklog().Count(), 2u) << "the second page";
     const std::u16string saved_page = GetBacklog().History().back()->lines.at(0);
 
     // Save: the save window, slot 1's empty cell, the outcome box.
     ASSERT_NO_FATAL_FAILURE(ChooseInTheSystemMenu(menu2::kEntrySave));
-    Loop(6);
+    LoopUntil([] { return SaveLoadWindow() != nullptr && PointerRests(); }, kStateFrameLimit);
     ASSERT_NE(SaveLoadWindow(), nullptr) << "the save window";
     EXPECT_EQ(SaveLoadWindow()->save_load_mode(), 1);
     ASSERT_NO_FATAL_FAILURE(PickSlotWithTheKeys(1));
-    Loop(4);
+    LoopUntil([] { return QuestionBox() != nullptr; }, kStateFrameLimit);
     const std::filesystem::path saves =
         documents_.path() / "VelmarchWorks" / "orbelle_4_trial" / "save";
     ASSERT_TRUE(std::filesystem::exists(saves / "save002.dat"));
     ASSERT_TRUE(std::filesystem::exists(saves / "save002.bmp"));
     for (int i = 0; i < 3 && QuestionBox(); ++i) {
+        const auto box = QuestionBox();
         Press("Return");
-        Loop(4);
+        LoopUntil([&box] { return QuestionBox() != box; }, kStateFrameLimit);
     }
     EXPECT_EQ(QuestionBox(), nullptr);
     // Escape closes what is still open of the save window and the menu.
     for (int i = 0; i < 4 && !menu2::system_window_stack().empty(); ++i) {
+        const std::size_t open = menu2::system_window_stack().size();
         Press("Escape");
-        Loop(10);
+        LoopUntil([open] { return menu2::system_window_stack().size() < open; }, kStateFrameLimit);
     }
     ASSERT_TRUE(menu2::system_window_stack().empty());
     ASSERT_NO_FATAL_FAILURE(BackToTheTitleFromTheSystemMenu());
 
     // Load from the title: the load window, slot 1, "Loading data." Yes.
     Click(TitleButton(1));
-    Loop(10);
+    LoopUntil([] { return SaveLoadWindow() != nullptr && PointerRests(); }, kStateFrameLimit);
     ASSERT_NE(SaveLoadWindow(), nullptr) << "the load window";
     EXPECT_EQ(SaveLoadWindow()->save_load_mode(), 0);
     ASSERT_NO_FATAL_FAILURE(PickSlotWithTheKeys(1));
-    Loop(4);
+    LoopUntil([] { return QuestionBox() != nullptr; }, kStateFrameLimit);
     ASSERT_NE(QuestionBox(), nullptr) << "the load question";
     Press("Y");
-    Loop(90);
+    LoopUntil([] { return SaveLoadWindow() == nullptr && PageWaits(); }, kStateFrameLimit);
     EXPECT_EQ(SaveLoadWindow(), nullptr);
     ASSERT_TRUE(CProcess::IsTop("Script")) << "the story runs again";
     ASSERT_GE(GetBacklog().Count(), 1u);
@@ -239,16 +250,16 @@ TEST_F(DemoPlayTest, AGameSavedAndLoadedThroughTheMenusPlaysToItsEndWithACleanLo
 
     // On to the choice, its first row, and the pages after it: the last one
     // returns to the title.
-    for (int i = 0; i < 10 && FrameMenuGlobals().focused == nullptr; ++i) {
+    for (int i = 0; i < 10 && !ChoiceOpen(); ++i) {
         Press("Return");
-        Loop(4);
+        LoopUntil([] { return PageWaits() || ChoiceOpen(); }, kStateFrameLimit);
     }
     ASSERT_NE(FrameMenuGlobals().focused, nullptr) << "the choice is open";
     Press("Return");
-    Loop(10);
+    UntilThePageWaits();
     for (int i = 0; i < 10 && !CProcess::IsTop("Title"); ++i) {
         Press("Return");
-        Loop(30);
+        LoopUntil([] { return PageWaits() || CProcess::IsTop("Title"); }, kStateFrameLimit);
     }
     ASSERT_NO_FATAL_FAILURE(ToTheTitle());
 
@@ -282,7 +293,8 @@ TEST_F(DemoPlayTest, TheSystemMenusLabelsKeepTheFramesPaddingFromItsGold) {
     ASSERT_NO_FATAL_FAILURE(ToTheTitle());
     ASSERT_NO_FATAL_FAILURE(StartTheStory());
     Press("F6");
-    Loop(30);
+    ASSERT_NO_FATAL_FAILURE(UntilTheSystemMenuIsOpen());
+    UntilTheScreenIsStill();
     std::shared_ptr<menu2::system_menu_t> system = SystemMenu();
     ASSERT_NE(system, nullptr);
     const menu2::CMenu2& menu = system->menu();

@@ -19,12 +19,18 @@ protected:
         EXPECT_TRUE(GetButtonRect(button, false, &r));
         const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         PointTo(at);
-        Loop(20);
+        LoopUntil([] { return demo_testing::BarShown(); }, demo_testing::kStateFrameLimit);
         return at;
     }
     static bool Lit(int button) { return GetButtonBar().states[button] == kButtonLatched; }
     static WindowBarState& Modes() { return Scenario().Modes(); }
-    bool ChoiceOpen() const { return FrameMenuGlobals().focused != nullptr; }
+    static bool ChoiceOpen() { return demo_testing::ChoiceOpen(); }
+    // Frames until the skip has ended (at the page it stopped on or at the
+    // choice).
+    void UntilTheSkipEnds() {
+        LoopUntil([] { return !Modes().skip_latch && (demo_testing::PageWaits() || ChoiceOpen()); },
+                  demo_testing::kStateFrameLimit);
+    }
 
     // A first game reads the first two pages, then the title and a new game:
     // the first page again, read before.
@@ -32,7 +38,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ToTheTitle());
         ASSERT_NO_FATAL_FAILURE(StartTheStory());
         Press("Return");
-        Loop(4);
+        UntilThePageWaits(2);
         ASSERT_EQ(GetBacklog().Count(), 2u) << "the second page";
         ASSERT_NO_FATAL_FAILURE(BackToTheTitleFromTheSystemMenu());
         ASSERT_NO_FATAL_FAILURE(StartTheStory());
@@ -43,7 +49,7 @@ TEST_F(DemoSkip, SkipStopsAtTheFirstPageNotReadBefore) {
     Settings.MsgSkipUnseen = 0;
     ASSERT_NO_FATAL_FAILURE(ReadTwoPagesAndStartAgain());
     Click(BarButton(kButtonSkip));
-    Loop(40);
+    UntilTheSkipEnds();
     EXPECT_EQ(GetBacklog().Count(), 3u) << "over the second page to the third, never shown";
     EXPECT_FALSE(ChoiceOpen()) << "the skip stopped there";
     EXPECT_FALSE(Modes().skip_latch);
@@ -62,7 +68,7 @@ TEST_F(DemoSkip, SkipRunsOverUnreadPagesWithMsgSkipUnseenSet) {
     Settings.MsgSkipUnseen = 1;
     ASSERT_NO_FATAL_FAILURE(ReadTwoPagesAndStartAgain());
     Click(BarButton(kButtonSkip));
-    Loop(40);
+    UntilTheSkipEnds();
     EXPECT_TRUE(ChoiceOpen()) << "on to the choice";
     EXPECT_EQ(GetBacklog().Count(), 3u);
     EXPECT_FALSE(Modes().skip_latch) << "the choice ends the skip";
@@ -75,12 +81,12 @@ TEST_F(DemoSkip, AHeldControlSkipsPagesNeverReadToo) {
     ASSERT_NO_FATAL_FAILURE(ToTheTitle());
     ASSERT_NO_FATAL_FAILURE(StartTheStory());
     KeyDown("Left Ctrl");
-    Loop(4);
+    LoopUntil([] { return Lit(kButtonSkip); }, demo_testing::kStateFrameLimit);
     EXPECT_TRUE(Lit(kButtonSkip)) << "SKIP lit while the Control key skips";
-    Loop(30);
+    LoopUntil([] { return ChoiceOpen(); }, demo_testing::kStateFrameLimit);
     EXPECT_TRUE(ChoiceOpen()) << "skipped to the choice";
     KeyUp("Left Ctrl");
-    Loop(4);
+    LoopUntil([] { return !Lit(kButtonSkip); }, demo_testing::kStateFrameLimit);
     EXPECT_FALSE(Lit(kButtonSkip)) << "and dark again once it is let go";
 }
 
@@ -91,19 +97,19 @@ TEST_F(DemoSkip, AutoIsLitWhileAutoModeRunsAndDarkAfterItAndAtANewGame) {
     ASSERT_NO_FATAL_FAILURE(StartTheStory());
     const POINT at = BarButton(kButtonAuto);
     Click(at);
-    Loop(2);
+    LoopUntil([] { return Modes().auto_mode; }, demo_testing::kStateFrameLimit);
     ASSERT_TRUE(Modes().auto_mode);
     EXPECT_TRUE(Lit(kButtonAuto));
     // The pointer stays on the button: only the mode decides.
     ASSERT_TRUE(platform::input::testing::push_mouse_button(window_, 3, true, at.x, at.y));
     Loop(2);
     ASSERT_TRUE(platform::input::testing::push_mouse_button(window_, 3, false, at.x, at.y));
-    Loop(4);
+    LoopUntil([] { return !Modes().auto_mode; }, demo_testing::kStateFrameLimit);
     ASSERT_FALSE(Modes().auto_mode) << "a right click ends auto mode";
     EXPECT_FALSE(Lit(kButtonAuto));
 
     Click(BarButton(kButtonAuto));
-    Loop(2);
+    LoopUntil([] { return Modes().auto_mode; }, demo_testing::kStateFrameLimit);
     ASSERT_TRUE(Modes().auto_mode);
     ASSERT_TRUE(Lit(kButtonAuto));
     ASSERT_NO_FATAL_FAILURE(BackToTheTitleFromTheSystemMenu());
@@ -133,6 +139,7 @@ TEST_F(DemoSkip, NoUpperWindowShowsWhileSkippingAndTheChoicesWindowIsThereAtOnce
     ASSERT_NO_FATAL_FAILURE(ToTheTitle());
     ASSERT_NO_FATAL_FAILURE(StartTheStory());
     const POINT at = BarButton(kButtonSkip);
+    UntilTheScreenIsStill();  // the background has faded in
     // The top of the screen (where the upper window would lie, above the lamp) as it is.
     const gfx::Image top = Rows(Screen(), 0, 110);
     Button(true);
@@ -157,7 +164,7 @@ TEST_F(DemoSkip, NoUpperWindowShowsWhileSkippingAndTheChoicesWindowIsThereAtOnce
     // A page after the choice, hidden by a right click: the lower window
     // fades out, and nothing shows at the top meanwhile.
     Press("Return");
-    Loop(10);
+    UntilThePageWaits();
     ASSERT_FALSE(ChoiceOpen());
     const gfx::Image top_again = Rows(Screen(), 0, 110);
     ASSERT_TRUE(platform::input::testing::push_mouse_button(window_, 3, true, at.x, at.y));
