@@ -59,6 +59,7 @@ constexpr std::array<std::string_view, kPortCount> kPortNames = {
     "battle_screen",
     "battle_actor_link",
     "battle_actor_making",
+    "battle_party_presentation",
 };
 
 struct Slot {

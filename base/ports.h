@@ -91,6 +91,7 @@ enum class PortId : int {
     kBattleActorLink,    // "battle_actor_link": a battle's on-screen actors as its units reach them
     kBattleActorMaking,  // "battle_actor_making": a battle's new actors as its spawning rules make
                          // them
+    kBattlePartyPresentation,  // "battle_party_presentation": the party services' presentation
     kCount,
 };
 

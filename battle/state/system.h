@@ -12,9 +12,9 @@
 //
 // Construction (make_system, battle/mode/life/system_life.cpp) and destruction
 // (battle/mode/system_slots.cpp) follow a fixed order. The
-// registry, the party chain, the companion walks, placement and spawning
-// are the state's (state.h). Operations declared here without a body are written by their
-// first callers.
+// registry, the party chain, the companion walks, placement, spawning and
+// the party's services are the state's (state.h). Operations declared here
+// without a body are written by their first callers.
 //
 // User-interface thread only.
 
@@ -276,37 +276,6 @@ public:
         Interface::interface_t& facade, const std::shared_ptr<driver::has_push_t>& node,
         unit::unit_t& unit);
 
-    // ---- The party on the floor, the active player and the party's figures
-    // (battle/rules/party_service).
-
-    using set_player_result_t = battle::set_player_result_t;
-    // Places player `id` at `cell` (a coordinate of 0x80000000 is unset: the
-    // centre of a room chosen from the next placement value, which is not
-    // consumed), then the active companions one after another.
-    set_player_result_t set_player(std::int32_t id, horizontal_t<std::int32_t> cell,
-                                   std::int32_t direction, bool keep_hp);
-    // Makes player `id` in place of the current one. Modes: 0 hold token and
-    // voice, 1 hold token, 2 voice, others neither.
-    spawned_unit_t replace_player(std::int32_t id, horizontal_t<std::int32_t> cell,
-                                  std::int32_t direction, std::int32_t mode);
-    void settle_party(const actor_node_t& player_chain,
-                      const std::map<unit::unit_t*, actor_node_t>& placed);
-    void renew_unit_groups(unit::unit_t& unit, const actor_node_t& chain, bool player);
-    // Removes every player-side unit but `player` from `map` (serial order)
-    // and chains the erasure of its actor on `chain`.
-    void drop_other_players(unit_map_t& map, const unit::unit_t* player, const actor_node_t& chain);
-    void for_each_live_chain_member(visitor_ref<void(unit::unit_t&)> visitor);
-    // The HUD's player figures; answers what present_dp_gauge answers.
-    actor_node_t present_player(unit::player_unit_t* player);
-    actor_node_t present_dp_gauge(const actor_node_t& chain);
-    const info::deviltry_index_t* deviltry_for_party();
-    std::int32_t scaled_amount(std::int32_t amount, bool stacked);
-    std::int32_t scaled_config_amount(std::int32_t cell);
-    std::int32_t scaled_unit_amount();
-    spawned_unit_t spawn_initial_enemy(initial_enemy_context_t& context,
-                                       std::unique_ptr<std::vector<std::int32_t>>& candidates,
-                                       double room_chance);
-
     // ---- Written by their first callers.
 
     std::shared_ptr<main_t> ensure_screen();
@@ -371,16 +340,15 @@ public:
     std::shared_ptr<std::int32_t> init_token;
     // 21. Released by the battle's start.
     std::shared_ptr<std::int32_t> start_token;
-    // 22. The player presentation set-up is still due.
-    bool player_setup_pending = false;
+    // 22. The player presentation set-up is still due: on the state.
     // 45. The facade every presentation call goes through: `interface`, or
     // a facade that a test owns. Null without one.
     Interface::interface_t* interface_view = nullptr;
     // 71, 72. The boss look's light hold; the camera-moved mark.
     std::shared_ptr<std::int32_t> light_hold;
     std::uint8_t camera_moved = 0;
-    // 73. Initial stops and unit spawning; quiet NaN at first.
-    double stop_time = std::numeric_limits<double>::quiet_NaN();
+    // 73. Unit spawning (the initial stops' weight factor is on the
+    // state); quiet NaN at first.
     double spawn_time = std::numeric_limits<double>::quiet_NaN();
     // The presentation object an act left lingering for the next act to
     // release; empty when none.

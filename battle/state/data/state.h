@@ -86,6 +86,7 @@ namespace tavrin::battle {
 
 struct battle_globals_t;
 struct battle_hooks_t;
+struct initial_enemy_context_t;
 struct root_t;
 class game_link_t;
 class lower_list_t;
@@ -147,6 +148,9 @@ public:
     // 16-18. The generators "rlocate", "rtrap", "reloc": on the state.
     // 19. Made on first use; saved as "renemy".
     std::unique_ptr<race_distributer_t> race_distributer;
+    // 22. The player presentation set-up is still due (the first
+    // placement presents the player's figures).
+    bool player_setup_pending = false;
     // 23. This battle start raised the player's MP.
     bool mp_raised = false;
     // 24. The screen's wait token: on the screen (main_t::wait_token).
@@ -224,6 +228,9 @@ public:
     // 62. The party revision the deviltry record was found for.
     std::int32_t deviltry_revision = 0;
     std::shared_ptr<const info::deviltry_index_t> deviltry;
+    // The initial stops' weight factor for stop 1014, worked out on the
+    // first pass that needs it; quiet NaN at first.
+    double stop_time = std::numeric_limits<double>::quiet_NaN();
     // 63. Kotodama drop, kotodama bonus, youkon drop, youkon bonus,
     // capture, special capture.
     std::array<std::uint8_t, 6> drop_switches{1, 1, 1, 1, 1, 1};
@@ -612,6 +619,39 @@ public:
                                const horizontal_t<std::int32_t>* centre,
                                const actor_node_t& watched, const horizontal_t<std::int32_t>* cell,
                                bool tail, bool keep_hp, bool live);
+
+    // ---- The party on the floor, the active player and the party's figures
+    // (battle/rules/party_service). What they show goes through the party
+    // presentation port (battle/rules/party_service/party_presentation_port.h):
+    // without one nothing is presented and every chain answered is null.
+
+    using set_player_result_t = battle::set_player_result_t;
+    // Places player `id` at `cell` (a coordinate of 0x80000000 is unset: the
+    // centre of a room chosen from the next placement value, which is not
+    // consumed), then the active companions one after another.
+    set_player_result_t set_player(std::int32_t id, horizontal_t<std::int32_t> cell,
+                                   std::int32_t direction, bool keep_hp);
+    // Makes player `id` in place of the current one. Modes: 0 hold token and
+    // voice, 1 hold token, 2 voice, others neither.
+    spawned_unit_t replace_player(std::int32_t id, horizontal_t<std::int32_t> cell,
+                                  std::int32_t direction, std::int32_t mode);
+    void settle_party(const actor_node_t& player_chain,
+                      const std::map<unit::unit_t*, actor_node_t>& placed);
+    void renew_unit_groups(unit::unit_t& unit, const actor_node_t& chain, bool player);
+    // Removes every player-side unit but `player` from `map` (serial order)
+    // and chains the erasure of its actor on `chain`.
+    void drop_other_players(unit_map_t& map, const unit::unit_t* player, const actor_node_t& chain);
+    void for_each_live_chain_member(visitor_ref<void(unit::unit_t&)> visitor);
+    // The HUD's player figures; answers what present_dp_gauge answers.
+    actor_node_t present_player(unit::player_unit_t* player);
+    actor_node_t present_dp_gauge(const actor_node_t& chain);
+    const info::deviltry_index_t* deviltry_for_party();
+    std::int32_t scaled_amount(std::int32_t amount, bool stacked);
+    std::int32_t scaled_config_amount(std::int32_t cell);
+    std::int32_t scaled_unit_amount();
+    spawned_unit_t spawn_initial_enemy(initial_enemy_context_t& context,
+                                       std::unique_ptr<std::vector<std::int32_t>>& candidates,
+                                       double room_chance);
 
     // The battle's data apart from the mode: this object.
     state_t& state() { return *this; }
