@@ -60,6 +60,7 @@ constexpr std::array<std::string_view, kPortCount> kPortNames = {
     "battle_actor_link",
     "battle_actor_making",
     "battle_party_presentation",
+    "battle_rewards",
 };
 
 struct Slot {

@@ -92,6 +92,7 @@ enum class PortId : int {
     kBattleActorMaking,  // "battle_actor_making": a battle's new actors as its spawning rules make
                          // them
     kBattlePartyPresentation,  // "battle_party_presentation": the party services' presentation
+    kBattleRewards,            // "battle_rewards": what the rewards need of the battle's mode
     kCount,
 };
 

@@ -1,20 +1,22 @@
 // The battle mode's one door to the process: the battle finds its screen
 // through the installed screen port, the objects on its floor reach its
 // on-screen actors through the actor link, the spawning rules make their
-// actors through the actor making port and the party's services present
-// what they do through the party presentation port; this library installs
-// those three.
+// actors through the actor making port, the party's services present what
+// they do through the party presentation port and the rewards reach the
+// mode through the rewards port; this library installs those four.
 
 #include <cstdint>
 #include <memory>
 
 #include "base/ports.h"
 #include "battle/mode/actor_making.h"
+#include "battle/mode/drop_presentation.h"
 #include "battle/mode/party_presentation.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/party_service/party_presentation_port.h"
+#include "battle/rules/rewards/rewards_port.h"
 #include "battle/rules/spawn/actor_making_port.h"
 #include "battle/rules/unit/kinds/actor_link_port.h"
 #include "battle/state/screen_port.h"
@@ -51,6 +53,7 @@ const bool actor_making_installed =
     (InstallResidentPort<actor_making_port_t>(&mode_actor_making()), true);
 const bool party_presentation_installed =
     (InstallResidentPort<party_presentation_port_t>(&mode_party_presentation()), true);
+const bool rewards_installed = (InstallResidentPort<rewards_port_t>(&mode_rewards()), true);
 
 }  // namespace
 

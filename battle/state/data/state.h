@@ -60,6 +60,7 @@
 #include "gamedata/tables/unit_records.h"
 
 namespace tavrin::info {
+struct droppedinf_t;
 struct difficultyinf_t;
 struct floorinf_t;
 class deviltry_index_t;
@@ -87,7 +88,9 @@ namespace tavrin::battle {
 struct battle_globals_t;
 struct battle_hooks_t;
 struct initial_enemy_context_t;
+struct reward_distribution_t;
 struct root_t;
+struct trap_placement_t;
 class game_link_t;
 class lower_list_t;
 class system_t;
@@ -652,6 +655,57 @@ public:
     spawned_unit_t spawn_initial_enemy(initial_enemy_context_t& context,
                                        std::unique_ptr<std::vector<std::int32_t>>& candidates,
                                        double room_chance);
+
+    // ---- Offset floor records (the others are on the state): the capture
+    // column's offset (battle/rules/rewards/initial_traps.cpp).
+    const info::floorinf_t* capture_floor_info();
+
+    // ---- Rewards, initial traps and items, drop rolls (battle/rules/rewards).
+    // What they show and ask of the scenario's script goes through the
+    // rewards port (battle/rules/rewards/rewards_port.h): without one
+    // nothing is presented and no kotodama is opened.
+
+    // One pass of the reward distributer: offers the rank table's eligible
+    // records, then the dungeon table's records whose ids the rank walk did
+    // not offer, to the open slots of `args`. Draws on the item generator.
+    void distribute_rewards(reward_distribution_t& args);
+    // One candidate of a pass at `level`.
+    void offer_reward(const info::droppedinf_t& record, std::int32_t level,
+                      reward_distribution_t& args);
+    // The floor's initial traps on the trap floor record; whether one was
+    // placed.
+    bool roll_initial_traps(bool use_maximum, bool exclude_script_traps);
+    // Places up to `count` traps drawn from the floor's trap list (and,
+    // with `guaranteed`, the rank list's traps first); the number placed.
+    std::int32_t add_initial_trap(const info::floorinf_t* record, std::int64_t count,
+                                  bool exclude_script_traps, bool guaranteed, bool marked_only,
+                                  const std::shared_ptr<void>& hold);
+    // One trap of a placement on a cell of its candidates (an unset cell)
+    // or on `cell`; counts it and, for a unique one, takes every unique
+    // trap out of the placement's candidates.
+    bool place_trap(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+                    trap_placement_t& placement);
+    // One initial item of `record` on the first free cell of `candidates`.
+    bool place_item(const info::unitinf_t& record, const std::vector<std::int32_t>& candidates);
+    // The claim, finish, fall-in presentation and footer of a reward put on
+    // the floor; false when nothing was made.
+    bool finish_reward_drop(const placed_lower_t& placed);
+    // The fall-in of a dropped object through the rewards port: after
+    // `first` its actor is lifted to height 2.0; the second sequence
+    // container then waits for that, for `second`, for `delay` seconds, and
+    // lets it subside over 1.0 s. The node the caller queues; null without
+    // a facade.
+    actor_node_t drop_in_presentation(const actor_node_t& first, const unit::lower_t& object,
+                                      const actor_node_t& second, double delay);
+    // The drop rolls of a defeat: a kotodama id or 0; a youkon roll 0, 1 or
+    // 2 and its amount; a capture roll 0, 1 (ordinary) or 2 (special).
+    std::int32_t roll_kotodama(std::int32_t unit_id, bool bonus);
+    std::int32_t roll_youkon(bool bonus, bool alternative);
+    std::int32_t youkon_amount(std::int32_t roll);
+    std::int32_t roll_capture(std::int32_t unit_id, const unit::unit_t& enemy, bool alternative);
+    // Whether a stacked enemy's family may still be captured as a rare
+    // family; a new family enters `families`.
+    bool claim_rare_family(std::set<std::int32_t>& families, const unit::unit_t& enemy);
 
     // The battle's data apart from the mode: this object.
     state_t& state() { return *this; }
