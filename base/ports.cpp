@@ -61,6 +61,7 @@ constexpr std::array<std::string_view, kPortCount> kPortNames = {
     "battle_actor_making",
     "battle_party_presentation",
     "battle_rewards",
+    "battle_saved_battle",
 };
 
 struct Slot {

@@ -93,6 +93,7 @@ enum class PortId : int {
                          // them
     kBattlePartyPresentation,  // "battle_party_presentation": the party services' presentation
     kBattleRewards,            // "battle_rewards": what the rewards need of the battle's mode
+    kBattleSavedBattle,        // "battle_saved_battle": what the saved battle needs of its mode
     kCount,
 };
 

@@ -12,8 +12,9 @@
 //
 // Construction (make_system, battle/mode/life/system_life.cpp) and destruction
 // (battle/mode/system_slots.cpp) follow a fixed order. The
-// registry, the party chain, the companion walks, placement, spawning and
-// the party's services are the state's (state.h). Operations declared here
+// registry, the party chain, the companion walks, placement, spawning, the
+// party's services, the rewards and the saved battle are the state's
+// (state.h). Operations declared here
 // without a body are written by their first callers.
 //
 // User-interface thread only.
@@ -192,17 +193,6 @@ public:
     // The field `name` through the stage loader hook; the draw mode word
     // becomes 1, or 5 when the floor's flag byte has bit 0. True.
     bool load_floor_field(const std::string& name, std::int32_t ver, bool restore);
-
-    // ---- The saved battle (battle/rules/save).
-
-    // Appends the battle's document (battle/rules/save/battle_document.h) to the
-    // object open in `writer`; true.
-    bool serialize(tdl::writer_t& writer);
-    // Rebuilds the battle from a parsed document root (an object) on a
-    // battle just made for the restore; the logic states' streams are
-    // scrambled with `clock_seconds`. False, changing nothing, once units
-    // exist (a second restore would make every unit twice).
-    bool restore(const tdl::node_t& root, double clock_seconds);
 
     // ---- Stage rank (battle/mode/stage_rank.cpp).
 

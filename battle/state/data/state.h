@@ -74,6 +74,11 @@ namespace tavrin::data {
 struct item_t;
 }
 
+namespace tavrin::tdl {
+class node_t;
+class writer_t;
+}  // namespace tavrin::tdl
+
 namespace tavrin::battle::unit {
 class unit_t;
 class player_unit_t;
@@ -706,6 +711,21 @@ public:
     // Whether a stacked enemy's family may still be captured as a rare
     // family; a new family enters `families`.
     bool claim_rare_family(std::set<std::int32_t>& families, const unit::unit_t& enemy);
+
+    // ---- The saved battle (battle/rules/save). What it needs of the mode
+    // (the presentation's marked units, the floor's loads, the stage rank,
+    // the restore's presentation) goes through the saved battle port
+    // (battle/rules/save/saved_battle_port.h): without one no markers are
+    // held, no floor is loaded and nothing is shown.
+
+    // Appends the battle's document (battle/rules/save/battle_document.h) to the
+    // object open in `writer`; true.
+    bool serialize(tdl::writer_t& writer);
+    // Rebuilds the battle from a parsed document root (an object) on a
+    // battle just made for the restore; the logic states' streams are
+    // scrambled with `clock_seconds`. False, changing nothing, once units
+    // exist (a second restore would make every unit twice).
+    bool restore(const tdl::node_t& root, double clock_seconds);
 
     // The battle's data apart from the mode: this object.
     state_t& state() { return *this; }
