@@ -11,6 +11,7 @@
 
 #include "base/math/random.h"
 #include "device/sound/ds_sound.h"
+#include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/emitters.h"
@@ -20,6 +21,8 @@
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/status/status.h"
+#include "effect/catalogue/thunder/thunder.h"
+#include "effect/catalogue/wind/wind.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/runtime.h"
 #include "effect/runtime/tracks.h"
@@ -198,6 +201,71 @@ inline efEffect::CFireShoot* SpawnFireShootShine(runtime_t& runtime, const Effec
 }
 inline float CurveSqrtRampQuarter(double t) {
     return CurveRoot2Quarter(t);
+}
+
+// The blows' builders under the names the factory's rows and the other
+// catalogues call them by, with the arguments of the builder they name, in
+// its order. (The later catalogue's wind swirl of a blow is SpawnWindRing,
+// and its spark spray from a request SpawnPoisonStreaks: those names are
+// taken by other helpers.)
+inline void SpawnSparkCylinder(runtime_t& runtime, const EffectRequest& request) {
+    SpawnUpperSlashBurst(runtime, request);
+}
+inline void SpawnSparkBurst(runtime_t& runtime, const EffectRequest& request) {
+    SpawnUpperSlashBurstWide(runtime, request);
+}
+inline void SpawnThunderSparkCylinder(runtime_t& runtime, const EffectRequest& request) {
+    SpawnUpperLightningBurst(runtime, request);
+}
+inline void SpawnStoneBurst(runtime_t& runtime, const EffectRequest& request) {
+    SpawnDebrisBurst(runtime, request);
+}
+inline void SpawnSmokeSparkBurst(runtime_t& runtime, const EffectRequest& request) {
+    SpawnThrustSmokeLine(runtime, request);
+}
+inline void SpawnVoltCylinder(runtime_t& runtime, const EffectRequest& request) {
+    SpawnUpperTwinkleLine(runtime, request);
+}
+inline efEffect::CRotateHit* SpawnRotateHitAt(runtime_t& runtime, const float position[3]) {
+    return SpawnRotateHit(runtime, position);
+}
+inline efEffect::CRotateHit* SpawnRotateHitCylinder(runtime_t& runtime, const float position[3],
+                                                    float angle) {
+    return SpawnRotateDash(runtime, position, angle);
+}
+inline efEffect::CRotateHit* SpawnRotateHitSE(runtime_t& runtime, const float position[3],
+                                              std::uint8_t flag) {
+    return SpawnRotateHitBurst(runtime, position, flag);
+}
+inline void SpawnSpinCylinder(runtime_t& runtime, const float point[3], const float direction[3],
+                              double delay) {
+    SpawnDashCones(runtime, point, direction, delay);
+}
+// The flash burst of the rotating hits is the flame column.
+inline void SpawnTileBurst(runtime_t& runtime, const float position[3], std::uint8_t depth,
+                           float sizeA, float sizeB, std::uint8_t red, double lifetime,
+                           double startTime) {
+    SpawnFlameColumn(runtime, position, depth, sizeA, sizeB, red, lifetime, startTime);
+}
+
+// The wind sonic's spin form under the name the factory's rows call it by.
+inline efEffect::CWindSonic* SpawnWindSonicSE(runtime_t& runtime, const float position[3],
+                                              float scale) {
+    return SpawnWindSonicSpin(runtime, position, scale);
+}
+
+// The lightning under the names the factory's rows and the later catalogue
+// call it by, with the arguments of the function it names, in its order.
+inline void SpawnThunderBallSE(runtime_t& runtime, const float position[3], float size) {
+    SpawnThunderFlash(runtime, position, size);
+}
+inline efEffect::CLightningVolt* SpawnLightningVolt(runtime_t& runtime,
+                                                    const EffectRequest& request,
+                                                    std::uint8_t registerNow) {
+    return SpawnLightningSpray(runtime, request, registerNow);
+}
+inline float CurveRiseHoldFall90(double t) {
+    return CurveRise5Fall90(t);
 }
 
 }  // namespace tavrin::effect

@@ -5,8 +5,9 @@
 #   scripts/fuzz.sh [--build DIR] [--seconds N] [--jobs J] [--no-build] [TARGET...]
 # Defaults: the build folder build/fuzz of the checkout, 20 seconds per
 # target, every target, one target at a time (--jobs runs that many targets
-# side by side). Each target starts from its committed seeds
-# (fuzz/corpus/<target>/) plus what earlier runs found (DIR/corpus/<target>/,
+# side by side). Only the named targets are built, with the build tool's
+# own parallelism (CMAKE_BUILD_PARALLEL_LEVEL when set). Each target starts
+# from its committed seeds (fuzz/corpus/<target>/) plus what earlier runs found (DIR/corpus/<target>/,
 # kept between runs); a crash, leak, hang (a run over 10 s), or an allocation
 # over 512 MB (RSS over 2 GB) stops it, leaves the input in
 # DIR/artifacts/<target>/ and fails the script.
@@ -24,7 +25,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds="$2"; shift 2 ;;
     --jobs) jobs="$2"; shift 2 ;;
     --no-build) build=0; shift ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
@@ -38,9 +39,16 @@ if [ ! -f "$dir/build.ninja" ]; then
     "-DCMAKE_C_FLAGS_FUZZ=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_FUZZ=-O1 -gline-tables-only" \
     -DSANITIZE=ON -DFUZZ=ON -DBUILD_BENCHMARKS=OFF >/dev/null
 fi
-[ "$build" = 0 ] || cmake --build "$dir" -j4 --target fuzz_targets
-if [ ${#targets[@]} -eq 0 ]; then
+named=${#targets[@]}
+if [ "$named" -eq 0 ]; then
   mapfile -t targets < <(cd "$root/fuzz" && ls -- *_fuzz.cpp | sed 's/_fuzz\.cpp$//')
+fi
+if [ "$build" = 1 ]; then
+  if [ "$named" -eq 0 ]; then
+    cmake --build "$dir" --target fuzz_targets
+  else
+    cmake --build "$dir" --target "${targets[@]/#/fuzz_}"
+  fi
 fi
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"

@@ -16,6 +16,9 @@ const effect_case_table_t& cases() {
         WireHitNumbers(made);
         WireStatusNumbers(made);
         WireFireNumbers(made);
+        WireBlowNumbers(made);
+        WireThunderNumbers(made);
+        WireWindNumbers(made);
         return made;
     }();
     return table;

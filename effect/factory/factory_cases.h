@@ -48,6 +48,9 @@ void WireRisingNumbers(effect_case_table_t& table);
 void WireHitNumbers(effect_case_table_t& table);
 void WireStatusNumbers(effect_case_table_t& table);
 void WireFireNumbers(effect_case_table_t& table);
+void WireBlowNumbers(effect_case_table_t& table);
+void WireThunderNumbers(effect_case_table_t& table);
+void WireWindNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.
 float ScaleOr(const EffectRequest& request, float fallback);

@@ -45,4 +45,15 @@ inline std::string EvalString(lua_State* state, const std::string& chunk) {
     return out;
 }
 
+// The value of `expression` through tostring, or "error: <message>".
+inline std::string EvalOrError(lua_State* state, const std::string& expression) {
+    const std::string error = RunChunk(state, "result_ = tostring(" + expression + ")");
+    if (!error.empty())
+        return "error: " + error;
+    lua_getglobal(state, "result_");
+    std::string out = lua_tostring(state, -1) ? lua_tostring(state, -1) : "(none)";
+    lua_pop(state, 1);
+    return out;
+}
+
 }  // namespace script_testing

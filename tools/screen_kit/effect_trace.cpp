@@ -11,6 +11,8 @@
 
 #include "device/texture/d3d_texture.h"
 #include "effect/catalogue/rising/popup_curves.h"
+#include "effect/catalogue/thunder/thunder.h"
+#include "effect/catalogue/wind/wind.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
 #include "effect/runtime/effect.h"
@@ -68,9 +70,9 @@ void add_block(trace_line_t& line, const std::string& name, const std::array<flo
 const char* name_of_curve(const tavrin::effect::curve_t& curve) {
     using namespace tavrin::effect;
     static constexpr std::pair<curve_t::plain_t, const char*> catalogue[] = {
-        {CurvePopBounce, "CurvePopBounce"},
-        {CurvePopRamp, "CurvePopRamp"},
-        {CurvePopEaseIn, "CurvePopEaseIn"},
+        {CurvePopBounce, "CurvePopBounce"},     {CurvePopRamp, "CurvePopRamp"},
+        {CurvePopEaseIn, "CurvePopEaseIn"},     {CurveRise50Fall85, "CurveRise50Fall85"},
+        {CurveRise5Fall90, "CurveRise5Fall90"},
     };
     for (const auto& [known, name] : catalogue) {
         if (curve.plain() == known)
@@ -79,11 +81,18 @@ const char* name_of_curve(const tavrin::effect::curve_t& curve) {
     return curve_name(curve);
 }
 
+// The track function's name: the runtime's, or one of the catalogue's own.
+const char* name_of_track(tavrin::effect::TrackFunction function) {
+    if (function == tavrin::effect::TrackOrbitDriftX)
+        return "TrackOrbitDriftX";
+    return tavrin::effect::track_function_name(function);
+}
+
 template <std::size_t N>
 void add_track(trace_line_t& line, const char* name,
                const tavrin::effect::BillboardTrack<N>& track) {
     const std::string n = name;
-    line.text(n + "_track", tavrin::effect::track_function_name(track.function));
+    line.text(n + "_track", name_of_track(track.function));
     if (track.function == tavrin::effect::TrackDefault)
         return;
     if (const auto* phase = std::get_if<tavrin::effect::track_phase_t>(&track.argument))

@@ -15,6 +15,7 @@
 #include "effect/runtime/runtime.h"
 #include "effect/runtime/runtime_fixture.h"
 #include "effect/runtime/scene_mgr.h"
+#include "script/lua_eval.h"
 
 using namespace tavrin::effect;
 
@@ -32,24 +33,10 @@ protected:
     }
 
     // Runs `chunk`; its error text, or "".
-    std::string run(const std::string& chunk) {
-        if (luaL_dostring(state_, chunk.c_str()) != 0) {
-            std::string error = lua_tostring(state_, -1);
-            lua_settop(state_, 0);
-            return error;
-        }
-        lua_settop(state_, 0);
-        return "";
-    }
+    std::string run(const std::string& chunk) { return script_testing::RunChunk(state_, chunk); }
     // The value of `expression` as tostring gives it.
     std::string eval(const std::string& expression) {
-        const std::string error = run("result_ = tostring(" + expression + ")");
-        if (!error.empty())
-            return "error: " + error;
-        lua_getglobal(state_, "result_");
-        std::string value = lua_tostring(state_, -1);
-        lua_pop(state_, 1);
-        return value;
+        return script_testing::EvalOrError(state_, expression);
     }
 
     effect_testing::fake_device_t device;

@@ -27,7 +27,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 class EffectHitsNumbers : public factory_testing::factory_test {
 protected:
     void SetUp() override {
-        factory_test::SetUp();
+        spawn_testing::spawn_test::SetUp();
         for (const char* key : {"ball_05", "explo_00", "cross_01", "blood_00"})
             WriteFile(std::string("bmp/effect/") + key + ".png",
                       image_testing::PngBytes(image_testing::Solid(4, 4, 0xFFFFFFFFu), true));

@@ -2,8 +2,7 @@
 
 // The effect factory's tests: the spawn helpers' runtime (a fake device, a
 // program folder with a small white picture per texture key, so each
-// drawable's texture tells its key) and what the tests ask of it: the
-// registered effects of a class, and the billboards of a key.
+// drawable's texture tells its key), and an effect that tells when it goes.
 
 #include <cstdint>
 #include <string>
@@ -15,29 +14,7 @@
 
 namespace factory_testing {
 
-class factory_test : public spawn_testing::spawn_test {
-protected:
-    // The registered effects of class T in slot order.
-    template <class T>
-    std::vector<T*> effects_of() const {
-        std::vector<T*> out;
-        for (std::int32_t slot = 0; slot < runtime.effect_count; ++slot) {
-            if (auto* e = dynamic_cast<T*>(runtime.effects[slot]))
-                out.push_back(e);
-        }
-        return out;
-    }
-
-    // The registered billboards whose texture is `key`, category by category.
-    std::vector<tavrin::effect::CBillboard*> keyed(const std::string& key) const {
-        std::vector<tavrin::effect::CBillboard*> out;
-        for (tavrin::effect::CBillboard* b : all_billboards()) {
-            if (texture_key(*b) == key)
-                out.push_back(b);
-        }
-        return out;
-    }
-};
+using factory_test = spawn_testing::spawn_test;
 
 // An effect that says when it goes, for the tests of owners: it sets
 // `*deleted` (when given) in its destructor and appends its tag to `*order`.

@@ -16,6 +16,7 @@
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/registry.h"
 #include "effect/runtime/runtime.h"
+#include "support/pixel_compare.h"
 
 using namespace tavrin::effect;
 
@@ -58,14 +59,8 @@ protected:
 };
 
 // Whether two colours differ by at most `tolerance` in each channel.
-bool colour_near(std::uint32_t a, std::uint32_t b, int tolerance = 3) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int ca = static_cast<int>(a >> shift & 0xFFu);
-        const int cb = static_cast<int>(b >> shift & 0xFFu);
-        if (std::abs(ca - cb) > tolerance)
-            return false;
-    }
-    return true;
+inline bool colour_near(std::uint32_t a, std::uint32_t b, int tolerance = 3) {
+    return testing_support::NearRgb(a, b, tolerance);
 }
 
 }  // namespace effect_draw_gl_test

@@ -2,7 +2,7 @@
 
 // The rising effects' stored goldens (fixtures/): read back, and written
 // afresh into the folder RISING_GOLDEN_OUT names, when it is set, for a
-// look before they are stored.
+// look before they are stored (shots go to EFFECT_SHOT_OUT).
 
 #include <cstdlib>
 #include <filesystem>

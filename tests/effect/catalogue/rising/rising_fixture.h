@@ -23,7 +23,7 @@ namespace rising_testing {
 class rising_test : public factory_testing::factory_test {
 protected:
     void SetUp() override {
-        factory_test::SetUp();
+        spawn_testing::spawn_test::SetUp();
         for (const char* key : {"bt_number", "bt_miss", "b_lvup"})
             WriteFile(std::string("bmp/effect/") + key + ".png",
                       image_testing::PngBytes(image_testing::Solid(4, 4, 0xFFFFFFFFu), true));

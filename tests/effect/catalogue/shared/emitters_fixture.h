@@ -46,24 +46,10 @@ protected:
         return out;
     }
 
-    // The registered billboards whose texture is `key`, category by category.
-    std::vector<tavrin::effect::CBillboard*> keyed(const std::string& key) const {
-        std::vector<tavrin::effect::CBillboard*> out;
-        for (tavrin::effect::CBillboard* b : all_billboards()) {
-            if (texture_key(*b) == key)
-                out.push_back(b);
-        }
-        return out;
-    }
-
     static bool finite(const tavrin::effect::BillboardParam& p) {
         return std::isfinite(p.position[0]) && std::isfinite(p.position[1]) &&
                std::isfinite(p.position[2]) && std::isfinite(p.size[0]) &&
                std::isfinite(p.size[1]) && std::isfinite(p.rotation);
-    }
-
-    bool alive(const tavrin::effect::CEffect* effect) const {
-        return tavrin::effect::IsEffectRegistered(runtime, effect);
     }
 
     std::vector<std::u16string> sounds;

@@ -79,6 +79,25 @@ protected:
         }
         return out;
     }
+    // The registered effects of class T in slot order.
+    template <class T>
+    std::vector<T*> effects_of() const {
+        std::vector<T*> out;
+        for (std::int32_t slot = 0; slot < runtime.effect_count; ++slot) {
+            if (auto* e = dynamic_cast<T*>(runtime.effects[slot]))
+                out.push_back(e);
+        }
+        return out;
+    }
+    // The registered billboards whose texture is `key`, category by category.
+    std::vector<tavrin::effect::CBillboard*> keyed(const std::string& key) const {
+        std::vector<tavrin::effect::CBillboard*> out;
+        for (tavrin::effect::CBillboard* b : all_billboards()) {
+            if (texture_key(*b) == key)
+                out.push_back(b);
+        }
+        return out;
+    }
     // The registered procedural models in slot order.
     std::vector<tavrin::effect::CEffectModel*> models() const {
         std::vector<tavrin::effect::CEffectModel*> out;
@@ -116,6 +135,21 @@ protected:
     }
 
     void step(double dt) { tavrin::effect::UpdateAllEffects(runtime, dt); }
+
+    bool alive(const tavrin::effect::CEffect* effect) const {
+        return tavrin::effect::IsEffectRegistered(runtime, effect);
+    }
+
+    // Steps of `dt` after a first step of 0 until `effect` has left the
+    // registry (at most `limit`); the time its last update saw.
+    double run_out(const tavrin::effect::CEffect* effect, double dt, int limit = 2000) {
+        double t = 0.0;
+        for (int i = 0; i < limit && alive(effect); ++i) {
+            step(i == 0 ? 0.0 : dt);
+            t += i == 0 ? 0.0 : dt;
+        }
+        return t;
+    }
 
     // The xorshift state after `steps` further steps of `state`.
     static RandomState128 advanced(RandomState128 state, int steps) {

@@ -27,16 +27,6 @@ protected:
         request.variant = variant;
         return SpawnEffect(runtime, request);
     }
-
-    template <class T>
-    std::vector<T*> effects_of() const {
-        std::vector<T*> out;
-        for (std::int32_t slot = 0; slot < runtime.effect_count; ++slot) {
-            if (auto* e = dynamic_cast<T*>(runtime.effects[slot]))
-                out.push_back(e);
-        }
-        return out;
-    }
 };
 
 }  // namespace effect_status_numbers_test

@@ -24,17 +24,6 @@ namespace effect_status_test {
 class EffectStatus : public status_testing::status_test {
 protected:
     static constexpr float kUnit[3] = {2.0f, 0.0f, -1.0f};
-
-    // The registered effects of class T.
-    template <class T>
-    std::vector<T*> effects_of() const {
-        std::vector<T*> out;
-        for (std::int32_t slot = 0; slot < runtime.effect_count; ++slot) {
-            if (auto* e = dynamic_cast<T*>(runtime.effects[slot]))
-                out.push_back(e);
-        }
-        return out;
-    }
 };
 
 }  // namespace effect_status_test

@@ -38,17 +38,6 @@ protected:
         return out;
     }
 
-    // Steps of `dt` after a first step of 0 until `effect` has left the
-    // registry (at most `limit`); the time its last update saw.
-    double run_out(const tavrin::effect::CEffect* effect, double dt, int limit = 1000) {
-        double t = 0.0;
-        for (int i = 0; i < limit && alive(effect); ++i) {
-            step(i == 0 ? 0.0 : dt);
-            t += i == 0 ? 0.0 : dt;
-        }
-        return t;
-    }
-
 private:
     std::map<std::string, std::map<const tavrin::effect::CBillboard*, double>> seen_by_key_;
 };

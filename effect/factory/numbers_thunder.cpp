@@ -1,0 +1,151 @@
+// The lightning numbers: 36 and 489, 510 the thunder balls, 102, 127, 342,
+// 343 and 681 the thunder volts, 103 the lightning spray, 104 and 384 the
+// railgun, 538 to 540 the thunder storms.
+
+#include <cmath>
+
+#include "effect/catalogue/shared/element_colours.h"
+#include "effect/catalogue/shared/hits.h"
+#include "effect/catalogue/shared/spawn_billboards.h"
+#include "effect/catalogue/shared/spawn_common.h"
+#include "effect/catalogue/shared/spawn_particles.h"
+#include "effect/catalogue/thunder/thunder.h"
+#include "effect/factory/factory_cases.h"
+#include "effect/runtime/effect_sound.h"
+#include "effect/runtime/runtime.h"
+#include "effect/runtime/thunder_ball.h"
+
+namespace tavrin::effect {
+namespace {
+
+EffectHandle thunder_ball(runtime_t& runtime, const EffectRequest& request) {
+    SpawnThunderBall(runtime, request.position, 1, 0.5, request.scale[0] * 1.1f + 7.0f, 0.7f);
+    PlaySE(runtime, u"ef153", 100, 0.0);
+    PlaySE(runtime, u"ef098", 100, 0.0);
+    return {};
+}
+
+template <std::uint8_t Tinted>
+EffectHandle sky_volt(runtime_t& runtime, const EffectRequest& request) {
+    const float ground[3] = {request.position[0], 0.3f, request.position[2] - 1.0f};
+    return EffectHandle::Active(new efEffect::CThunderVolt(
+        runtime, ground, Tinted, request.param1(), request.time, request.scale[0]));
+}
+
+EffectHandle small_volt(runtime_t& runtime, const EffectRequest& request) {
+    new efEffect::CThunderVolt(runtime, request.position, 0, request.param1(), request.time,
+                               request.scale[0] * 2.0f / 3.0f);
+    return {};
+}
+
+// The spray's volt is made unregistered: the caller owns it until it
+// activates it.
+EffectHandle lightning_spray(runtime_t& runtime, const EffectRequest& request) {
+    efEffect::CLightningVolt* const volt = SpawnLightningSpray(runtime, request, 0);
+    if ((volt->flags & CEffect::kRegistered) != 0)
+        return EffectHandle::Active(volt);
+    return EffectHandle::Inactive(volt);
+}
+
+EffectHandle railgun(runtime_t& runtime, const EffectRequest& request) {
+    return EffectHandle::Active(SpawnRailgun(runtime, request));
+}
+
+EffectHandle railgun_unreturned(runtime_t& runtime, const EffectRequest& request) {
+    SpawnRailgun(runtime, request);
+    return {};
+}
+
+// A hit in element 4's third palette with a small volt, all p1 late.
+EffectHandle element_volt(runtime_t& runtime, const EffectRequest& request) {
+    std::uint32_t c1 = 0;
+    std::uint32_t c2 = 0;
+    std::uint32_t c3 = 0;
+    std::uint32_t c4 = 0;
+    ElementColourSetC(4, &c1, &c2, &c3, &c4);
+    const float* const p = request.position;
+    const float s = request.scale[0];
+    const float p1 = request.param1();
+    const float third = 5.0f / 3.0f;
+    SpawnHitBurst(runtime, p, c3, third * s, p1);
+    SpawnBallStreaks(runtime, p, c1, 0.15f, third * 1.1f * s, 8, 0.6, p1);
+    SpawnRingPulse(runtime, p, c2, third * 0.8f * s, p1);
+    new efEffect::CThunderVolt(runtime, p, 0, p1, request.time, 2.0f / 3.0f * s);
+    PlaySE(runtime, u"ef933", 100, p1);
+    PlaySE(runtime, u"ef931", 100, p1);
+    return {};
+}
+
+// Sixteen small volts scattered within 5 s of the position, each up to
+// 1.2 s late, on the fixed random layout.
+EffectHandle volt_rain(runtime_t& runtime, const EffectRequest& request) {
+    const float* const p = request.position;
+    const float s = request.scale[0];
+    const float p1 = request.param1();
+    {
+        const fixed_random_layout_t layout(runtime);
+        for (int i = 0; i < 16; ++i) {
+            const float theta = spawn::kTwoPi * spawn::draw_u(runtime);
+            const float r = 5.0f * s * std::sqrt(spawn::draw_u(runtime));
+            const float late = 1.2f * spawn::draw_u(runtime);
+            const float at[3] = {p[0] + r * std::cos(theta), p[1], p[2] + r * std::sin(theta)};
+            auto* const volt = new efEffect::CThunderVolt(runtime, at, 0, p1, 0.0, 2.0f / 3.0f * s);
+            volt->time = -static_cast<double>(late);
+            PlaySE(runtime, u"ef933", 100, p1 + late);
+            PlaySE(runtime, u"ef931", 100, p1 + late);
+        }
+    }
+    PlaySE(runtime, u"ef930", 100, p1);
+    return {};
+}
+
+EffectHandle thunder_flash_3(runtime_t& runtime, const EffectRequest& request) {
+    SpawnThunderFlash(runtime, request.position, 3.0f);
+    return {};
+}
+
+EffectHandle thunder_flash(runtime_t& runtime, const EffectRequest& request) {
+    SpawnThunderFlash(runtime, request.position, request.scale[0]);
+    return {};
+}
+
+// A storm of the bolt size and ring size, 40 high, with its sounds.
+struct storm_t {
+    float size;
+    float ringSize;
+    std::int32_t sounds;  // how many of "ef153", "ef931", "ef930", "ef803"
+};
+
+constexpr storm_t kStorm538{0.65f, 0.65f, 2};
+constexpr storm_t kStorm539{0.9f, 0.95f, 3};
+constexpr storm_t kStorm540{1.25f, 1.35f, 4};
+
+template <const storm_t& Row>
+EffectHandle storm(runtime_t& runtime, const EffectRequest& request) {
+    new efEffect::CThunder(runtime, request.position, 40.0f, Row.size, Row.ringSize);
+    const char16_t* const keys[] = {u"ef153", u"ef931", u"ef930", u"ef803"};
+    for (std::int32_t i = 0; i < Row.sounds; ++i)
+        PlaySE(runtime, keys[i], 100, 0.0);
+    return {};
+}
+
+}  // namespace
+
+void WireThunderNumbers(effect_case_table_t& table) {
+    table.wire(36, thunder_ball);
+    table.wire(102, sky_volt<0>);
+    table.wire(127, sky_volt<1>);
+    table.wire(342, small_volt);
+    table.wire(343, element_volt);
+    table.wire(681, volt_rain);
+    table.wire(103, lightning_spray);
+    table.wire(104, railgun);
+    table.wire(384, railgun_unreturned);
+    table.wire(489, thunder_flash_3);
+    table.wire(510, thunder_flash);
+    table.wire(538, storm<kStorm538>);
+    table.wire(539, storm<kStorm539>);
+    table.wire(540, storm<kStorm540>);
+}
+
+}  // namespace tavrin::effect
