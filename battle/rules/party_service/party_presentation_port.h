@@ -64,7 +64,7 @@ public:
     virtual void call(state_t& battle, actor_node_t& chain,
                       std::function<void()> perform) const = 0;
 
-    // ---- The player's exchange (system_t::replace_player).
+    // ---- The player's exchange (state_t::replace_player).
 
     // The new player's hide held by a new token: the main container waits
     // for the token, the chain hides the actor of `serial` at once. The
@@ -101,7 +101,7 @@ public:
 
     // ---- The party's figures and its conditions.
 
-    // The renewed passive groups of `unit` (system_t::renew_unit_groups):
+    // The renewed passive groups of `unit` (state_t::renew_unit_groups):
     // with `reverted` its actor takes its record's model again, with
     // `conditions` its conditions and auras are shown anew.
     virtual void renew_groups(state_t& battle, actor_node_t& chain, unit::unit_t& unit,

@@ -2,8 +2,9 @@
 
 // Rewards and the floor's scattered objects: the reward distributer over
 // the drop tables, the initial traps and items of a floor, the reward drop
-// after a won fight and the luck testers of the bonus items. The system's
-// own operations are declared in battle/state/system.h; what they share is here.
+// after a won fight and the luck testers of the bonus items. The state's
+// own operations are declared in battle/state/data/state.h; what they
+// share is here.
 //
 // Generators, in the order they are drawn: the trap generator ("rtrap")
 // for trap counts, trap picks and the item balancing; the item generator
