@@ -16,6 +16,8 @@
 #include "battle/api/battle_script.h"
 #include "battle/assembly/battle_assembly.h"
 #include "battle/mode/life/battle_mode_life_install.h"
+#include "battle/presentation/interface/actor/battle_presentation_interface_actor_install.h"
+#include "battle/presentation/interface/camera/battle_presentation_interface_camera_install.h"
 #include "core/core_install.h"
 #include "core/process_body.h"
 #include "effect/api/effect_api_install.h"
@@ -70,6 +72,8 @@ int main(int argc, char** argv) {
     tavrin::battle::install_battle();
     tavrin::battle::install_battle_program();
     tavrin::battle::install_battle_script_functions();
+    tavrin::Interface::install_battle_actors();
+    tavrin::Interface::install_battle_camera();
     tavrin::battle::install_party_service();
     menu2::InstallMenuFrameHooks();
     InstallSaveFlowHooks();

@@ -59,6 +59,8 @@ constexpr std::array<std::string_view, kPortCount> kPortNames = {
     "battle_screen",
     "battle_actor_link",
     "battle_actor_making",
+    "battle_actors",
+    "battle_camera",
     "battle_party_presentation",
     "battle_rewards",
     "battle_saved_battle",

@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include "base/log.h"
 #include "base/ports.h"
 #include "battle/api/battle_script.h"
 #include "battle/mode/life/battle_mode_life_install.h"
@@ -16,11 +17,23 @@
 namespace tavrin::battle {
 namespace {
 
+// The maker installed under `Maker`'s port, or null, its absence logged once.
+template <class Maker>
+Maker* installed_maker(const char* port) {
+    Maker* maker = FindPort<Maker>();
+    if (maker == nullptr && FirstAbsentUse(Maker::kPortId))
+        LogPrintf("error: battle: no maker of the %s port is installed", port);
+    return maker;
+}
+
 // The program's battles are made with the ports their neighbours install
-// in these makers; none is installed yet, and the facade logs each absent
-// port once.
+// in these makers: the actors' and the camera's from the port registry;
+// the others are not installed yet, and the facade logs each absent port
+// once per battle.
 Interface::port_makers_t& program_makers() {
     static Interface::port_makers_t& makers = *new Interface::port_makers_t;
+    makers.actors = installed_maker<Interface::actors_maker_t>("actors");
+    makers.camera = installed_maker<Interface::camera_maker_t>("camera");
     return makers;
 }
 

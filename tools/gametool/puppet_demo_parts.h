@@ -51,6 +51,10 @@ void SetScene(gfx::Device& device);
 // Writes `bytes` to `path`; false with the reason.
 bool WriteBytes(const std::filesystem::path& path, std::span<const char> bytes, std::string& why);
 
+// "turn": the turning puppets' files below `folder` (mesh\turner.x,
+// sprite\turner.spr and its picture sprite\turner.png).
+bool WriteFiles(const std::filesystem::path& folder, std::string& why);
+
 // "weapon": the swinging puppet's files below `folder`, and its run.
 bool WriteWeaponFiles(const std::filesystem::path& folder, std::string& why);
 inline constexpr std::int32_t kWeaponSteps = 120;

@@ -16,6 +16,7 @@
 
 #include "command.h"
 #include "tools/gametool/game_files.h"
+#include "tools/gametool/screen_actors_demo.h"
 #include "tools/gametool/screen_verbs.h"
 #include "tools/screen_kit/frame_driver.h"
 #include "tools/screen_kit/placeholders.h"
@@ -41,7 +42,8 @@ int screen_demo(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     const std::string& name = parsed.positional[0];
     screen_kit::driver_options_t options;
-    options.steps = screen_kit::screen_demo_default_steps(name);
+    options.steps =
+        name == kActorsDemo ? kActorsDemoSteps : screen_kit::screen_demo_default_steps(name);
     for (const auto& [option, value] : parsed.options) {
         std::string why;
         if (screen_kit::is_driver_option(option) &&
@@ -49,6 +51,13 @@ int screen_demo(const std::vector<std::string>& args, std::ostream& out, std::os
             err << kDemoCommand << ": " << why << "\n";
             return 2;
         }
+    }
+    if (name == kActorsDemo) {
+        if (options.steps < 1) {
+            err << kDemoCommand << ": a demo runs at least one step\n";
+            return 2;
+        }
+        return run_actors_demo(options, parsed.option("--shot"), out, err);
     }
     if (parsed.options.contains("--program-folder"))
         open_game_files(parsed.option("--program-folder"));
@@ -132,7 +141,9 @@ const verb_t& screen_demo_verb() {
         "demo",
         "NAME [--shot OUT.png] [--dt SECONDS] [--steps N] [--seed A,B,C,D] "
         "[--program-folder DIR]",
-        "run the screen demo NAME (\"empty\": a mode's 3D scene with no field and no effect) "
+        "run the screen demo NAME (\"empty\": a mode's 3D scene with no field and no effect; "
+        "\"actors\": battle actors of an effect, a model and a sprite on a 10x10 floor, the "
+        "camera on the walking model, 45 steps unless told) "
         "headless at 1280x720, --steps frames (30) of --dt seconds (1/60) each, with the "
         "presentation's four random words --seed (decimal or 0x hex); with --shot write the "
         "last frame to OUT.png",

@@ -14,6 +14,8 @@
 #include "app/process.h"
 #include "base/log.h"
 #include "battle/mode/life/battle_body.h"
+#include "battle/presentation/interface/implement.h"
+#include "battle/presentation/interface/interface.h"
 #include "battle/rules/floor/floor_identity.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/root.h"
@@ -212,9 +214,14 @@ void save_interruption(battle_env_t& env) {
 }
 
 void backup_resources(system_t& system, lua_State* state) {
-    // 1. (2, 3: the actors' models are the scene's models.)
+    // 1.
     std::vector<std::shared_ptr<void>> kept;
     system.implement().backup_models(kept);
+    // 2, 3. Each actor's figure: its holder's resources, its accessories'
+    // models and its face textures.
+    if (system.interface != nullptr && system.interface->state() != nullptr) {
+        system.interface->state()->collect_actor_resources(kept);
+    }
     // 4.
     if (state != nullptr) {
         auto holder = std::make_shared<btl_backuped_resource_t>(std::move(kept));

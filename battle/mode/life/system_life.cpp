@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
@@ -90,6 +91,11 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
     interface =
         std::make_unique<Interface::interface_t>(this, this, stratum->data(), *setup.makers);
     interface_view = interface.get();
+    // The presentation reads the floor through the state's holder (made by
+    // the first layout load) and draws its actors' random yaw from a
+    // generator of its own.
+    interface->state()->set_floor_view(&floor);
+    interface->state()->actor_yaw = derive_generator(seeds, actor_yaw_recipe);
 
     // 9, 10.
     if (globals != nullptr) {

@@ -24,6 +24,7 @@ namespace tavrin::Interface {
 
 class actor_t;
 class actor_init_t;
+class action_informer_t;
 
 class actors_port_t {
 public:
@@ -40,6 +41,12 @@ public:
     virtual const std::map<unit_t, std::shared_ptr<actor_t>>& actors() const = 0;
     virtual void preload(std::int32_t actor_id) = 0;
     virtual void preload_all(const std::vector<std::int32_t>& actor_ids) = 0;
+    // The geometry of the unit's actor, or of the snapshot its destroyed
+    // actor left; null for unit 0 and a unit never added.
+    virtual const action_informer_t* informer_of(unit_t unit) = 0;
+    // Appends handles that keep every actor's figure resources loaded (its
+    // holder's, its accessories' models, its face textures).
+    virtual void collect_resources(std::vector<std::shared_ptr<void>>& keep) = 0;
 
     // Queries, answered at once.
     virtual bool is_actor_busy(unit_t unit) = 0;

@@ -21,6 +21,8 @@ namespace tavrin::Interface {
 // The guide arrow's render node, made by the HUD: drawn in arrow_colour
 // (ARGB) from its start to its end point while someone holds it.
 inline constexpr std::uint32_t arrow_colour = 0xFFFF0000u;
+class actor_t;
+
 class arrow_t {
 public:
     virtual ~arrow_t() = default;
@@ -131,6 +133,13 @@ public:
     // The level pop over `rect` for the unit (`flag` as the level change
     // gives it).
     virtual node_ptr pop_level(grid_rect_t rect, unit_t unit, bool flag) = 0;
+
+    // Told at once by the actor registry. The cockpit's removal of a unit
+    // (its valet row among others) with a mode, 0 when the unit's actor is
+    // removed; and every new actor, which joins the active world effect
+    // when its prewarm flag is set.
+    virtual void remove_valet(unit_t unit, std::int32_t mode) = 0;
+    virtual void join_world_effect(const std::shared_ptr<actor_t>& actor) = 0;
 };
 
 }  // namespace tavrin::Interface

@@ -106,6 +106,19 @@ void implement_t::preload_all(const std::vector<std::int32_t>& actor_ids) {
         actors_->preload_all(actor_ids);
 }
 
+const action_informer_t* implement_t::informer_of(unit_t unit) {
+    return actors_ ? actors_->informer_of(unit) : nullptr;
+}
+
+void implement_t::collect_actor_resources(std::vector<std::shared_ptr<void>>& keep) {
+    if (actors_)
+        actors_->collect_resources(keep);
+}
+
+const stratum::floor_t* implement_t::floor() const {
+    return floor_view_ != nullptr ? floor_view_->get() : nullptr;
+}
+
 std::shared_ptr<arrow_t> implement_t::make_arrow(const D3DXVECTOR3& from, const D3DXVECTOR3& to,
                                                  float arc) {
     return hud_ ? hud_->make_arrow(from, to, arc) : nullptr;

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "base/math/d3dx_math.h"
+#include "base/math/random.h"
 #include "base/noncopyable.h"
 #include "battle/presentation/interface/port_makers.h"
 #include "battle/presentation/interface/values.h"
@@ -50,12 +51,17 @@ namespace tavrin::driver {
 class container_t;
 }
 
+namespace tavrin::stratum {
+class floor_t;
+}
+
 namespace tavrin::Interface {
 
 class interface_t;
 class actor_t;
 class actor_init_t;
 class arrow_t;
+class action_informer_t;
 
 class implement_t : public tavrin::advancer::node_t,
                     public tavrin::pre_shared::enable_pre_shared_from_this<implement_t> {
@@ -103,6 +109,17 @@ public:
     std::shared_ptr<actor_t> find_actor(unit_t unit);
     void preload(std::int32_t actor_id);
     void preload_all(const std::vector<std::int32_t>& actor_ids);
+    // The geometry of the unit's actor or of its snapshot; null without.
+    const action_informer_t* informer_of(unit_t unit);
+    // Appends the handles that keep the actors' figure resources loaded.
+    void collect_actor_resources(std::vector<std::shared_ptr<void>>& keep);
+
+    // The battle's floor as its state holds it: `holder` is the state's
+    // floor holder, filled by the first layout load, and must outlive this
+    // state (or be handed again as null). floor() is null before a floor
+    // exists or without a holder.
+    void set_floor_view(const std::shared_ptr<stratum::floor_t>* holder) { floor_view_ = holder; }
+    const stratum::floor_t* floor() const;
     // The guide arrow, through the HUD port; may be null.
     std::shared_ptr<arrow_t> make_arrow(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float arc);
 
@@ -130,8 +147,13 @@ public:
     // node that sets it runs. Held here, per battle, not process-wide.
     bool sight_unlimited = false;
     std::int32_t marker_mode = 0;
+    // The generator of the actors' random yaw, which the battle seeds from
+    // its seed block when it makes its presentation; the rules never draw
+    // from it.
+    tavrin::Xorshift::xorshift_t<64> actor_yaw;
 
 private:
+    const std::shared_ptr<stratum::floor_t>* floor_view_ = nullptr;
     std::unique_ptr<actors_port_t> actors_;
 
 public:

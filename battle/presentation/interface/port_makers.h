@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "base/ports.h"
+
 namespace tavrin::Interface {
 
 class implement_t;
@@ -25,6 +27,17 @@ public:
     // The port of the presentation state being built; `state` is complete
     // up to its containers (and, for the ports made after it, the HUD).
     virtual std::unique_ptr<Port> make(implement_t& state) = 0;
+};
+
+// The makers of the program's battles, each on the port registry
+// (base/ports.h), installed by the folder that implements its port.
+class actors_maker_t : public port_maker_t<actors_port_t> {
+public:
+    static constexpr PortId kPortId = PortId::kBattleActors;
+};
+class camera_maker_t : public port_maker_t<camera_port_t> {
+public:
+    static constexpr PortId kPortId = PortId::kBattleCamera;
 };
 
 struct port_makers_t {

@@ -30,6 +30,10 @@ public:
     bool has_actor(unit_t unit) const { return actors_.contains(unit); }
     void preload(std::int32_t actor_id) override;
     void preload_all(const std::vector<std::int32_t>& actor_ids) override;
+    // Fake actors have no geometry: null.
+    const action_informer_t* informer_of(unit_t) override { return nullptr; }
+    // Fake actors have no figures: nothing is kept.
+    void collect_resources(std::vector<std::shared_ptr<void>>&) override {}
 
     // create_actor answers no node while set (a facade that refuses).
     bool refuse_actors = false;

@@ -1,6 +1,7 @@
 #include "battle/kit/recording_hud.h"
 
 #include "battle/kit/call_text.h"
+#include "battle/presentation/interface/actor.h"
 
 namespace battle_kit {
 
@@ -237,6 +238,14 @@ node_ptr recording_hud_t::set_player_drawer(std::int32_t record_id) {
 
 node_ptr recording_hud_t::pop_level(grid_rect_t rect, unit_t unit, bool flag) {
     return moment(call_text("pop_level", rect, unit, flag));
+}
+
+void recording_hud_t::remove_valet(unit_t unit, std::int32_t mode) {
+    recorder_.note(call_text("remove_valet", unit, mode));
+}
+
+void recording_hud_t::join_world_effect(const std::shared_ptr<actor_t>& actor) {
+    recorder_.note(call_text("join_world_effect", actor ? actor->unit : 0));
 }
 
 }  // namespace battle_kit

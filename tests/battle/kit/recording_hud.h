@@ -83,6 +83,10 @@ public:
     node_ptr refresh_gauges() override;
     node_ptr set_player_drawer(std::int32_t record_id) override;
     node_ptr pop_level(grid_rect_t rect, unit_t unit, bool flag) override;
+    // Noted at once: "remove_valet(unit, mode)" and
+    // "join_world_effect(unit)".
+    void remove_valet(unit_t unit, std::int32_t mode) override;
+    void join_world_effect(const std::shared_ptr<actor_t>& actor) override;
 
     // One guide arrow asked for, in the presentation's colour.
     struct arrow_record_t {

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/kit/shot_assert.h"
 #include "screen/kit/shot_compare.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "tools/screen_kit/screen_demo.h"
 
@@ -66,6 +68,27 @@ TEST(ScreenDemo, AnUnknownDemoAndNoStepsAreRefused) {
     EXPECT_EQ(Read(dir.path() / "log.txt"),
               "gametool screen demo: a demo runs at least one step\n");
     EXPECT_EQ(RunGametool("screen demo empty --steps ten", dir.path() / "log.txt"), 2);
+}
+
+// "gametool screen demo actors": the effect figure on cell (3, 3), the
+// walking model on (5, 4) in the middle of the view (the camera follows it),
+// the sprite on (7, 5), their blob shadows and the board lit around its
+// middle by the light that faded in. The golden was checked by eye.
+TEST(ScreenDemo, TheActorsDemoShowsItsFiguresOnTheirCellsUnderTheLight) {
+    testing_support::temp_dir dir;
+    const std::filesystem::path shot_path = dir.path() / "actors.png";
+    ASSERT_EQ(RunGametool("screen demo actors --shot \"" + shot_path.string() + "\"",
+                          dir.path() / "log.txt"),
+              0)
+        << Read(dir.path() / "log.txt");
+    screen_kit::shot_t shot;
+    screen_kit::shot_t golden;
+    std::string error;
+    ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
+    ASSERT_TRUE(screen_testing::load_shot(
+        testing_support::test_source_dir() / "screen/kit/fixtures/actors_demo.png", golden, error))
+        << error;
+    EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
 }
 
 }  // namespace screen_kit_demo_test

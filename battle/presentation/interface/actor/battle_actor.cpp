@@ -67,9 +67,9 @@ battle_actor_t::battle_actor_t(const std::shared_ptr<battle_actor_t>& self,
       flag_a(init.flag_a),
       aura_params(init.aura),
       actor_id(init.actor_id),
-      row(build.row),
+      row_(build.row),
       base_size(init.size),
-      size(init.size),
+      current_size(init.size),
       presentation(build.presentation),
       footer_option(init.footer_option),
       cells(init.cells),
@@ -77,7 +77,8 @@ battle_actor_t::battle_actor_t(const std::shared_ptr<battle_actor_t>& self,
       floor_(build.floor),
       puppets_(build.puppets),
       scene_(build.scene) {
-    const std::uint8_t flags = actor_row::flags(*row);
+    residua = build.residua;
+    const std::uint8_t flags = actor_row::flags(*row_);
     // 1. The marker and the prewarm flag.
     marker.base_category = init.category;
     marker.category = (flags & kActorCategory3) != 0 ? 3 : init.category;
@@ -86,8 +87,8 @@ battle_actor_t::battle_actor_t(const std::shared_ptr<battle_actor_t>& self,
     prewarm = (flags & kActorNoPrewarm) != 0 ? false : build.prewarm;
 
     // 2. The figure.
-    figure_t figure =
-        make_figure(*puppets_, scene_, {*row, prewarm, size, init.opacity, puppet_option, true});
+    figure_t figure = make_figure(
+        *puppets_, scene_, {*row_, prewarm, current_size, init.opacity, puppet_option, true});
     puppet = std::move(figure.puppet);
     opacity_factor = std::move(figure.opacity);
 
@@ -98,7 +99,7 @@ battle_actor_t::battle_actor_t(const std::shared_ptr<battle_actor_t>& self,
     }
 
     // 4. The idle animation runs as long as the actor.
-    const std::string_view idle = actor_row::idle(*row);
+    const std::string_view idle = actor_row::idle(*row_);
     if (puppet && !idle.empty()) {
         kept_handles.push_back(
             puppet->passive(basic_string_t<char>(idle), kIdleKey, true, false, {-1, false}));
@@ -125,17 +126,17 @@ battle_actor_t::battle_actor_t(const std::shared_ptr<battle_actor_t>& self,
             holder.facing = yaw_offset;
         // 7. Centre offset, epsilon and value.
         impl.position[0] = 0.0f;
-        impl.position[1] = actor_row::lift(*row) * size;
-        impl.position[2] = actor_row::depth(*row);
+        impl.position[1] = actor_row::lift(*row_) * current_size;
+        impl.position[2] = actor_row::depth(*row_);
         impl.holder_extra = 0.01f;
-        impl.set_pull(actor_row::puppet_value(*row), 1.0f);
+        impl.set_pull(actor_row::puppet_value(*row_), 1.0f);
         // 8. The model draw hook.
-        const std::int32_t kind = actor_row::kind(*row);
+        const std::int32_t kind = actor_row::kind(*row_);
         if (kind == 'M' || kind == 'm')
             install_model_draw_hook();
         // 9. The blob shadow.
-        const float shadow_offset[3] = {0.0f, 0.0f, -actor_row::depth(*row)};
-        impl.set_shadow(actor_row::shadow(*row), static_cast<float>(shadow_param), shadow_offset);
+        const float shadow_offset[3] = {0.0f, 0.0f, -actor_row::depth(*row_)};
+        impl.set_shadow(actor_row::shadow(*row_), static_cast<float>(shadow_param), shadow_offset);
         // 10. Lean and facing as the holder has them.
         lean = holder.view_angle;
         facing = holder.facing;
@@ -160,13 +161,39 @@ battle_actor_t::battle_actor_t(const std::shared_ptr<battle_actor_t>& self,
 
 battle_actor_t::~battle_actor_t() {
     // Hugs end with their actors once they exist; no actor is hugged yet.
-    // The snapshot of the removed actor is stored by its geometry records.
+    // The geometry as it is now stays behind for the orders that still aim
+    // at the unit; an earlier snapshot of the unit is kept.
+    if (const std::shared_ptr<residua_t> map = residua.lock())
+        residuum_store(*map, unit, *this);
     while (!kept_handles.empty())
         kept_handles.pop_back();
     if (puppet) {
         puppet->implement().set_render_callback({});
         restore_render_state();
     }
+}
+
+scale2_t battle_actor_t::scale() const {
+    if (!puppet)
+        return {};
+    const puppet::implement_t& impl = puppet->implement();
+    return {impl.hscale, impl.vscale};
+}
+
+float battle_actor_t::width() const {
+    const float w = row_ != nullptr ? actor_row::width(*row_) : kNaN;
+    return std::isnan(w) ? 5.0f : w * 5.0f * scale().h * size_ratio;
+}
+
+float battle_actor_t::height() const {
+    const float h = row_ != nullptr ? actor_row::height(*row_) : kNaN;
+    return std::isnan(h) ? 1.0f : scale().v * h * size_ratio;
+}
+
+float battle_actor_t::puppet_value() const {
+    if (puppet)
+        return puppet->implement().pull;
+    return row_ != nullptr ? actor_row::puppet_value(*row_) : 0.0f;
 }
 
 std::shared_ptr<battle_actor_t> make_actor(const unit_actor_init_t& init,

@@ -22,6 +22,7 @@
 #include "base/math/random.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/actor/actor_row.h"
+#include "battle/presentation/interface/informer.h"
 #include "battle/presentation/interface/values.h"
 #include "core/pre_shared.h"
 
@@ -66,6 +67,9 @@ struct actor_build_t {
     // The puppets' owner and the scene the figures live in.
     puppet::system_t* puppets = nullptr;
     puppet::scene_t* scene = nullptr;
+    // The presentation's snapshot map, into which the destroyed actor
+    // leaves its geometry; empty: no snapshot.
+    std::weak_ptr<residua_t> residua;
 };
 
 // The construction record of `init` for `row`: the anchor's world point by
@@ -100,6 +104,7 @@ struct position_listener_t {
 };
 
 class battle_actor_t : public actor_t,
+                       public action_informer_t,
                        public pre_shared::enable_pre_shared_from_this<battle_actor_t> {
 public:
     battle_actor_t(const std::shared_ptr<battle_actor_t>& self, const unit_actor_init_t& init,
@@ -131,6 +136,19 @@ public:
     // True while a live drawn-position override places the figure.
     bool held() const;
 
+    // The geometry (informer.h). The scale is the puppet's (1, 1 without a
+    // puppet), the value the puppet's effective value (the row's value
+    // without a puppet).
+    const actorinf_t* row() const override { return row_; }
+    const D3DXVECTOR3& position() const override { return drawn_position; }
+    const D3DXVECTOR3& center() const override { return drawn_position; }
+    const D3DXVECTOR3& anchor() const override { return base_position; }
+    scale2_t scale() const override;
+    float width() const override;
+    float height() const override;
+    float size() const override { return base_size; }
+    float puppet_value() const override;
+
     // The model draw hook: applies the cockpit's lighting override before
     // each drawn part, restoring what the previous call changed first.
     bool model_draw_hook(const puppet::render_callback_param_t& param);
@@ -159,10 +177,12 @@ public:
     // Present while the row's flag 0x04 holds.
     std::shared_ptr<void> floating;
     std::int32_t actor_id;
-    const actorinf_t* row;
+    // The actor's row (row() answers it).
+    const actorinf_t* row_;
     std::shared_ptr<double> opacity_factor;
     float base_size;
-    float size;
+    // The current size (size() answers the base size).
+    float current_size;
     float base_scale = 1.0f;
     float size_ratio = 1.0f;
     std::vector<std::weak_ptr<float>> scale_factors;
@@ -182,6 +202,7 @@ public:
     double leftover = 0.0;
     std::vector<std::shared_ptr<void>> current_holdings;
     std::vector<std::weak_ptr<D3DXVECTOR3>> drawn_overrides;
+    std::weak_ptr<residua_t> residua;
 
 private:
     // The construction's step 13 and the placing callbacks: a new cell is

@@ -21,7 +21,7 @@ namespace tavrin::Interface {
 
 void battle_actor_t::modify(std::int32_t new_id, float new_size, float new_opacity,
                             std::int32_t category) {
-    if (row != nullptr && new_id == actor_id && new_size == size) {
+    if (row_ != nullptr && new_id == actor_id && new_size == current_size) {
         // 1. Only the opacity changes.
         if (new_opacity == 1.0f)
             opacity_factor.reset();
@@ -68,13 +68,13 @@ void battle_actor_t::modify(std::int32_t new_id, float new_size, float new_opaci
         const float shadow_offset[3] = {0.0f, 0.0f, -actor_row::depth(*new_row)};
         figure.puppet->implement().set_shadow(actor_row::shadow(*new_row),
                                               static_cast<float>(shadow_param), shadow_offset);
-        size = new_size;
+        current_size = new_size;
         actor_id = new_id;
-        row = new_row;
+        row_ = new_row;
         puppet = std::move(figure.puppet);
-        size_ratio = size / base_size;
+        size_ratio = current_size / base_size;
         puppet->refresh(0.0);
-        const std::int32_t kind = actor_row::kind(*row);
+        const std::int32_t kind = actor_row::kind(*row_);
         if (kind == 'M' || kind == 'm')
             install_model_draw_hook();
         for (std::int32_t kind_index = 0; kind_index < kAuraKinds; ++kind_index) {
@@ -85,7 +85,7 @@ void battle_actor_t::modify(std::int32_t new_id, float new_size, float new_opaci
         LogPrintfW(u"actor %d: footer reattached", unit);
     }
     // 3. Floating follows the row.
-    set_floating((actor_row::flags(*row) & kActorFloats) != 0);
+    set_floating((actor_row::flags(*row_) & kActorFloats) != 0);
     // 4. The marker's category; one outside 1..6 clears the mark.
     marker.category = category == 0 ? marker.base_category : category;
     if (marker.category >= 1 && marker.category <= 6)

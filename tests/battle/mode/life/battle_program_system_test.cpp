@@ -12,6 +12,9 @@
 #include "base/ports.h"
 #include "battle/kit/kit.h"
 #include "battle/mode/life/battle_mode_life_install.h"
+#include "battle/presentation/interface/implement.h"
+#include "battle/presentation/interface/interface.h"
+#include "battle/state/data/seed_block.h"
 #include "battle/state/system.h"
 #include "core/advancer.h"
 #include "core/field_port.h"
@@ -19,6 +22,7 @@
 #include "device/effect_runtime_port.h"
 #include "effect/runtime/effect_runtime_install.h"
 #include "effect/runtime/runtime.h"
+#include "field/floor/floor.h"
 #include "gamedata/saved_state_reset.h"
 #include "gamedata/state/variables.h"
 #include "puppet/accelerator.h"
@@ -103,6 +107,18 @@ TEST_F(ProgramSystem, AProgramBattleKeepsTheLoadAcceleratorStorageAlive) {
     // Made while no storage lives, a battle keeps none.
     system = make();
     EXPECT_EQ(load_accelerator_storage_t::current(puppets), nullptr);
+}
+
+TEST_F(ProgramSystem, ThePresentationReadsTheBattlesFloorAndDrawsItsOwnYaws) {
+    const std::shared_ptr<battle::system_t> system = make();
+    tavrin::Interface::implement_t& presentation = *system->interface->state();
+    // No floor before the first layout load; then the state's own.
+    EXPECT_EQ(presentation.floor(), nullptr);
+    system->floor = std::make_shared<tavrin::stratum::floor_t>();
+    EXPECT_EQ(presentation.floor(), system->floor.get());
+    // The actors' yaws come from the battle's seed block alone.
+    EXPECT_EQ(presentation.actor_yaw,
+              battle::derive_generator(system->seeds, battle::actor_yaw_recipe));
 }
 
 TEST_F(ProgramSystem, TwoBattleStartsSeedTheInstalledEffectRuntimeAlike) {

@@ -435,7 +435,7 @@ TEST_F(ActorModify, ANewSizeRebuildsThePuppetItsAurasAndCarriesItsPlace) {
     testing_support::log_capture log;
     actor->modify(1, 2.0f, 1.0f, 0);
     EXPECT_TRUE(old.expired());
-    EXPECT_EQ(actor->size, 2.0f);
+    EXPECT_EQ(actor->current_size, 2.0f);
     EXPECT_EQ(actor->size_ratio, 2.0f);
     EXPECT_EQ(actor->base_size, 1.0f);
     EXPECT_EQ(actor->puppet->implement().scale, 4.0f);
@@ -460,7 +460,7 @@ TEST_F(ActorModify, AnUnknownRowChangesNothing) {
     actor->modify(99, 2.0f, 0.5f, 7);
     EXPECT_EQ(actor->puppet, puppet);
     EXPECT_EQ(actor->actor_id, 1);
-    EXPECT_EQ(actor->size, 1.0f);
+    EXPECT_EQ(actor->current_size, 1.0f);
     EXPECT_EQ(actor->marker.category, 13);
     EXPECT_TRUE(actor->marker.marked);
     EXPECT_TRUE(actor->floating);

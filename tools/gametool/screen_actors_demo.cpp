@@ -1,0 +1,444 @@
+// gametool screen demo actors: the battle actors of the three figure kinds
+// (an effect figure, a model and a sprite) on a 10 x 10 floor, made by the
+// actor registry of a battle's presentation over the mode core's 3D scene.
+// The floor is a checkered board drawn as a model actor of its own; the
+// model walks from one corner of the floor toward the other while the
+// camera stays on it.
+
+#include "tools/gametool/screen_actors_demo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <numbers>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/process.h"
+#include "app/shell_state.h"
+#include "base/log.h"
+#include "base/ports.h"
+#include "battle/presentation/interface/actor/actor_registry.h"
+#include "battle/presentation/interface/actor/battle_actor.h"
+#include "battle/presentation/interface/camera/program_camera.h"
+#include "battle/presentation/interface/implement.h"
+#include "battle/presentation/interface/interface.h"
+#include "core/core.h"
+#include "core/field_port.h"
+#include "core/pre_shared.h"
+#include "core/scene.h"
+#include "device/common/game_view.h"
+#include "device/common/shell_values.h"
+#include "device/effect_runtime_port.h"
+#include "device/gfx/current_device.h"
+#include "device/gfx/d3d_application.h"
+#include "device/gfx/d3d_scene.h"
+#include "device/gfx/gfx.h"
+#include "device/model/d3d_object.h"
+#include "device/model/model_instance.h"
+#include "device/sprite/sprite.h"
+#include "device/texture/view_snapshot.h"
+#include "effect/factory/effect_factory_install.h"
+#include "effect/runtime/effect_runtime_install.h"
+#include "field/map/field_environment.h"
+#include "gamedata/tables/tables.h"
+#include "platform/png_writer.h"
+#include "puppet/effect_holder.h"
+#include "puppet/sprite_holder.h"
+#include "puppet/system.h"
+#include "tlib/floor_cells.h"
+#include "tools/gametool/game_files.h"
+#include "tools/gametool/puppet_demo_parts.h"
+#include "tools/screen_kit/shot.h"
+#include "tools/screen_kit/table_rows.h"
+#include "tools/screen_kit/x_text.h"
+
+namespace gametool {
+
+namespace actors_demo_parts {
+
+using namespace tavrin::Interface;
+
+constexpr std::uint32_t kFloorCells = 10;
+constexpr float kCellSize = 5.0f;
+// The actor table's rows and the demo's units.
+constexpr std::int32_t kEffectRow = 1;
+constexpr std::int32_t kModelRow = 2;
+constexpr std::int32_t kSpriteRow = 3;
+constexpr std::int32_t kBoardRow = 4;
+constexpr unit_t kEffectUnit = 1;
+constexpr unit_t kWalkerUnit = 2;
+constexpr unit_t kSpriteUnit = 3;
+constexpr unit_t kBoardUnit = 4;
+// The walker's way and the share of the demo it walks.
+constexpr grid_cell_t kWalkFrom{1, 8};
+constexpr grid_cell_t kWalkTo{5, 4};
+constexpr double kWalkShare = 0.75;
+
+// The board: one thin slab per cell in two greys, its top at height 0, laid
+// around the board actor's cell (5, 4), whose world point is the origin.
+std::string BoardModel() {
+    screen_kit::x_mesh_t board{
+        .name = "Board", .materials = {{"light", 0xFF9098A0u, {}}, {"dark", 0xFF505860u, {}}}};
+    for (std::uint32_t y = 0; y < kFloorCells; ++y) {
+        for (std::uint32_t x = 0; x < kFloorCells; ++x) {
+            const float cx = (static_cast<float>(x) - 5.0f) * kCellSize;
+            const float cz = (static_cast<float>(kFloorCells - 1 - y) - 5.0f) * kCellSize;
+            const std::uint32_t material = (x + y) % 2;
+            board.add_box({cx - 2.45f, -0.5f, cz - 2.45f}, {cx + 2.45f, 0.0f, cz + 2.45f}, material,
+                          material);
+        }
+    }
+    screen_kit::x_frame_t root{"Board", {}, {std::move(board)}, {}};
+    return screen_kit::write_x_text({root});
+}
+
+// A round picture of `colour` whose alpha falls from `centre` in the middle
+// to 0 at the rim; with `grey` the colour falls with it (a shadow's
+// strength).
+std::vector<std::uint32_t> RoundPicture(std::uint32_t size, std::uint32_t colour, float centre,
+                                        bool grey = false) {
+    std::vector<std::uint32_t> argb(std::size_t{size} * size, 0u);
+    const float half = static_cast<float>(size) * 0.5f;
+    for (std::uint32_t y = 0; y < size; ++y) {
+        for (std::uint32_t x = 0; x < size; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f - half) / half;
+            const float dy = (static_cast<float>(y) + 0.5f - half) / half;
+            const float fall = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            const auto alpha = static_cast<std::uint32_t>(std::lround(255.0f * centre * fall));
+            const std::uint32_t rgb = grey ? alpha * 0x010101u : (colour & 0x00FFFFFFu);
+            argb[std::size_t{y} * size + x] = (alpha << 24) | rgb;
+        }
+    }
+    return argb;
+}
+
+bool WriteDemoFiles(const std::filesystem::path& folder, std::string& why) {
+    if (!puppet_demo_parts::WriteFiles(folder, why))
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(folder / "sprite" / "unit", error);
+    std::filesystem::create_directories(folder / "data", error);
+    std::filesystem::create_directories(folder / "bmp" / "battle", error);
+    std::filesystem::create_directories(folder / "bmp" / "effect", error);
+    std::filesystem::create_directories(folder / "battle", error);
+    // The blob shadows' picture (read by its bare name) and the effect
+    // figure's flame.
+    if (!error && (!platform::write_png(folder / "battle" / "shadow", 64, 64,
+                                        RoundPicture(64, 0xFFFFFFFFu, 0.9f, true), true, &why) ||
+                   !platform::write_png(folder / "bmp" / "effect" / "explo_00.png", 64, 64,
+                                        RoundPicture(64, 0xFFFF9020u, 1.0f), true, &why)))
+        return false;
+    // The sprite row's figure is "UNIT\CH007": the turning sprite again.
+    std::filesystem::copy_file(folder / "sprite" / "turner.spr",
+                               folder / "sprite" / "unit" / "ch007.spr", error);
+    if (!error)
+        std::filesystem::copy_file(folder / "sprite" / "turner.png",
+                                   folder / "sprite" / "unit" / "turner.png", error);
+    if (error) {
+        why = error.message();
+        return false;
+    }
+    const std::string board = BoardModel();
+    // The model rows name their models past the "ENEMY" folder.
+    const std::vector<std::uint8_t> rows = screen_kit::actor_table({
+        {.id = kEffectRow,
+         .kind = 'E',
+         .number = 1,
+         .param1 = 1.0f,
+         .param2 = 1.0f,
+         .scale = 1.0f,
+         .shadow = 4.0f},
+        {.id = kModelRow, .kind = 'M', .model = "..\\turner", .scale = 2.5f, .shadow = 4.0f},
+        {.id = kSpriteRow, .kind = 'S', .number = 7, .scale = 3.0f, .shadow = 3.0f},
+        {.id = kBoardRow, .kind = 'M', .model = "..\\board", .scale = 1.0f},
+    });
+    return puppet_demo_parts::WriteBytes(folder / "mesh" / "board.x", board, why) &&
+           puppet_demo_parts::WriteBytes(
+               folder / "data" / "btActor.dat",
+               std::span<const char>(reinterpret_cast<const char*>(rows.data()), rows.size()), why);
+}
+
+// The demo's field: models load plainly and are drawn in the scene's pass
+// before the scene's stages (its shadows, figures and effects); the view
+// and the lights are the scene environment's.
+class DemoField final : public tavrin::core::field_port_t {
+public:
+    Ref<CFieldMap> make_map() override {
+        return Ref<CFieldMap>::adopt(new puppet_demo_parts::PlainMap);
+    }
+    Ref<CModel> load_model(CFieldMap&, const char16_t* path, bool copy,
+                           std::uint32_t options) override {
+        Ref<CModel> model = Ref<CModel>::adopt(new CModel);
+        if (FAILED(model->Load(path, nullptr, nullptr, copy, options)) || !model->object)
+            return {};
+        models_.push_back(model);
+        return model;
+    }
+    void detach_model(CModel&) override {}
+    void set_view(const SFieldEnvironment& environment, RandomState128& random) override {
+        environment.ApplyView(random);
+    }
+    void apply(const SFieldEnvironment& environment) override {
+        if (gfx::Device* device = D3D_CurrentDevice())
+            tavrin::field::apply_environment(environment, *device);
+    }
+    void render_scene(const SFieldEnvironment& environment, const RECT&, CFieldMap&) override {
+        gfx::Device* device = D3D_CurrentDevice();
+        if (device == nullptr)
+            return;
+        // As the field does: the matrices the sprites are placed with follow
+        // the view just set.
+        D3D_UpdateSceneMatrices();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, environment.bg_color, 1.0f,
+                      0);
+        device->SetRenderState(D3DRS_LIGHTING, 1);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        for (const Ref<CModel>& model : models_) {
+            if (model->object && model->reference_count > 1 &&
+                (model->flags & CModel::kVisible) != 0)
+                model->object->Render();
+        }
+        // The figures and effects of the stages are drawn unlit.
+        device->SetRenderState(D3DRS_LIGHTING, 0);
+        for (const std::int32_t stage : {1, 6, 9, 13, 14, 15}) {
+            if (this->stage.function != nullptr)
+                this->stage.function(this->stage.user, stage, 0);
+        }
+    }
+    // Lets the models go (before the device goes).
+    void clear() { models_.clear(); }
+
+private:
+    std::vector<Ref<CModel>> models_;
+};
+
+// The battle's actors port over the demo's puppets and rows.
+class RegistryMaker final : public port_maker_t<actors_port_t> {
+public:
+    RegistryMaker(tavrin::puppet::system_t& system, actor_table_t& rows)
+        : system_(system), rows_(rows) {}
+    std::unique_ptr<actors_port_t> make(implement_t& state) override {
+        return std::make_unique<actor_registry_t>(state, system_, rows_);
+    }
+
+private:
+    tavrin::puppet::system_t& system_;
+    actor_table_t& rows_;
+};
+
+// The battle's camera port over the view the scene is drawn with.
+class CameraMaker final : public port_maker_t<camera_port_t> {
+public:
+    std::unique_ptr<camera_port_t> make(implement_t& state) override {
+        return std::make_unique<program_camera_t>(state,
+                                                  tavrin::graphic::view_snapshot().current());
+    }
+};
+
+void SetScreen() {
+    Shell.ScreenWidth = static_cast<std::int32_t>(screen_kit::kShotWidth);
+    Shell.ScreenHeight = static_cast<std::int32_t>(screen_kit::kShotHeight);
+    ComputeContentRect(Shell.ScreenWidth, Shell.ScreenHeight);
+    GameViewRect = Shell.ContentRect;
+    DisplayScale = static_cast<float>(Shell.ScreenScale);
+}
+
+std::shared_ptr<battle_actor_t> Add(interface_t& facade, unit_t unit, std::int32_t row,
+                                    grid_cell_t cell, std::int32_t direction) {
+    auto init = std::make_shared<unit_actor_init_t>(unit, row, 6, 60.0, true, cell);
+    init->direction = direction;
+    return std::dynamic_pointer_cast<battle_actor_t>(facade.state()->add_actor(init));
+}
+
+D3DXVECTOR3 CellPoint(grid_cell_t cell) {
+    const float half = static_cast<float>(kFloorCells) * 0.5f;
+    return {(static_cast<float>(cell.x) - half) * kCellSize, 0.0f,
+            (static_cast<float>(kFloorCells - 1) - static_cast<float>(cell.y) - half) * kCellSize};
+}
+
+// The demo's scene: a dim fixed light, the camera looking down on the floor
+// from the south at `look_at`.
+void SetEnvironment(tavrin::core::scene_t& scene, const D3DXVECTOR3& look_at) {
+    SFieldEnvironment& environment = scene.loaded;
+    environment.bg_color = 0xFF202830u;
+    environment.ambient = 0xFF404040u;
+    environment.light_switches[0] = 1;
+    D3DLIGHT9& light = environment.lights[0];
+    light = D3DLIGHT9{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {0.45f, 0.45f, 0.5f, 1.0f};
+    light.Direction = {-0.3f, -0.9f, 0.4f};
+    environment.camera = {look_at.x, look_at.y, look_at.z, 0.0f, 0.95f, 70.0f};
+}
+
+// The light that fades in over the board's middle.
+D3DLIGHT9 PointLight() {
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_POINT;
+    light.Diffuse = {1.0f, 0.85f, 0.5f, 1.0f};
+    light.Ambient = {0.1f, 0.1f, 0.05f, 1.0f};
+    light.Position = {0.0f, 6.0f, 0.0f};
+    light.Range = 22.0f;
+    light.Attenuation0 = 0.2f;
+    light.Attenuation1 = 0.06f;
+    return light;
+}
+
+int Run(const screen_kit::driver_options_t& options, const std::string& shot_path,
+        const std::filesystem::path& folder, std::ostream& out, std::ostream& err) {
+    open_game_files(folder.string());
+    if (!screen_kit::open_drawing_device(screen_kit::kShotWidth, screen_kit::kShotHeight, false,
+                                         true)) {
+        err << "gametool screen demo: no drawing device\n";
+        delete g_D3DApplication;
+        return 1;
+    }
+    SetScreen();
+    SetLogDebuggerOutput(true);
+    const tavrin::stratum::floor_size_t saved_size = tavrin::stratum::floor_size;
+    tavrin::stratum::floor_size = {kFloorCells, kFloorCells, kFloorCells * kFloorCells};
+    DemoField field;
+    int status = 1;
+    {
+        const PortInstallation<tavrin::core::field_port_t> field_installation(field);
+        std::int32_t mip_map = 0;
+        tavrin::puppet::system_t system(GetReadKindTable(), mip_map, D3D_TextureMipLevels);
+        tavrin::puppet::use_model_and_sprite_holders(system);
+        // The effect figure spawns through the program's effect runtime.
+        tavrin::effect::install_effect_runtime();
+        tavrin::effect::install_effect_factory();
+        system.effects = []() -> tavrin::effect::runtime_port_t& {
+            return GetPort<tavrin::effect::runtime_port_t>();
+        };
+        tavrin::puppet::use_effect_holder(system);
+        // The effects draw from the driver's seed words, so that two runs
+        // show alike.
+        GetPort<tavrin::effect::runtime_port_t>().seed_random(options.seed);
+        system.field = [&field]() -> tavrin::core::field_port_t& { return field; };
+        system.device = [] { return D3D_CurrentDevice(); };
+        system.random = tavrin::Xorshift::xorshift_t<64>(0x2545F491u, 0x9E3779B9u);
+        actor_table_t rows{u"btActor"};
+        RegistryMaker maker(system, rows);
+        CameraMaker camera_maker;
+        port_makers_t makers;
+        makers.actors = &maker;
+        makers.camera = &camera_maker;
+
+        screen_kit::frame_driver_t driver(options);
+        CProcess body("ScreenDemo");
+        tavrin::core::has_3d_t scene;
+        driver.seed_scene(scene.implement().scene());
+        const std::shared_ptr<tavrin::core::core_t> core =
+            tavrin::pre_shared::create<tavrin::core::core_t>(&scene, nullptr);
+        scene.attach(*core);
+        scene.implement().load_field([](const tavrin::core::has_3d_t::implement_t::load_t& load) {
+            SetEnvironment(load.scene, CellPoint(kWalkFrom));
+            return true;
+        });
+        std::int32_t record[4] = {};
+        {
+            interface_t facade(&scene, nullptr, record, makers);
+            facade.state()->actor_yaw = tavrin::Xorshift::xorshift_t<64>(0x1234567u, 0x89ABCDEFu);
+            const auto board = Add(facade, kBoardUnit, kBoardRow, {5, 4}, 8);
+            const auto effect = Add(facade, kEffectUnit, kEffectRow, {3, 3}, 4);
+            const auto sprite = Add(facade, kSpriteUnit, kSpriteRow, {7, 5}, 4);
+            const auto walker = Add(facade, kWalkerUnit, kModelRow, kWalkFrom, 2);
+            if (!board || !board->puppet || !walker || !walker->puppet || !sprite ||
+                !sprite->puppet || !effect) {
+                err << "gametool screen demo: the demo's actors were not made\n";
+            } else {
+                // The camera follows the walker; a light fades in over the
+                // board for as long as the demo holds its key.
+                auto light_key = std::make_shared<int>(0);
+                auto walking = std::make_shared<int>(0);
+                walker->move_tokens.push_back(walking);
+                facade.container()->push(facade.follow(kWalkerUnit));
+                facade.container()->push(facade.light(light_key, PointLight(), 0.5, 0.5));
+                const std::int32_t steps = options.steps;
+                const std::int32_t walk_steps =
+                    std::max(1, static_cast<std::int32_t>(steps * kWalkShare));
+                const D3DXVECTOR3 from = CellPoint(kWalkFrom);
+                const D3DXVECTOR3 to = CellPoint(kWalkTo);
+                const D3DXVECTOR3 way = to - from;
+                walker->puppet->implement().holder->facing = std::atan2(way.x, way.z);
+                gfx::Device* device = g_D3DApplication->device;
+                while (driver.step() < steps) {
+                    const screen_kit::step_t step = driver.advance();
+                    const std::int32_t done = std::min(driver.step(), walk_steps);
+                    const float t = static_cast<float>(done) / static_cast<float>(walk_steps);
+                    walker->set_position(from + way * t);
+                    if (done == walk_steps)
+                        walking.reset();
+                    core->step(&body, false, step.dt);
+                    device->BeginScene();
+                    core->draw(&body);
+                    device->EndScene();
+                }
+                screen_kit::shot_t shot;
+                std::string why;
+                if (!screen_kit::read_shot(shot, why)) {
+                    err << "gametool screen demo: " << why << "\n";
+                } else if (!shot_path.empty() && !screen_kit::write_shot(shot_path, shot, why)) {
+                    err << "gametool screen demo: " << shot_path << ": " << why << "\n";
+                } else {
+                    const auto* shown = dynamic_cast<const tavrin::puppet::sprite_t*>(
+                        sprite->puppet->implement().holder.get());
+                    out << "demo actors: " << steps << " steps of " << options.dt
+                        << " s; the walker at (" << walker->drawn_position.x << ", "
+                        << walker->drawn_position.z << "); the sprite "
+                        << (shown != nullptr && shown->sprite() != nullptr ? "shown" : "missing");
+                    if (shown != nullptr && shown->sprite() != nullptr) {
+                        const ISprite& figure = *shown->sprite();
+                        out << " playing \"" << figure.animation_name << "\" at ("
+                            << figure.position.x << ", " << figure.position.y << ", "
+                            << figure.position.z << "), colour " << std::hex << figure.color
+                            << std::dec << ", scale " << figure.scale.x << ", frame "
+                            << figure.current_frame;
+                    }
+                    out << "\n";
+                    if (!shot_path.empty())
+                        out << "wrote " << shot_path << " (" << shot.width << "x" << shot.height
+                            << ")\n";
+                    status = 0;
+                }
+            }
+        }
+    }
+    field.clear();
+    tavrin::stratum::floor_size = saved_size;
+    SetLogDebuggerOutput(false);
+    D3D_ShutdownModels();
+    delete g_D3DApplication;
+    return status;
+}
+
+}  // namespace actors_demo_parts
+
+int run_actors_demo(const screen_kit::driver_options_t& options, const std::string& shot,
+                    std::ostream& out, std::ostream& err) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error) /
+                                         ("gametool-actors-demo-" + std::to_string(::getpid()));
+    std::string why;
+    if (error || !actors_demo_parts::WriteDemoFiles(folder, why)) {
+        err << "gametool screen demo: cannot write the demo's files: "
+            << (error ? error.message() : why) << "\n";
+        std::filesystem::remove_all(folder, error);
+        return 1;
+    }
+    const int status = actors_demo_parts::Run(options, shot, folder, out, err);
+    std::filesystem::remove_all(folder, error);
+    return status;
+}
+
+}  // namespace gametool
