@@ -61,6 +61,9 @@ constexpr std::array<std::string_view, kPortCount> kPortNames = {
     "battle_actor_making",
     "battle_actors",
     "battle_camera",
+    "battle_party_presentation",
+    "battle_rewards",
+    "battle_saved_battle",
 };
 
 struct Slot {

@@ -12,9 +12,10 @@
 //
 // Construction (make_system, battle/mode/life/system_life.cpp) and destruction
 // (battle/mode/system_slots.cpp) follow a fixed order. The
-// registry, the party chain, the companion walks, placement and spawning
-// are the state's (state.h). Operations declared here without a body are written by their
-// first callers.
+// registry, the party chain, the companion walks, placement, spawning, the
+// party's services, the rewards and the saved battle are the state's
+// (state.h). Operations declared here
+// without a body are written by their first callers.
 //
 // User-interface thread only.
 
@@ -193,17 +194,6 @@ public:
     // becomes 1, or 5 when the floor's flag byte has bit 0. True.
     bool load_floor_field(const std::string& name, std::int32_t ver, bool restore);
 
-    // ---- The saved battle (battle/rules/save).
-
-    // Appends the battle's document (battle/rules/save/battle_document.h) to the
-    // object open in `writer`; true.
-    bool serialize(tdl::writer_t& writer);
-    // Rebuilds the battle from a parsed document root (an object) on a
-    // battle just made for the restore; the logic states' streams are
-    // scrambled with `clock_seconds`. False, changing nothing, once units
-    // exist (a second restore would make every unit twice).
-    bool restore(const tdl::node_t& root, double clock_seconds);
-
     // ---- Stage rank (battle/mode/stage_rank.cpp).
 
     // Awards the ranks that the turns taken on this floor reach: with
@@ -276,88 +266,10 @@ public:
         Interface::interface_t& facade, const std::shared_ptr<driver::has_push_t>& node,
         unit::unit_t& unit);
 
-    // ---- The party on the floor, the active player and the party's figures
-    // (battle/rules/party_service).
-
-    using set_player_result_t = battle::set_player_result_t;
-    // Places player `id` at `cell` (a coordinate of 0x80000000 is unset: the
-    // centre of a room chosen from the next placement value, which is not
-    // consumed), then the active companions one after another.
-    set_player_result_t set_player(std::int32_t id, horizontal_t<std::int32_t> cell,
-                                   std::int32_t direction, bool keep_hp);
-    // Makes player `id` in place of the current one. Modes: 0 hold token and
-    // voice, 1 hold token, 2 voice, others neither.
-    spawned_unit_t replace_player(std::int32_t id, horizontal_t<std::int32_t> cell,
-                                  std::int32_t direction, std::int32_t mode);
-    void settle_party(const actor_node_t& player_chain,
-                      const std::map<unit::unit_t*, actor_node_t>& placed);
-    void renew_unit_groups(unit::unit_t& unit, const actor_node_t& chain, bool player);
-    // Removes every player-side unit but `player` from `map` (serial order)
-    // and chains the erasure of its actor on `chain`.
-    void drop_other_players(unit_map_t& map, const unit::unit_t* player, const actor_node_t& chain);
-    void for_each_live_chain_member(visitor_ref<void(unit::unit_t&)> visitor);
-    // The HUD's player figures; answers what present_dp_gauge answers.
-    actor_node_t present_player(unit::player_unit_t* player);
-    actor_node_t present_dp_gauge(const actor_node_t& chain);
-    const info::deviltry_index_t* deviltry_for_party();
-    std::int32_t scaled_amount(std::int32_t amount, bool stacked);
-    std::int32_t scaled_config_amount(std::int32_t cell);
-    std::int32_t scaled_unit_amount();
-    spawned_unit_t spawn_initial_enemy(initial_enemy_context_t& context,
-                                       std::unique_ptr<std::vector<std::int32_t>>& candidates,
-                                       double room_chance);
-
     // ---- Written by their first callers.
 
     std::shared_ptr<main_t> ensure_screen();
     void refresh_step();
-
-    // ---- Offset floor records (the others are on the state): the capture
-    // column's offset (battle/rules/rewards/initial_traps.cpp).
-    const info::floorinf_t* capture_floor_info();
-
-    // ---- Rewards, initial traps and items, drop rolls (battle/rules/rewards).
-
-    // One pass of the reward distributer: offers the rank table's eligible
-    // records, then the dungeon table's records whose ids the rank walk did
-    // not offer, to the open slots of `args`. Draws on the item generator.
-    void distribute_rewards(reward_distribution_t& args);
-    // One candidate of a pass at `level`.
-    void offer_reward(const info::droppedinf_t& record, std::int32_t level,
-                      reward_distribution_t& args);
-    // The floor's initial traps on the trap floor record; whether one was
-    // placed.
-    bool roll_initial_traps(bool use_maximum, bool exclude_script_traps);
-    // Places up to `count` traps drawn from the floor's trap list (and,
-    // with `guaranteed`, the rank list's traps first); the number placed.
-    std::int32_t add_initial_trap(const info::floorinf_t* record, std::int64_t count,
-                                  bool exclude_script_traps, bool guaranteed, bool marked_only,
-                                  const std::shared_ptr<void>& hold);
-    // One trap of a placement on a cell of its candidates (an unset cell)
-    // or on `cell`; counts it and, for a unique one, takes every unique
-    // trap out of the placement's candidates.
-    bool place_trap(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
-                    trap_placement_t& placement);
-    // One initial item of `record` on the first free cell of `candidates`.
-    bool place_item(const info::unitinf_t& record, const std::vector<std::int32_t>& candidates);
-    // The claim, finish, fall-in presentation and footer of a reward put on
-    // the floor; false when nothing was made.
-    bool finish_reward_drop(const placed_lower_t& placed);
-    // The fall-in of a dropped object: after `first` its actor is lifted to
-    // height 2.0; the second sequence container then waits for that, for
-    // `second`, for `delay` seconds, and lets it subside over 1.0 s. The
-    // node the caller queues; null without a facade.
-    actor_node_t drop_in_presentation(const actor_node_t& first, const unit::lower_t& object,
-                                      const actor_node_t& second, double delay);
-    // The drop rolls of a defeat: a kotodama id or 0; a youkon roll 0, 1 or
-    // 2 and its amount; a capture roll 0, 1 (ordinary) or 2 (special).
-    std::int32_t roll_kotodama(std::int32_t unit_id, bool bonus);
-    std::int32_t roll_youkon(bool bonus, bool alternative);
-    std::int32_t youkon_amount(std::int32_t roll);
-    std::int32_t roll_capture(std::int32_t unit_id, const unit::unit_t& enemy, bool alternative);
-    // Whether a stacked enemy's family may still be captured as a rare
-    // family; a new family enters `families`.
-    bool claim_rare_family(std::set<std::int32_t>& families, const unit::unit_t& enemy);
 
     // ---- The presentation's side of the battle, in the order the system
     // makes it.
@@ -371,16 +283,15 @@ public:
     std::shared_ptr<std::int32_t> init_token;
     // 21. Released by the battle's start.
     std::shared_ptr<std::int32_t> start_token;
-    // 22. The player presentation set-up is still due.
-    bool player_setup_pending = false;
+    // 22. The player presentation set-up is still due: on the state.
     // 45. The facade every presentation call goes through: `interface`, or
     // a facade that a test owns. Null without one.
     Interface::interface_t* interface_view = nullptr;
     // 71, 72. The boss look's light hold; the camera-moved mark.
     std::shared_ptr<std::int32_t> light_hold;
     std::uint8_t camera_moved = 0;
-    // 73. Initial stops and unit spawning; quiet NaN at first.
-    double stop_time = std::numeric_limits<double>::quiet_NaN();
+    // 73. Unit spawning (the initial stops' weight factor is on the
+    // state); quiet NaN at first.
     double spawn_time = std::numeric_limits<double>::quiet_NaN();
     // The presentation object an act left lingering for the next act to
     // release; empty when none.

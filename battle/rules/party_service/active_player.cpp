@@ -5,14 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "battle/presentation/interface/values.h"
+#include "battle/rules/party_service/party_presentation_port.h"
 #include "battle/rules/party_service/party_services.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/screen_port.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle {
 
@@ -20,6 +19,13 @@ namespace {
 
 constexpr std::size_t player_var = 0;
 constexpr std::int32_t unset_coordinate = static_cast<std::int32_t>(0x80000000u);
+
+// Whether the battle screen waits for the player's input; no screen
+// without the presentation port.
+bool screen_idle(const state_t& battle) {
+    const party_presentation_port_t* presentation = party_presentation();
+    return presentation != nullptr && presentation->is_screen_idle(battle);
+}
 
 bool camp_runs(const party_env_t& env) {
     return env.hooks != nullptr && env.hooks->camp_running && env.hooks->camp_running();
@@ -39,9 +45,9 @@ player_switch_t switch_player(party_env_t& env, std::int32_t id, std::int32_t mo
         }
         return {nullptr, true};
     }
-    system_t& system = *env.system;
+    state_t& system = *env.system;
     // 2.
-    if (!force && !system.is_screen_idle() && !camp_runs(env)) {
+    if (!force && !screen_idle(system) && !camp_runs(env)) {
         return {};
     }
     // 3, 4.
@@ -59,7 +65,7 @@ player_switch_t switch_player(party_env_t& env, std::int32_t id, std::int32_t mo
         return {std::move(player), true};
     }
     // 5.
-    const system_t::set_player_result_t placed =
+    const state_t::set_player_result_t placed =
         system.set_player(id, {unset_coordinate, unset_coordinate}, 4, false);
     if (!placed.ok) {
         return {};
@@ -113,7 +119,7 @@ player_switch_t next_active_player(party_env_t& env, std::int32_t mode) {
     return set_active_player(env, candidate, mode, false);
 }
 
-std::int32_t current_player_record_id(system_t* system) {
+std::int32_t current_player_record_id(state_t* system) {
     if (system == nullptr) {
         return 0;
     }
@@ -146,7 +152,7 @@ bool set_player_row(party_env_t& env, std::int32_t x, std::int32_t z, std::int32
         return v == unset_coordinate ? v : static_cast<std::int32_t>(std::int64_t{v} + 2);
     };
     // 4.
-    system_t::set_player_result_t result =
+    state_t::set_player_result_t result =
         env.system->set_player(id, {moved(x), moved(z)}, direction, true);
     if (!result.ok) {
         return false;

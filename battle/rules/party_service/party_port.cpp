@@ -6,14 +6,14 @@
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/tables/floor_records.h"
 
 namespace tavrin::battle {
 
 bool party_battle_port_t::boss_alive() {
-    system_t* system = env_ != nullptr ? env_().system : nullptr;
+    state_t* system = env_ != nullptr ? env_().system : nullptr;
     if (system == nullptr) {
         return false;
     }
@@ -27,7 +27,7 @@ bool party_battle_port_t::boss_alive() {
 }
 
 void party_battle_port_t::on_change_mp() {
-    if (system_t* system = env_ != nullptr ? env_().system : nullptr) {
+    if (state_t* system = env_ != nullptr ? env_().system : nullptr) {
         tavrin::battle::on_change_mp(*system);
     }
 }

@@ -22,7 +22,7 @@ class player_unit_t;
 namespace tavrin::battle {
 
 class game_link_t;
-class system_t;
+class state_t;
 struct battle_hooks_t;
 
 // What the services work on: the battle (null without one), the game
@@ -30,7 +30,7 @@ struct battle_hooks_t;
 // once with the scenario's follow-up, which the battle's life cycle
 // answers (empty: no save is taken).
 struct party_env_t {
-    system_t* system = nullptr;
+    state_t* system = nullptr;
     game_link_t* game = nullptr;
     battle_hooks_t* hooks = nullptr;
     std::function<void()> quick_save;
@@ -58,10 +58,10 @@ player_switch_t next_active_player(party_env_t& env, std::int32_t mode);
 
 // Queues the MP gauge (integer variable 14 as the maximum, the status
 // record's MP kept within [0, maximum]) when a player exists.
-void on_change_mp(system_t& system);
+void on_change_mp(state_t& system);
 
 // The player's unit-record id; 0 without a battle or a player.
-std::int32_t current_player_record_id(system_t* system);
+std::int32_t current_player_record_id(state_t* system);
 
 // The script row of the player's placement: the player id is integer
 // variable 0 (the smallest entered id when it is not entered; 0 and false

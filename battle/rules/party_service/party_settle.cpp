@@ -8,17 +8,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "battle/presentation/interface/actor_callbacks.h"
-#include "battle/presentation/interface/interface.h"
-#include "battle/presentation/interface/values.h"
+#include "battle/rules/party_service/party_presentation_port.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/chain_walk.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
-#include "core/driver.h"
+#include "battle/state/data/state.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/tables/small_records.h"
 #include "gamedata/unit_tables/condition_table.h"
@@ -33,18 +30,17 @@ constexpr std::size_t reapply_var = 22;
 constexpr std::int32_t reapply_skill = 0x1000055;
 constexpr std::int32_t condition_row_kind = 4;
 constexpr std::uint8_t kept_on_floor = 0x02;
-constexpr std::int32_t settled_unset_model = 0x21FFFFFF;
 
-// A new start node in the facade's main container.
-actor_node_t fresh_chain(Interface::interface_t* facade) {
-    return facade != nullptr ? facade->container()->push(facade->wait_time(0.0)) : nullptr;
+// A new start node in the main container; null without a presentation.
+actor_node_t fresh_chain(state_t& battle, const party_presentation_port_t* presentation) {
+    return presentation != nullptr ? presentation->fresh_chain(battle) : nullptr;
 }
 
 }  // namespace
 
-void system_t::drop_other_players(unit_map_t& map, const unit::unit_t* player,
-                                  const actor_node_t& chain) {
-    Interface::interface_t* facade = interface_view;
+void state_t::drop_other_players(unit_map_t& map, const unit::unit_t* player,
+                                 const actor_node_t& chain) {
+    const party_presentation_port_t* presentation = party_presentation();
     for (auto it = map.begin(); it != map.end();) {
         const unit_ptr& other = it->second;
         if (other == nullptr || other.get() == player ||
@@ -52,29 +48,22 @@ void system_t::drop_other_players(unit_map_t& map, const unit::unit_t* player,
             ++it;
             continue;
         }
-        const auto serial = static_cast<Interface::unit_t>(other->serial);
+        const std::uint32_t serial = other->serial;
         it = map.erase(it);
-        if (facade != nullptr && chain != nullptr) {
-            chain->push(facade->erase_actor(serial));
+        if (presentation != nullptr && chain != nullptr) {
+            presentation->erase_actor_on(*this, chain, serial);
         }
     }
 }
 
-void system_t::for_each_live_chain_member(visitor_ref<void(unit::unit_t&)> visitor) {
+void state_t::for_each_live_chain_member(visitor_ref<void(unit::unit_t&)> visitor) {
     chain_walk::walk(*this, true, [&visitor](unit::unit_t& member) {
         visitor(member);
         return false;
     });
 }
 
-void system_t::renew_unit_groups(unit::unit_t& unit, const actor_node_t& chain, bool player) {
-    Interface::interface_t* facade = interface_view;
-    actor_node_t at = chain;
-    const auto push = [&](const actor_node_t& node) {
-        if (at != nullptr && node != nullptr) {
-            at = at->push(node);
-        }
-    };
+void state_t::renew_unit_groups(unit::unit_t& unit, const actor_node_t& chain, bool player) {
     // 1. The groups whose condition is not kept on a floor are dropped.
     bool removed = false;
     bool reverted = false;
@@ -125,34 +114,24 @@ void system_t::renew_unit_groups(unit::unit_t& unit, const actor_node_t& chain, 
             }
         }
     }
-    if (facade == nullptr) {
-        return;
-    }
-    const auto serial = static_cast<Interface::unit_t>(unit.serial);
-    // 3.
-    if (reverted && unit.record != nullptr) {
-        const std::int32_t model = unit.record->appearance_id() == settled_unset_model
-                                       ? unit.record->id()
-                                       : unit.record->appearance_id();
-        push(
-            Interface::make_modify_actor_callback(facade->state(), serial, {model, 1.0f, 1.0f, 0}));
-    }
-    // 4.
-    if (removed || applied) {
-        std::vector<Interface::aura_t> auras;
-        for (const unit::kind95_value_t& v : unit.kind95_values(nullptr)) {
-            auras.push_back({v.value, v.m1, v.m2});
+    // 3, 4.
+    if (reverted || removed || applied) {
+        if (const party_presentation_port_t* presentation = party_presentation();
+            presentation != nullptr) {
+            actor_node_t at = chain;
+            presentation->renew_groups(*this, at, unit, reverted && unit.record != nullptr,
+                                       removed || applied);
         }
-        push(facade->set_conditions(serial, unit.kind32_values_sorted(), std::move(auras)));
     }
 }
 
-void system_t::settle_party(const actor_node_t& player_chain,
-                            const std::map<unit::unit_t*, actor_node_t>& placed) {
-    Interface::interface_t* facade = interface_view;
+void state_t::settle_party(const actor_node_t& player_chain,
+                           const std::map<unit::unit_t*, actor_node_t>& placed) {
+    const party_presentation_port_t* presentation = party_presentation();
     // 1.
     if (const std::shared_ptr<unit::player_unit_t> player = get_player(); player != nullptr) {
-        renew_unit_groups(*player, player_chain != nullptr ? player_chain : fresh_chain(facade),
+        renew_unit_groups(*player,
+                          player_chain != nullptr ? player_chain : fresh_chain(*this, presentation),
                           true);
     }
     // 2.
@@ -160,7 +139,8 @@ void system_t::settle_party(const actor_node_t& player_chain,
     present.max_load_factor(1.0f);
     for_each_live_chain_member([&](unit::unit_t& member) {
         const auto it = placed.find(&member);
-        renew_unit_groups(member, it != placed.end() ? it->second : fresh_chain(facade), false);
+        renew_unit_groups(
+            member, it != placed.end() ? it->second : fresh_chain(*this, presentation), false);
         present.insert(member.record_id());
     });
     // 3. The saved entries of the companions that are not here are dropped.

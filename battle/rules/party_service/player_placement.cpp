@@ -11,10 +11,9 @@
 
 #include "base/clock.h"
 #include "base/log.h"
-#include "battle/presentation/interface/actor_callbacks.h"
-#include "battle/presentation/interface/interface.h"
-#include "battle/presentation/interface/values.h"
 #include "battle/rules/party/unit_factories.h"
+#include "battle/rules/party_service/party_presentation_port.h"
+#include "battle/rules/spawn/actor_making_port.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/kinds/bogey_unit.h"
@@ -24,8 +23,7 @@
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
-#include "core/driver.h"
+#include "battle/state/data/state.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "gamedata/sections/status_record.h"
@@ -53,9 +51,8 @@ struct shown_group_t {
 constexpr shown_group_t shown_groups[] = {
     {0x24000011, 0x24800001}, {0x24000012, 0x24800002}, {0x24000035, 0x24800003}};
 
-Interface::floor_point_t centre_of(const unit::unit_t& unit) {
-    const horizontal_t<float> c = unit.center();
-    return {c.x, c.y};
+horizontal_t<float> centre_of(const unit::unit_t& unit) {
+    return unit.center();
 }
 
 std::vector<std::int32_t> sorted_unique(std::vector<std::int32_t> ids) {
@@ -66,8 +63,8 @@ std::vector<std::int32_t> sorted_unique(std::vector<std::int32_t> ids) {
 
 }  // namespace
 
-spawned_unit_t system_t::replace_player(std::int32_t id, horizontal_t<std::int32_t> cell,
-                                        std::int32_t direction, std::int32_t mode) {
+spawned_unit_t state_t::replace_player(std::int32_t id, horizontal_t<std::int32_t> cell,
+                                       std::int32_t direction, std::int32_t mode) {
     // 1.
     const info::unitinf_t* record = info::find_unitinf(id);
     if (record == nullptr) {
@@ -82,13 +79,13 @@ spawned_unit_t system_t::replace_player(std::int32_t id, horizontal_t<std::int32
     unit::init_record_t init;
     unit::side_t side;
     side.ally = unit::side_t::ally_player;
-    unit::make_init_record(init, this, *serial_counter, record, cell, direction, side,
-                           state().seeds, old.get());
+    unit::make_init_record(init, {state_t::mode(), this}, *serial_counter, record, cell, direction,
+                           side, seeds, old.get());
     const std::shared_ptr<unit::player_unit_t> player = make_player_unit(init);
     if (player == nullptr) {
         return {};
     }
-    const auto serial = static_cast<Interface::unit_t>(player->serial);
+    const std::uint32_t serial = player->serial;
     // 4. Never more than the old player had, never below 1.
     if (game_link_t* data = game(); data != nullptr) {
         const double carried = std::max(1.0, std::min(old_hp, player->hp()));
@@ -100,25 +97,20 @@ spawned_unit_t system_t::replace_player(std::int32_t id, horizontal_t<std::int32
     add_unit(player);
     passive_cache_key.reset();
     // 6.
-    actor_node_t chain = attach_party_actor(*player).chain;
-    Interface::interface_t* facade = interface_view;
-    const auto push = [&](const actor_node_t& node) {
-        if (chain != nullptr && node != nullptr) {
-            chain = chain->push(node);
-        }
-    };
+    const actor_making_port_t* actors = actor_making();
+    actor_node_t chain =
+        actors != nullptr ? actors->attach_party_actor(*this, *player).chain : nullptr;
+    // Without a presentation nothing is shown (a state alone): the rules go
+    // on all the same.
+    const party_presentation_port_t* presentation = party_presentation();
     // 7. The new player stays hidden until the token is released.
     std::shared_ptr<std::int32_t> hold;
-    if ((mode == 0 || mode == 1) && facade != nullptr) {
-        hold = std::make_shared<std::int32_t>(1);
-        facade->container()->push(facade->wait_watch(hold));
-        push(facade->hide_actor(serial, hold, Interface::fade_timing_t::at_once(true),
-                                Interface::fade_timing_t::at_once(true), -1, 0.0));
+    if ((mode == 0 || mode == 1) && presentation != nullptr) {
+        hold = presentation->hold_new_player(*this, chain, serial);
     }
     // 8.
-    if (facade != nullptr) {
-        push(facade->set_player_actor(serial));
-        push(facade->set_player_drawer(record->id()));
+    if (presentation != nullptr) {
+        presentation->set_player_actor(*this, chain, serial, record->id());
     }
     // 9. The throttle is the program's: it outlives battles.
     if ((mode == 0 || mode == 2) && (record->flags_c() & voice_flag) != 0 && globals != nullptr) {
@@ -129,8 +121,8 @@ spawned_unit_t system_t::replace_player(std::int32_t id, horizontal_t<std::int32
             globals->kept.last_voice_id = record->id();
             globals->kept.last_voice_time = now;
             if (player->raw_hp() >= 1.0 && !player->has_group(silenced_group) &&
-                facade != nullptr) {
-                push(facade->show_result(record->id(), 1, {}));
+                presentation != nullptr) {
+                presentation->voice(*this, chain, record->id());
             }
         }
     }
@@ -145,18 +137,15 @@ spawned_unit_t system_t::replace_player(std::int32_t id, horizontal_t<std::int32
                 static_cast<std::int32_t>(old_serial);
         }
         player->relink(old_to_new, new_to_old);
-        if (player->hug != nullptr && facade != nullptr) {
+        if (player->hug != nullptr && presentation != nullptr) {
             const std::shared_ptr<unit::unit_t> held = player->hug->held_unit();
-            push(Interface::construct_hold_hug_callback(
-                facade->state(), serial,
-                held != nullptr ? static_cast<Interface::unit_t>(held->serial) : 0));
+            presentation->hold_hug(*this, chain, serial, held != nullptr ? held->serial : 0);
         }
-    } else if (old_link != nullptr && facade != nullptr) {
+    } else if (old_link != nullptr && presentation != nullptr) {
         const std::shared_ptr<unit::unit_t> held = old_link->held_unit();
-        push(Interface::make_end_hug_callback(
-            facade->state(), held != nullptr
-                                 ? static_cast<Interface::unit_t>(held->serial)
-                                 : static_cast<Interface::unit_t>(old_link->held_serial)));
+        presentation->end_hug(
+            *this, chain,
+            held != nullptr ? held->serial : static_cast<std::uint32_t>(old_link->held_serial));
     }
     // 11.
     const std::vector<std::int32_t> groups = sorted_unique(player->passive_group_list());
@@ -180,8 +169,8 @@ spawned_unit_t system_t::replace_player(std::int32_t id, horizontal_t<std::int32
         after = sorted_unique(std::move(after));
         if (hooks() != nullptr && hooks()->report_effect_orders) {
             std::function<void()> perform = hooks()->report_effect_orders(*player, before, after);
-            if (perform && facade != nullptr) {
-                push(facade->call(std::move(perform)));
+            if (perform && presentation != nullptr) {
+                presentation->call(*this, chain, std::move(perform));
             }
         }
     }
@@ -195,8 +184,8 @@ spawned_unit_t system_t::replace_player(std::int32_t id, horizontal_t<std::int32
         next_bogey = old_id == 10 ? 20 : old_id == 20 ? 10 : 0;
     }
     const auto erase_old_bogey = [&](const actor_node_t& on) {
-        if (old_bogey != nullptr && facade != nullptr && on != nullptr) {
-            on->push(facade->erase_actor(static_cast<Interface::unit_t>(old_bogey->serial)));
+        if (old_bogey != nullptr && presentation != nullptr && on != nullptr) {
+            presentation->erase_actor_on(*this, on, old_bogey->serial);
         }
     };
     if (mode == 0 || mode == 1) {
@@ -206,18 +195,17 @@ spawned_unit_t system_t::replace_player(std::int32_t id, horizontal_t<std::int32
         if (made.bogey != nullptr) {
             drop_other_players(units, player.get(), made.node);
             erase_old_bogey(made.node);
-            if (facade != nullptr) {
-                push(facade->swap(serial, static_cast<Interface::unit_t>(made.bogey->serial),
-                                  centre_of(*player), {}, exchange_seconds));
-                push(facade->wait_time(exchange_seconds));
-                push(facade->callback(std::shared_ptr<void>(hold)));
+            if (presentation != nullptr) {
+                presentation->swap_with_bogey(*this, chain, serial, made.bogey->serial,
+                                              centre_of(*player), hold, exchange_seconds);
             }
         } else {
-            if (old_bogey != nullptr && facade != nullptr) {
-                push(facade->erase_actor(static_cast<Interface::unit_t>(old_bogey->serial)));
+            if (old_bogey != nullptr && presentation != nullptr) {
+                presentation->erase_actor(*this, chain, old_bogey->serial);
             }
-            if (facade != nullptr) {
-                push(facade->swap_one(serial, true, centre_of(*player), hold, exchange_seconds));
+            if (presentation != nullptr) {
+                presentation->swap_one(*this, chain, serial, true, centre_of(*player), hold,
+                                       exchange_seconds);
             }
             for (auto it = units.begin(); it != units.end();) {
                 const unit_ptr other = it->second;
@@ -227,17 +215,18 @@ spawned_unit_t system_t::replace_player(std::int32_t id, horizontal_t<std::int32
                     continue;
                 }
                 it = units.erase(it);
-                if (facade != nullptr) {
-                    const auto gone = static_cast<Interface::unit_t>(other->serial);
-                    push(facade->wait_time(exchange_seconds));
-                    push(facade->erase_actor(gone));
-                    push(facade->swap_one(gone, false, centre_of(*other), {}, exchange_seconds));
+                if (presentation != nullptr) {
+                    const std::uint32_t gone = other->serial;
+                    presentation->wait_time(*this, chain, exchange_seconds);
+                    presentation->erase_actor(*this, chain, gone);
+                    presentation->swap_one(*this, chain, gone, false, centre_of(*other), nullptr,
+                                           exchange_seconds);
                 }
             }
         }
     } else {
-        if (old_bogey != nullptr && facade != nullptr) {
-            push(facade->erase_actor(static_cast<Interface::unit_t>(old_bogey->serial)));
+        if (old_bogey != nullptr && presentation != nullptr) {
+            presentation->erase_actor(*this, chain, old_bogey->serial);
         }
         if (next_bogey != 0) {
             spawn_bogey(next_bogey, hide_option_t{0, 0}, chain, 2);
@@ -249,27 +238,28 @@ spawned_unit_t system_t::replace_player(std::int32_t id, horizontal_t<std::int32
         data->set_int_value(active_player_var, id);
     }
     // 14, 15.
-    if (facade != nullptr) {
-        push(facade->set_pc_hp(player->clamp_to_hp(player->max_hp()), player->max_hp(), false));
+    if (presentation != nullptr) {
+        presentation->hp_gauge(*this, chain, player->clamp_to_hp(player->max_hp()),
+                               player->max_hp());
         if (game() != nullptr) {
-            push(facade->set_tp(unit::get_player_hunger(*this), unit::get_player_max_hunger(*this),
-                                serial, false));
+            presentation->tp_gauge(*this, chain, unit::get_player_hunger(*this),
+                                   unit::get_player_max_hunger(*this), serial);
         }
         const std::weak_ptr<unit::player_unit_t> weak = player;
         battle_hooks_t* slots = hooks();
-        push(facade->call([weak, slots] {
+        presentation->call(*this, chain, [weak, slots] {
             const std::shared_ptr<unit::player_unit_t> still = weak.lock();
             if (still != nullptr && still->is_alive() && slots != nullptr && slots->emit_orders) {
                 slots->emit_orders(*still);
             }
-        }));
+        });
     }
     // 16.
     return {player, chain};
 }
 
-system_t::set_player_result_t system_t::set_player(std::int32_t id, horizontal_t<std::int32_t> cell,
-                                                   std::int32_t direction, bool keep_hp) {
+state_t::set_player_result_t state_t::set_player(std::int32_t id, horizontal_t<std::int32_t> cell,
+                                                 std::int32_t direction, bool keep_hp) {
     const stratum::implement_t* grid = floor != nullptr ? floor->implementation() : nullptr;
     // 1. One step on a copy: the placement generator does not move.
     if (cell.x == unset_cell || cell.y == unset_cell) {
@@ -280,7 +270,7 @@ system_t::set_player_result_t system_t::set_player(std::int32_t id, horizontal_t
             LogPrintfW(u"battle: set_player: no room for an unset cell on this floor");
             return {};
         }
-        Xorshift::xorshift_t<64> copy = state().placement_generator;
+        Xorshift::xorshift_t<64> copy = placement_generator;
         const auto v = static_cast<std::uint32_t>(copy.step());
         const std::uint32_t index = v % static_cast<std::uint32_t>(rooms);
         const h_rect_t<std::int32_t> room = grid->room_rect(static_cast<std::int32_t>(index));

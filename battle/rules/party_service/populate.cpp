@@ -7,19 +7,17 @@
 #include <memory>
 #include <vector>
 
-#include "battle/presentation/interface/actor_callbacks.h"
-#include "battle/presentation/interface/interface.h"
-#include "battle/presentation/interface/values.h"
 #include "battle/rules/floor/floor_loading.h"
+#include "battle/rules/party_service/party_presentation_port.h"
 #include "battle/rules/party_service/transform_target.h"
 #include "battle/rules/shared/random_recipes.h"
+#include "battle/rules/spawn/select_item_placement.h"
 #include "battle/rules/spawn/spawn_level.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
-#include "core/driver.h"
+#include "battle/state/data/state.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "gamedata/state/dungeon_record.h"
@@ -53,21 +51,21 @@ constexpr std::int32_t stop_b = 1014;
 constexpr std::int32_t stop_c = 1015;
 constexpr std::int32_t stop_e = 1016;
 
-std::int32_t floor_width_of(const system_t& system) {
+std::int32_t floor_width_of(const state_t& system) {
     if (system.floor == nullptr || system.floor->implementation() == nullptr) {
         return 0;
     }
     return system.floor->implementation()->width();
 }
 
-std::int32_t floor_level_of(const system_t& system) {
+std::int32_t floor_level_of(const state_t& system) {
     const info::floorinf_t* record = system.floor_record();
     return record != nullptr ? record->level() : 0;
 }
 
 // The unit turns into its target on arrival when its kind-84 strength wins
 // the draw on its item pool.
-void transform_on_arrival(system_t& system, unit::unit_t& unit, const actor_node_t& chain) {
+void transform_on_arrival(state_t& system, unit::unit_t& unit, const actor_node_t& chain) {
     const info::conditioninf_t* group = info::find_conditioninf(transformation_group);
     if ((unit.side.foe & 0x06) != 0 || (unit.side.ally & 0x0C) != 0 || chain == nullptr ||
         !unit.has_passive(transformation_kind) || group == nullptr) {
@@ -96,18 +94,15 @@ void transform_on_arrival(system_t& system, unit::unit_t& unit, const actor_node
         return;
     }
     unit.set_record(target.record, 0, false, 0);
-    Interface::interface_t* facade = system.interface_view;
-    if (facade == nullptr) {
+    const party_presentation_port_t* presentation = party_presentation();
+    if (presentation == nullptr) {
         return;
     }
-    const auto serial = static_cast<Interface::unit_t>(unit.serial);
     const std::int32_t model = target.record->appearance_id() == unset_model
                                    ? target.record->id()
                                    : target.record->appearance_id();
-    chain
-        ->push(Interface::make_modify_actor_callback(facade->state(), serial,
-                                                     {model, 1.0f, 1.0f, target.marker}))
-        ->push(facade->set_footer(serial, target.text));
+    presentation->present_transformation(system, chain, unit.serial, model, target.marker,
+                                         target.text);
 }
 
 // The five stop switches of one pass.
@@ -136,7 +131,7 @@ struct stop_switches_t {
     }
 };
 
-stop_switches_t stop_switches(const system_t& system, bool use_rooms) {
+stop_switches_t stop_switches(const state_t& system, bool use_rooms) {
     stop_switches_t on;
     if (const info::floorinf_t* record = system.floor_record(); record != nullptr) {
         const std::uint8_t bits = floor_terrain(*record).u8_at(42);
@@ -181,7 +176,7 @@ std::int32_t low_id(std::int32_t id) {
 // The factor that raises the weight of stop 1014: 1.0 plus 1.0 for every
 // race column whose race is weighted on this floor and marked (bit 7 of
 // byte 0x48); above 1.0 it becomes sqrt(factor + 2).
-double stop_weight_factor(const system_t& system) {
+double stop_weight_factor(const state_t& system) {
     double factor = 1.0;
     const info::floorinf_t* races = info::find_floorinf(race_template_serial);
     const info::floorinf_t* current = system.floor_record();
@@ -221,7 +216,7 @@ bool decide_initial_mutant(initial_enemy_context_t& context, const info::unitinf
         return true;
     }
     // 2.
-    system_t* system = context.system;
+    state_t* system = context.system;
     game_link_t* game = system != nullptr ? system->game() : nullptr;
     if (!context.reserved_pending || game == nullptr || !game->killed(record.id())) {
         return false;
@@ -243,9 +238,9 @@ bool decide_initial_mutant(initial_enemy_context_t& context, const info::unitinf
     return true;
 }
 
-spawned_unit_t system_t::spawn_initial_enemy(initial_enemy_context_t& context,
-                                             std::unique_ptr<std::vector<std::int32_t>>& candidates,
-                                             double room_chance) {
+spawned_unit_t state_t::spawn_initial_enemy(initial_enemy_context_t& context,
+                                            std::unique_ptr<std::vector<std::int32_t>>& candidates,
+                                            double room_chance) {
     // 1, 2.
     ensure_race_distributer();
     const race_pick_t race = pick_race();
@@ -259,7 +254,7 @@ spawned_unit_t system_t::spawn_initial_enemy(initial_enemy_context_t& context,
             placement_candidates(6, false, 0, true, nullptr));
     }
     // 4.
-    horizontal_t<std::int32_t> cell{Interface::kUnsetCoordinate, Interface::kUnsetCoordinate};
+    horizontal_t<std::int32_t> cell{unset_cell_coordinate, unset_cell_coordinate};
     std::int32_t direction = 4;
     if (!place_on_floor(record, cell, direction, *candidates, room_chance)) {
         return {};
@@ -283,14 +278,14 @@ spawned_unit_t system_t::spawn_initial_enemy(initial_enemy_context_t& context,
     return made;
 }
 
-bool add_initial_enemy(system_t& system, std::int32_t mode, std::int32_t count) {
+bool add_initial_enemy(state_t& system, std::int32_t mode, std::int32_t count) {
     game_link_t* game = system.game();
     // 1.
     if (count == floor_enemy_count) {
         if (const info::floorinf_t* record = system.floor_record(); record != nullptr) {
             const std::int32_t lo = record->initial_enemies_least();
             const std::int32_t hi = record->initial_enemies_most();
-            count = lo >= hi ? lo : uniform_in(system.state().trap_generator, lo, hi);
+            count = lo >= hi ? lo : uniform_in(system.trap_generator, lo, hi);
         } else {
             const std::int32_t rooms =
                 system.floor != nullptr && system.floor->implementation() != nullptr
@@ -349,20 +344,20 @@ bool add_initial_enemy(system_t& system, std::int32_t mode, std::int32_t count) 
     return placed > 0;
 }
 
-bool reserve_mutant(system_t& system) {
+bool reserve_mutant(state_t& system) {
     if (system.general_d == 0) {
         system.general_d = 1;
     }
     return true;
 }
 
-void add_initial_stop(system_t& system, std::int32_t drop_rank, bool& placed,
+void add_initial_stop(state_t& system, std::int32_t drop_rank, bool& placed,
                       const std::int8_t range[2], std::int32_t layout_mode, bool use_rooms,
                       bool with_fixed) {
     // 1.
     const std::int32_t lo = range[0];
     const std::int32_t hi = range[1];
-    std::int64_t count = lo < hi ? uniform_in(system.state().trap_generator, lo, hi) : lo;
+    std::int64_t count = lo < hi ? uniform_in(system.trap_generator, lo, hi) : lo;
     // 2.
     if (!with_fixed && count < 1) {
         return;
@@ -428,7 +423,7 @@ void add_initial_stop(system_t& system, std::int32_t drop_rank, bool& placed,
         }
         // 9.
         for (std::int64_t i = 0; i < count; ++i) {
-            const std::int32_t* id = logic::weighted_pick_ex(system.state().trap_generator, list);
+            const std::int32_t* id = logic::weighted_pick_ex(system.trap_generator, list);
             if (id != nullptr) {
                 lists.add(low_id(*id));
             }
@@ -440,7 +435,7 @@ void add_initial_stop(system_t& system, std::int32_t drop_rank, bool& placed,
     // 11. The list is not shortened: cells taken meanwhile fail the
     // occupancy test of place_on_floor.
     for (const info::unitinf_t* record : lists.units) {
-        horizontal_t<std::int32_t> cell{Interface::kUnsetCoordinate, Interface::kUnsetCoordinate};
+        horizontal_t<std::int32_t> cell{unset_cell_coordinate, unset_cell_coordinate};
         std::int32_t direction = 4;
         if (!system.place_on_floor(*record, cell, direction, candidates, 0.0)) {
             continue;
@@ -454,7 +449,7 @@ void add_initial_stop(system_t& system, std::int32_t drop_rank, bool& placed,
     }
     // 12.
     for (const info::unitinf_t* record : lists.objects) {
-        horizontal_t<std::int32_t> cell{Interface::kUnsetCoordinate, Interface::kUnsetCoordinate};
+        horizontal_t<std::int32_t> cell{unset_cell_coordinate, unset_cell_coordinate};
         std::int32_t direction = 4;
         if (!system.place_on_floor(*record, cell, direction, candidates, 0.0)) {
             continue;
@@ -465,7 +460,7 @@ void add_initial_stop(system_t& system, std::int32_t drop_rank, bool& placed,
     }
 }
 
-bool add_initial_stops(system_t& system) {
+bool add_initial_stops(state_t& system) {
     const info::floorinf_t* trap = system.trap_floor_info();
     if (trap == nullptr) {
         return false;

@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "battle/rules/rewards/rewards.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/tables/drop_records.h"
 #include "gamedata/tables/drops.h"
@@ -84,7 +84,7 @@ int reward_slot_of(const info::unitinf_t& unit, const reward_distribution_t& arg
 
 }  // namespace
 
-void system_t::distribute_rewards(reward_distribution_t& args) {
+void state_t::distribute_rewards(reward_distribution_t& args) {
     // 1.
     std::int32_t level = 0;
     if (const info::floorinf_t* item_floor = item_floor_record(); item_floor != nullptr) {
@@ -114,8 +114,8 @@ void system_t::distribute_rewards(reward_distribution_t& args) {
     }
 }
 
-void system_t::offer_reward(const info::droppedinf_t& record, std::int32_t level,
-                            reward_distribution_t& args) {
+void state_t::offer_reward(const info::droppedinf_t& record, std::int32_t level,
+                           reward_distribution_t& args) {
     // 1.
     const auto id_class = static_cast<std::uint32_t>(record.id()) >> 24;
     if (id_class != 2 && id_class != 3 && id_class != 4 && id_class != 6) {

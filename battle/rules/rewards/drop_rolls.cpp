@@ -6,10 +6,10 @@
 #include <set>
 
 #include "battle/rules/rewards/rewards.h"
+#include "battle/rules/rewards/rewards_port.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/script_hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/party/youriki.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -55,15 +55,16 @@ double chance_of(const info::floorinf_t& record, bool alternative) {
 
 }  // namespace
 
-std::int32_t system_t::roll_kotodama(std::int32_t unit_id, bool bonus) {
+std::int32_t state_t::roll_kotodama(std::int32_t unit_id, bool bonus) {
     game_link_t* game = this->game();
     if (game == nullptr) {
         return 0;
     }
     // 1.
     const std::int32_t family = family_of(unit_id);
-    const script_result_t opened = get_opened_kotodama(game->lua_state(), family);
-    const std::optional<double> v = opened.first_number();
+    const rewards_port_t* port = rewards_port();
+    const std::optional<double> v =
+        port != nullptr ? port->opened_kotodama(*this, family) : std::nullopt;
     if (!v || !(*v >= 0.0 && *v <= 1.0)) {
         return 0;
     }
@@ -97,7 +98,7 @@ std::int32_t system_t::roll_kotodama(std::int32_t unit_id, bool bonus) {
     return k;
 }
 
-std::int32_t system_t::roll_youkon(bool bonus, bool alternative) {
+std::int32_t state_t::roll_youkon(bool bonus, bool alternative) {
     game_link_t* game = this->game();
     if (game == nullptr) {
         return 0;
@@ -123,7 +124,7 @@ std::int32_t system_t::roll_youkon(bool bonus, bool alternative) {
     return stream.chance(p) ? (bonus ? 2 : 1) : 0;
 }
 
-std::int32_t system_t::youkon_amount(std::int32_t roll) {
+std::int32_t state_t::youkon_amount(std::int32_t roll) {
     if (roll == 0) {
         return 0;
     }
@@ -134,8 +135,8 @@ std::int32_t system_t::youkon_amount(std::int32_t roll) {
     return roll == 2 ? record->i8_at(85) : record->i8_at(84);
 }
 
-std::int32_t system_t::roll_capture(std::int32_t unit_id, const unit::unit_t& enemy,
-                                    bool alternative) {
+std::int32_t state_t::roll_capture(std::int32_t unit_id, const unit::unit_t& enemy,
+                                   bool alternative) {
     game_link_t* game = this->game();
     // 1.
     const info::unitinf_t* record = unit_id != 0 ? info::find_unitinf(unit_id) : nullptr;
@@ -163,7 +164,7 @@ std::int32_t system_t::roll_capture(std::int32_t unit_id, const unit::unit_t& en
     return stream.chance(p) ? (special ? 2 : 1) : 0;
 }
 
-bool system_t::claim_rare_family(std::set<std::int32_t>& families, const unit::unit_t& enemy) {
+bool state_t::claim_rare_family(std::set<std::int32_t>& families, const unit::unit_t& enemy) {
     if ((enemy.side.foe & 0x02) == 0 || enemy.record == nullptr) {
         return false;
     }

@@ -8,12 +8,12 @@
 #include <numeric>
 #include <vector>
 
-#include "battle/presentation/interface/values.h"
 #include "battle/rules/party_service/populate.h"
 #include "battle/rules/rewards/reward_link.h"
 #include "battle/rules/rewards/rewards.h"
 #include "battle/rules/shared/random_recipes.h"
-#include "battle/state/system.h"
+#include "battle/rules/spawn/select_item_placement.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/state/result_record.h"
 #include "gamedata/state/saved_state.h"
@@ -61,7 +61,7 @@ category_pool_t pool_b(const item_counts_t& c) {
 // Mode A: draw, lower, then test. A pool of one entry still lowers its
 // category before the test ends the round; testing first would leave a sum
 // above the total with a one-entry pool forever.
-void balance_a(system_t& system, item_counts_t& c) {
+void balance_a(state_t& system, item_counts_t& c) {
     while (category_sum(c) > c[0]) {
         category_pool_t pool = pool_a(c);
         if (pool.empty()) {
@@ -83,7 +83,7 @@ void balance_a(system_t& system, item_counts_t& c) {
 // Mode B: the pool is shuffled with a private copy of the trap generator
 // (kept from one shuffle to the next), then one draw of the trap generator
 // lowers the category of the drawn entry.
-void balance_b(system_t& system, item_counts_t& c) {
+void balance_b(state_t& system, item_counts_t& c) {
     Xorshift::xorshift_t<64> shuffler = system.state().trap_generator;
     for (;;) {
         category_pool_t pool = pool_b(c);
@@ -97,7 +97,7 @@ void balance_b(system_t& system, item_counts_t& c) {
 }
 
 // The counts of the item floor record's thirteen pairs (bytes 44 to 69).
-item_counts_t item_counts(system_t& system, const info::floorinf_t& record, bool use_maximum) {
+item_counts_t item_counts(state_t& system, const info::floorinf_t& record, bool use_maximum) {
     item_counts_t c{};
     for (std::size_t i = 0; i < 13; ++i) {
         const std::int32_t lo = record.i8_at(44 + 2 * i);
@@ -114,7 +114,7 @@ item_counts_t item_counts(system_t& system, const info::floorinf_t& record, bool
 }
 
 // One bonus item: an id of [first, first + count) by the item generator.
-bool place_bonus_item(system_t& system, std::int32_t first, std::int32_t count,
+bool place_bonus_item(state_t& system, std::int32_t first, std::int32_t count,
                       const std::vector<std::int32_t>& cells) {
     const auto id = static_cast<std::int32_t>(
         first + static_cast<std::int32_t>(system.state().item_generator.uniform_below(
@@ -153,9 +153,9 @@ bool luck_test(data::drop_random_record_t& tester, double p) {
     return won;
 }
 
-bool system_t::place_item(const info::unitinf_t& record,
-                          const std::vector<std::int32_t>& candidates) {
-    horizontal_t<std::int32_t> cell{Interface::kUnsetCoordinate, Interface::kUnsetCoordinate};
+bool state_t::place_item(const info::unitinf_t& record,
+                         const std::vector<std::int32_t>& candidates) {
+    horizontal_t<std::int32_t> cell{unset_cell_coordinate, unset_cell_coordinate};
     std::int32_t direction = 4;
     if (!place_on_floor(record, cell, direction, candidates, 0.0)) {
         return false;
@@ -175,7 +175,7 @@ bool system_t::place_item(const info::unitinf_t& record,
     return add_floor_item(&record, cell, 0, item, nullptr).object != nullptr;
 }
 
-bool add_initial_item(system_t& system, bool use_maximum) {
+bool add_initial_item(state_t& system, bool use_maximum) {
     // 1.
     const info::floorinf_t* record = system.item_floor_record();
     if (record == nullptr) {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "battle/presentation/interface/values.h"
 #include "battle/rules/party_service/populate.h"
 #include "battle/rules/rewards/rewards.h"
 #include "battle/rules/shared/random_recipes.h"
-#include "battle/state/system.h"
+#include "battle/rules/spawn/select_item_placement.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/drops.h"
 #include "gamedata/tables/floor_records.h"
 #include "gamedata/tables/floors.h"
@@ -34,13 +34,13 @@ bool is_script_trap(const info::unitinf_t& record) {
     return record.kind() == 4 && (sub_kind == 3 || sub_kind == 4);
 }
 
-std::int32_t trap_floor_kind(const system_t& system) {
+std::int32_t trap_floor_kind(const state_t& system) {
     return system.floor_state != nullptr ? (system.floor_state->entry_word >> 16) & 0xFF : 0;
 }
 
 }  // namespace
 
-const info::floorinf_t* system_t::capture_floor_info() {
+const info::floorinf_t* state_t::capture_floor_info() {
     floor_option_t& option = floor_options[capture_floor_option];
     if (!option.filled) {
         const info::floorinf_t* current = floor_state != nullptr ? floor_state->record : nullptr;
@@ -53,7 +53,7 @@ const info::floorinf_t* system_t::capture_floor_info() {
     return option.record;
 }
 
-bool system_t::roll_initial_traps(bool use_maximum, bool exclude_script_traps) {
+bool state_t::roll_initial_traps(bool use_maximum, bool exclude_script_traps) {
     // 1.
     const info::floorinf_t* record = trap_floor_info();
     if (record == nullptr) {
@@ -72,9 +72,9 @@ bool system_t::roll_initial_traps(bool use_maximum, bool exclude_script_traps) {
     return add_initial_trap(record, count, exclude_script_traps, true, false, nullptr) > 0;
 }
 
-std::int32_t system_t::add_initial_trap(const info::floorinf_t* record, std::int64_t count,
-                                        bool exclude_script_traps, bool guaranteed,
-                                        bool marked_only, const std::shared_ptr<void>& hold) {
+std::int32_t state_t::add_initial_trap(const info::floorinf_t* record, std::int64_t count,
+                                       bool exclude_script_traps, bool guaranteed, bool marked_only,
+                                       const std::shared_ptr<void>& hold) {
     // 1.
     if (record == nullptr) {
         record = trap_floor_info();
@@ -110,8 +110,8 @@ std::int32_t system_t::add_initial_trap(const info::floorinf_t* record, std::int
     // 6. Every guaranteed trap is tried, unique or not.
     if (guaranteed) {
         for (const std::int32_t id : info::rank_drops(difficulty_id, key)) {
-            place_trap(info::find_unitinf(id),
-                       {Interface::kUnsetCoordinate, Interface::kUnsetCoordinate}, placement);
+            place_trap(info::find_unitinf(id), {unset_cell_coordinate, unset_cell_coordinate},
+                       placement);
         }
     }
     // 7. The total is taken once; the attempts count, not the successes. A
@@ -123,15 +123,15 @@ std::int32_t system_t::add_initial_trap(const info::floorinf_t* record, std::int
         if (picked != nullptr) {
             // A copy: the placement may take the entry out of the list.
             const info::unitinf_t* unit = *picked;
-            place_trap(unit, {Interface::kUnsetCoordinate, Interface::kUnsetCoordinate}, placement);
+            place_trap(unit, {unset_cell_coordinate, unset_cell_coordinate}, placement);
         }
     }
     // 8.
     return placement.placed;
 }
 
-bool system_t::place_trap(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
-                          trap_placement_t& placement) {
+bool state_t::place_trap(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+                         trap_placement_t& placement) {
     if (record == nullptr) {
         return false;
     }

@@ -10,20 +10,16 @@
 #include <memory>
 
 #include "base/log.h"
-#include "battle/presentation/interface/actor_callbacks.h"
-#include "battle/presentation/interface/interface.h"
-#include "battle/presentation/interface/values.h"
 #include "battle/rules/rewards/reward_link.h"
 #include "battle/rules/rewards/rewards.h"
+#include "battle/rules/rewards/rewards_port.h"
 #include "battle/rules/shared/free_cells.h"
 #include "battle/rules/shared/occupancy.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
-#include "core/driver.h"
+#include "battle/state/data/state.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/items/item_name.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/state/random_helpers.h"
@@ -59,7 +55,7 @@ constexpr std::array<std::array<std::size_t, 9>, 3> taking_order{{
 // Restores the item and acquisition generators on every return.
 class generator_guard_t {
 public:
-    explicit generator_guard_t(system_t& system)
+    explicit generator_guard_t(state_t& system)
         : system_(system),
           item_(system.state().item_generator),
           acquisition_(system.state().acquisition_generators) {}
@@ -71,12 +67,12 @@ public:
     generator_guard_t& operator=(const generator_guard_t&) = delete;
 
 private:
-    system_t& system_;
+    state_t& system_;
     Xorshift::xorshift_t<64> item_;
     generator_set_t acquisition_;
 };
 
-std::uint32_t share_count_of(system_t& system) {
+std::uint32_t share_count_of(state_t& system) {
     game_link_t* game = system.game();
     if (game == nullptr || game->int_value_count() <= share_variable) {
         return 1;
@@ -86,23 +82,23 @@ std::uint32_t share_count_of(system_t& system) {
 
 // Mended: the first room's centre is x0 + (x1 - x0 - 1) / 2; without the
 // origin the default cell lands near the floor's corner, in a wall.
-horizontal_t<std::int32_t> drop_cell(system_t& system, horizontal_t<std::int32_t> cell) {
+horizontal_t<std::int32_t> drop_cell(state_t& system, horizontal_t<std::int32_t> cell) {
     const stratum::implement_t* grid =
         system.floor != nullptr ? system.floor->implementation() : nullptr;
     h_rect_t<std::int32_t> room{};
     if (grid != nullptr && grid->room_count() > 0) {
         room = grid->room_rect(0);
     }
-    if (cell.x == Interface::kUnsetCoordinate) {
+    if (cell.x == unset_cell_coordinate) {
         cell.x = room.x0 + (room.x1 - room.x0 - 1) / 2;
     }
-    if (cell.y == Interface::kUnsetCoordinate) {
+    if (cell.y == unset_cell_coordinate) {
         cell.y = room.y0 + (room.y1 - room.y0 - 1) / 2;
     }
     return cell;
 }
 
-logic::placement_query_t item_query(system_t& system, const info::unitinf_t& record) {
+logic::placement_query_t item_query(state_t& system, const info::unitinf_t& record) {
     return {0, record.kind(), 1, record.id(), &system};
 }
 
@@ -121,7 +117,7 @@ std::int32_t whole_bonus_items(double p) {
 }
 
 // One bonus item next to the drop cell; false when none was put down.
-bool drop_reward_bonus(system_t& system, horizontal_t<std::int32_t> cell, std::int32_t direction) {
+bool drop_reward_bonus(state_t& system, horizontal_t<std::int32_t> cell, std::int32_t direction) {
     const auto id = static_cast<std::int32_t>(
         bonus_a_first + static_cast<std::int32_t>(system.state().item_generator.uniform_below(
                             static_cast<std::uint32_t>(bonus_a_count))));
@@ -142,26 +138,13 @@ bool drop_reward_bonus(system_t& system, horizontal_t<std::int32_t> cell, std::i
 
 }  // namespace
 
-actor_node_t system_t::drop_in_presentation(const actor_node_t& first, const unit::lower_t& object,
-                                            const actor_node_t& second, double delay) {
-    Interface::interface_t* facade = interface_view;
-    if (facade == nullptr) {
-        return nullptr;
-    }
-    const auto unit = static_cast<Interface::unit_t>(object.serial);
-    actor_node_t head = first != nullptr ? first : facade->wait_time(0.0);
-    const actor_node_t lifted =
-        head->push(Interface::make_actor_height_callback(facade->state(), unit, 2.0f));
-    facade->container()
-        ->join()
-        ->push(facade->wait_watch(std::weak_ptr<const void>(lifted)))
-        ->push(facade->wait_watch(std::weak_ptr<const void>(second)))
-        ->push(facade->wait_time(delay))
-        ->push(facade->subside(unit, 1.0));
-    return head;
+actor_node_t state_t::drop_in_presentation(const actor_node_t& first, const unit::lower_t& object,
+                                           const actor_node_t& second, double delay) {
+    const rewards_port_t* port = rewards_port();
+    return port != nullptr ? port->drop_in(*this, first, object, second, delay) : nullptr;
 }
 
-bool system_t::finish_reward_drop(const placed_lower_t& placed) {
+bool state_t::finish_reward_drop(const placed_lower_t& placed) {
     auto* item = dynamic_cast<unit::litem_t*>(placed.object.get());
     if (item == nullptr) {
         return false;
@@ -174,21 +157,13 @@ bool system_t::finish_reward_drop(const placed_lower_t& placed) {
     item->item.init(link, floor_record(), state().acquisition_generators,
                     difficulty != nullptr ? difficulty->id() : 0,
                     record != nullptr ? record->i32_at(28) : 1, -1, 2);
-    Interface::interface_t* facade = interface_view;
-    if (facade != nullptr) {
-        const actor_node_t fall = drop_in_presentation(nullptr, *item, placed.chain, 0.0);
-        if (fall != nullptr) {
-            facade->container()->push(fall);
-        }
-        const std::u16string name =
-            data::item_display_name(item->item, 0, 3, 8, 3, 8, false, false, false);
-        facade->container()->push(facade->set_footer(static_cast<Interface::unit_t>(item->serial),
-                                                     Interface::interface_t::text_t(name)));
+    if (const rewards_port_t* port = rewards_port(); port != nullptr) {
+        port->present_reward(*this, *item, placed.chain);
     }
     return true;
 }
 
-std::int32_t add_reward_item(system_t& system, horizontal_t<std::int32_t> cell,
+std::int32_t add_reward_item(state_t& system, horizontal_t<std::int32_t> cell,
                              std::int32_t direction, float bonus_switch, std::int32_t defeated_id,
                              bool no_unique) {
     // 1.

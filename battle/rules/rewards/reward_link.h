@@ -4,19 +4,19 @@
 // battle places items: a battle runs and its acquisition generators are the
 // set.
 
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/battle_link.h"
 
 namespace tavrin::battle {
 
 class reward_link_t final : public data::battle_link_t {
 public:
-    explicit reward_link_t(system_t& system) : system_(system) {}
+    explicit reward_link_t(state_t& system) : system_(system) {}
     bool battle_running() const override { return true; }
     generator_set_t* live_generators() override { return &system_.state().acquisition_generators; }
 
 private:
-    system_t& system_;
+    state_t& system_;
 };
 
 }  // namespace tavrin::battle

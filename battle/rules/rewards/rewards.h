@@ -2,8 +2,9 @@
 
 // Rewards and the floor's scattered objects: the reward distributer over
 // the drop tables, the initial traps and items of a floor, the reward drop
-// after a won fight and the luck testers of the bonus items. The system's
-// own operations are declared in battle/state/system.h; what they share is here.
+// after a won fight and the luck testers of the bonus items. The state's
+// own operations are declared in battle/state/data/state.h; what they
+// share is here.
 //
 // Generators, in the order they are drawn: the trap generator ("rtrap")
 // for trap counts, trap picks and the item balancing; the item generator
@@ -37,7 +38,7 @@ struct drop_random_record_t;
 
 namespace tavrin::battle {
 
-class system_t;
+class state_t;
 struct battle_hooks_t;
 
 // One of the eight slots of a reward drop: the candidates gathered for it
@@ -75,13 +76,13 @@ struct trap_placement_t {
 // The floor's initial items on the item floor record; true when one was
 // placed. With `use_maximum` every category takes its larger bound and the
 // floor's total is not consulted.
-bool add_initial_item(system_t& system, bool use_maximum);
+bool add_initial_item(state_t& system, bool use_maximum);
 
 // The reward drop around `cell` (unset coordinates: the first room's
 // centre); `bonus_switch` of at least the float epsilon allows the bonus
 // items; `defeated_id` (0 none) asks for the kotodama, else the youkon
 // roll. The kotodama level, minus the youkon amount, or 0.
-std::int32_t add_reward_item(system_t& system, horizontal_t<std::int32_t> cell,
+std::int32_t add_reward_item(state_t& system, horizontal_t<std::int32_t> cell,
                              std::int32_t direction, float bonus_switch, std::int32_t defeated_id,
                              bool no_unique);
 

@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "battle/presentation/interface/implement.h"
-#include "battle/presentation/interface/interface.h"
+#include "battle/rules/save/saved_battle_port.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
+#include "battle/state/data/state.h"
 #include "battle/state/data/stratum_desc.h"
-#include "battle/state/system.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "field/floor/layout_blob.h"
@@ -113,24 +112,24 @@ void put_result(tdl::writer_t& writer, game_link_t* game) {
     writer.put_binary(bytes.data(), bytes.data() + bytes.size());
 }
 
-void put_marker(tdl::writer_t& writer, Interface::interface_t* facade) {
+// The presentation's marked units; an empty set without a presentation
+// that holds them.
+void put_marker(tdl::writer_t& writer, state_t& battle) {
     writer.put_string("marker");
-    Interface::implement_t* state = facade != nullptr ? facade->state() : nullptr;
-    if (state == nullptr) {
-        const data::id_set_t none;
-        tdl::writer_t empty = tdl::writer_t::open_array();
-        data::write_id_set(none, empty);
-        const std::vector<std::uint8_t> bytes = empty.finish();
-        writer.put_binary(bytes.data(), bytes.data() + bytes.size());
+    const saved_battle_port_t* port = saved_battle_port();
+    if (port != nullptr && port->put_markers(battle, writer)) {
         return;
     }
-    const auto& blob = state->marked_units.blob();
-    writer.put_binary(blob.data(), blob.data() + blob.size());
+    const data::id_set_t none;
+    tdl::writer_t empty = tdl::writer_t::open_array();
+    data::write_id_set(none, empty);
+    const std::vector<std::uint8_t> bytes = empty.finish();
+    writer.put_binary(bytes.data(), bytes.data() + bytes.size());
 }
 
 }  // namespace
 
-bool system_t::serialize(tdl::writer_t& writer) {
+bool state_t::serialize(tdl::writer_t& writer) {
     // 1.
     writer.put_string("turn");
     {
@@ -238,7 +237,7 @@ bool system_t::serialize(tdl::writer_t& writer) {
         stratum_desc->write(writer);
     }
     // 23.
-    put_marker(writer, interface_view);
+    put_marker(writer, *this);
     // 24, 25.
     writer.put_string("units");
     {

@@ -11,13 +11,10 @@
 #include <vector>
 
 #include "base/log.h"
-#include "battle/presentation/interface/actor_callbacks.h"
-#include "battle/presentation/interface/aliases.h"
-#include "battle/presentation/interface/hud_callbacks.h"
-#include "battle/presentation/interface/implement.h"
-#include "battle/presentation/interface/interface.h"
 #include "battle/rules/save/battle_document.h"
+#include "battle/rules/save/saved_battle_port.h"
 #include "battle/rules/save/unit_restore.h"
+#include "battle/rules/spawn/actor_making_port.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/kinds/player_resources.h"
 #include "battle/rules/unit/kinds/player_unit.h"
@@ -27,9 +24,8 @@
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/data/game_link.h"
+#include "battle/state/data/state.h"
 #include "battle/state/data/stratum_desc.h"
-#include "battle/state/system.h"
-#include "core/driver.h"
 #include "field/floor/floor.h"
 #include "gamedata/sections/lazy_ids.h"
 #include "gamedata/sections/reserve.h"
@@ -118,7 +114,7 @@ std::span<const std::uint8_t> binary_of(const tdl::node_t& node) {
 }
 
 // Step 2: "turn" and "general".
-void read_counters(system_t& system, const tdl::node_t& root) {
+void read_counters(state_t& system, const tdl::node_t& root) {
     const tdl::node_t& turn = doc_member(root, "turn");
     system.state().turn_pc = uint_or(at(turn, 0), 1);
     system.state().turn_en = uint_or(at(turn, 1), 1);
@@ -188,7 +184,7 @@ void read_darkness(floor_settings_t& settings, const tdl::node_t& root) {
 }
 
 // Step 5: the latest result from its document.
-void read_result(system_t& system, const tdl::node_t& root) {
+void read_result(state_t& system, const tdl::node_t& root) {
     game_link_t* game = system.game();
     const tdl::node_t* result = data::member(root, "result");
     if (game == nullptr || result == nullptr) {
@@ -207,7 +203,7 @@ void read_result(system_t& system, const tdl::node_t& root) {
 }
 
 // Step 10: the floor state from integer variables 6, 7 and 18.
-void read_floor_state(system_t& system) {
+void read_floor_state(state_t& system) {
     if (system.floor_state == nullptr) {
         return;
     }
@@ -226,7 +222,7 @@ void read_floor_state(system_t& system) {
 }
 
 // Step 12: the floor layout as it was obtained.
-void read_stratum(system_t& system, const tdl::node_t& root) {
+void read_stratum(state_t& system, const tdl::node_t& root) {
     const tdl::node_t* saved = data::member(root, "stratum");
     if (saved == nullptr) {
         return;
@@ -235,43 +231,44 @@ void read_stratum(system_t& system, const tdl::node_t& root) {
     desc.read(*saved);
     const std::int32_t kind =
         system.floor_state != nullptr ? (system.floor_state->entry_word >> 16) & 0xFF : 0;
+    const saved_battle_port_t* port = saved_battle_port();
+    if (port == nullptr) {
+        return;
+    }
     if (desc.type == stratum_desc_t::by_rank) {
         const std::int32_t mode = kind == 1 || kind == 4 ? 2 : kind == 3 ? 1 : 0;
-        system.load_raw_stratum(mode, desc.rank, desc.name, desc.version, true);
+        port->load_raw_stratum(system, mode, desc.rank, desc.name, desc.version);
     } else if (desc.type == stratum_desc_t::by_size) {
-        system.load_arena(desc.x, desc.z, desc.name, desc.version, true);
+        port->load_arena(system, desc.x, desc.z, desc.name, desc.version);
     }
 }
 
-// Step 13: the saved marker serials, taken out of the facade's set, which
-// is left empty.
-std::set<std::int32_t> take_markers(system_t& system, const tdl::node_t& root) {
+// Step 13: the saved marker serials, taken out of the presentation's set,
+// which is left empty.
+std::set<std::int32_t> take_markers(state_t& system, const tdl::node_t& root) {
     const std::span<const std::uint8_t> bytes = binary_of(doc_member(root, "marker"));
-    Interface::implement_t* state =
-        system.interface_view != nullptr ? system.interface_view->state() : nullptr;
-    data::id_set_t out;
-    if (state != nullptr) {
-        state->marked_units.set_blob(bytes);
-        out = state->marked_units.get();
-        state->marked_units.get_for_change().clear();
-        return out;
+    if (const saved_battle_port_t* port = saved_battle_port(); port != nullptr) {
+        if (std::optional<std::set<std::int32_t>> taken = port->take_markers(system, bytes)) {
+            return std::move(*taken);
+        }
     }
+    data::id_set_t out;
     data::read_document(u"marker", bytes, data::root_kind_t::array,
                         [&out](const tdl::node_t& ids) { data::read_id_set(out, ids); });
     return out;
 }
 
 // Step 16: the companions back into the party chain in their saved order.
-void enter_valets(system_t& system, std::vector<system_t::valet_ptr>& valets) {
+void enter_valets(state_t& system, std::vector<state_t::valet_ptr>& valets) {
     std::erase(valets, nullptr);
     std::stable_sort(valets.begin(), valets.end(),
-                     [](const system_t::valet_ptr& a, const system_t::valet_ptr& b) {
+                     [](const state_t::valet_ptr& a, const state_t::valet_ptr& b) {
                          return a->chain_key < b->chain_key;
                      });
     ++system.walk_depth;
     chain_key_t previous =
         system.chain_map.empty() ? chain_key_t{} : system.chain_map.rbegin()->first;
-    for (const system_t::valet_ptr& valet : valets) {
+    for (const state_t::valet_ptr& valet : valets) {
         if (!(previous < valet->chain_key)) {
             valet->chain_key = {previous.order + 1, previous.tail};
         }
@@ -303,7 +300,7 @@ void relink_reservations(game_link_t* game, const unit::serial_map_t& old_to_new
 
 }  // namespace
 
-bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
+bool state_t::restore(const tdl::node_t& root, double clock_seconds) {
     if (restored || !units.empty() || (lowers != nullptr && !lowers->entries().empty())) {
         LogPrintf("battle: the saved battle was not restored: this battle already holds units");
         return false;
@@ -382,7 +379,8 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
         if (record == nullptr) {
             continue;
         }
-        unit_ptr made = save::restore_unit(saved, this, *serial_counter, record, clock_seconds);
+        unit_ptr made =
+            save::restore_unit(saved, {mode(), this}, *serial_counter, record, clock_seconds);
         if (made == nullptr) {
             continue;
         }
@@ -408,7 +406,7 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
         if (record == nullptr || lowers == nullptr) {
             continue;
         }
-        lower_ptr made = save::restore_floor_object(saved, this, *serial_counter, record);
+        lower_ptr made = save::restore_floor_object(saved, {mode(), this}, *serial_counter, record);
         const std::int32_t old_serial = int_or(doc_member(saved, "unit"), 0);
         const auto new_serial = static_cast<std::int32_t>(made->serial);
         old_to_new[old_serial] = new_serial;
@@ -448,19 +446,21 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
         ensure_race_distributer();
     }
     // 22: every unit's actor; the units of the stack bit are stacked again.
+    const actor_making_port_t* actors = actor_making();
+    const saved_battle_port_t* shown = saved_battle_port();
     std::vector<unit_ptr> stacked;
     std::map<std::uint32_t, actor_node_t> actor_chains;
     for (const auto& [serial, unit] : units) {
         if (unit == nullptr) {
             continue;
         }
-        actor_chains[unit->serial] = attach_unit_actor(*unit, false).chain;
+        actor_chains[unit->serial] =
+            actors != nullptr ? actors->attach_unit_actor(*this, *unit, false).chain : nullptr;
         // The camera looks at a unit of the player's side. (Placing the
         // scene camera on its cell first is the 3D scene's own step, which
         // the restore does not drive.)
-        if ((unit->side.ally & unit::side_t::ally_player) != 0 && interface_view != nullptr) {
-            interface_view->container()->push(
-                interface_view->regard(static_cast<Interface::unit_t>(unit->serial)));
+        if ((unit->side.ally & unit::side_t::ally_player) != 0 && shown != nullptr) {
+            shown->regard(*this, unit->serial);
         }
         if ((unit->side.foe & unit::side_t::foe_grade2) != 0) {
             stacked.push_back(unit);
@@ -472,25 +472,15 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
     }
     // 23: each restored hug shown again once both actors stand: behind the
     // chain of the actor that has one, behind both when both have one.
-    if (Interface::interface_t* shown = interface_view) {
+    if (shown != nullptr) {
         for (const auto& [serial, unit] : units) {
             const std::shared_ptr<unit::hug_t> hug = unit != nullptr ? unit->hug : nullptr;
             const unit_ptr held = hug != nullptr ? hug->held_unit() : nullptr;
             if (held == nullptr) {
                 continue;
             }
-            const actor_node_t node = Interface::make_begin_hug_callback(
-                shown->state(), static_cast<Interface::unit_t>(unit->serial),
-                static_cast<Interface::unit_t>(held->serial), false);
-            const actor_node_t holder_chain = actor_chains[unit->serial];
-            const actor_node_t held_chain = actor_chains[held->serial];
-            if (holder_chain != nullptr && held_chain != nullptr) {
-                holder_chain->push(driver::make_stopper(held_chain))->push(node);
-            } else if (holder_chain != nullptr || held_chain != nullptr) {
-                (holder_chain != nullptr ? holder_chain : held_chain)->push(node);
-            } else {
-                shown->container()->push(node);
-            }
+            shown->begin_hug(*this, unit->serial, held->serial, actor_chains[unit->serial],
+                             actor_chains[held->serial]);
         }
     }
     if (const std::shared_ptr<unit::player_unit_t> player = get_player();
@@ -504,35 +494,20 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
     }
     if (lowers != nullptr) {
         for (const lower_list_t::entry_t& entry : lowers->entries()) {
-            if (entry.object != nullptr) {
-                attach_lower_actor(*entry.object, false);
+            if (entry.object != nullptr && actors != nullptr) {
+                actors->attach_lower_actor(*this, *entry.object, false);
             }
         }
     }
     // 26. The stopped world's effect lives in the state's slot.
-    if (interface_view != nullptr && floor_settings.world_stop != nullptr) {
-        world_stop_state_t& stop = *floor_settings.world_stop;
-        if (stop.effect == nullptr) {
-            stop.effect = std::make_shared<std::shared_ptr<void>>();
-        }
-        interface_view->container()->push(
-            interface_view->the_world([slot = std::weak_ptr<std::shared_ptr<void>>(stop.effect)](
-                                          const std::shared_ptr<void>& effect) {
-                if (effect == nullptr) {
-                    return;
-                }
-                if (const auto kept = slot.lock()) {
-                    *kept = effect;
-                }
-            }));
+    if (shown != nullptr && floor_settings.world_stop != nullptr) {
+        shown->the_world(*this, *floor_settings.world_stop);
     }
     // 27, 28.
-    Interface::interface_t* facade = interface_view;
     const std::shared_ptr<unit::player_unit_t> player = get_player();
-    if (facade != nullptr && player != nullptr && game() != nullptr) {
-        facade->container()->push(
-            facade->set_tp(unit::get_player_hunger(*this), unit::get_player_max_hunger(*this),
-                           static_cast<Interface::unit_t>(player->serial), false));
+    if (shown != nullptr && player != nullptr && game() != nullptr) {
+        shown->tp_gauge(*this, unit::get_player_hunger(*this), unit::get_player_max_hunger(*this),
+                        player->serial);
     }
     // The sight mode is not saved: the restore derives it from the player's
     // sight and shows that sight at once, so the first step finds it
@@ -541,9 +516,8 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
         if (logic::pc_t* pc = logic::pc_of(*player); pc != nullptr) {
             const bool unlimited = player->sight().unlimited;
             pc->sight_mode = unlimited ? 1 : 2;
-            if (facade != nullptr) {
-                facade->container()->push(
-                    Interface::make_sight_callback(facade->state(), unlimited));
+            if (shown != nullptr) {
+                shown->show_sight(*this, unlimited);
             }
         }
     }
@@ -553,21 +527,22 @@ bool system_t::restore(const tdl::node_t& root, double clock_seconds) {
         if (player != nullptr) {
             present_player(player.get());
         }
-        if (facade != nullptr && floor_settings.loss != nullptr) {
-            facade->container()->push(facade->show_loss(true, true));
+        if (shown != nullptr && floor_settings.loss != nullptr) {
+            shown->show_loss(*this);
         }
         // The darkness is passed as it stands: a darkness below 1 is a
         // darkness too.
-        if (facade != nullptr && floor_settings.darkness != nullptr) {
+        if (shown != nullptr && floor_settings.darkness != nullptr) {
             const darkness_state_t& dark = *floor_settings.darkness;
-            facade->container()->push(Interface::make_dark_callback(
-                facade->state(), std::max(dark.friendly_side, dark.hostile_side), 1));
+            shown->show_darkness(*this, std::max(dark.friendly_side, dark.hostile_side));
         }
     }
     // 29.
     rank_evaluated_turn = state().turn_ex;
     rank_best_threshold = 0;
-    evaluate_stage_rank(true);
+    if (shown != nullptr) {
+        shown->evaluate_stage_rank(*this);
+    }
     return true;
 }
 

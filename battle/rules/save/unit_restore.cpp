@@ -9,7 +9,7 @@
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/state/saved_logic.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/sections/section_values.h"
 #include "gamedata/state/item_list.h"
 #include "tlib/tdl_node.h"
@@ -52,8 +52,9 @@ std::shared_ptr<unit::hug_t> read_hug(const tdl::node_t& node) {
     return hug;
 }
 
-std::uint32_t new_serial(system_t* system, std::uint32_t& counter) {
-    return system != nullptr ? system->take_serial(counter) : unit::take_serial(counter);
+std::uint32_t new_serial(unit::battle_ref_t system, std::uint32_t& counter) {
+    return system.state != nullptr ? system.state->take_serial(counter)
+                                   : unit::take_serial(counter);
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ horizontal_t<std::int32_t> read_position(const tdl::node_t& saved) {
     return out;
 }
 
-void read_init_record(unit::init_record_t& out, system_t* system, std::uint32_t& counter,
+void read_init_record(unit::init_record_t& out, unit::battle_ref_t system, std::uint32_t& counter,
                       const info::unitinf_t* record, const tdl::node_t& saved, unit::side_t side,
                       double clock_seconds) {
     out.system = system;
@@ -92,7 +93,7 @@ void read_init_record(unit::init_record_t& out, system_t* system, std::uint32_t&
     out.hug = read_hug(saved_member(saved, "hug2"));
 }
 
-std::shared_ptr<unit::unit_t> restore_unit(const tdl::node_t& saved, system_t* system,
+std::shared_ptr<unit::unit_t> restore_unit(const tdl::node_t& saved, unit::battle_ref_t system,
                                            std::uint32_t& counter, const info::unitinf_t* record,
                                            double clock_seconds) {
     const data::read_t<std::uint32_t> type = data::read_uint(saved_member(saved, "type"));
@@ -139,7 +140,8 @@ std::shared_ptr<unit::unit_t> restore_unit(const tdl::node_t& saved, system_t* s
     return enemy;
 }
 
-std::shared_ptr<unit::lower_t> restore_floor_object(const tdl::node_t& saved, system_t* system,
+std::shared_ptr<unit::lower_t> restore_floor_object(const tdl::node_t& saved,
+                                                    unit::battle_ref_t system,
                                                     std::uint32_t& counter,
                                                     const info::unitinf_t* record) {
     const std::int32_t kind = record != nullptr ? record->kind() : 0;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "base/math/horizontal.h"
+#include "battle/rules/unit/battle_ref.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/side.h"
 
@@ -21,10 +22,6 @@ class node_t;
 
 namespace tavrin::info {
 struct unitinf_t;
-}
-
-namespace tavrin::battle {
-class system_t;
 }
 
 namespace tavrin::battle::unit {
@@ -47,7 +44,7 @@ horizontal_t<std::int32_t> read_position(const tdl::node_t& saved);
 // `clock_seconds`), the first element of "general" (0 for none) and the
 // hug of "hug2" (nine elements, missing ones defaulting to 0, 0, -1, -1,
 // -1, -2, -2, -1, -1; a hug facing outside -1..7 reads as -1).
-void read_init_record(unit::init_record_t& out, system_t* system, std::uint32_t& counter,
+void read_init_record(unit::init_record_t& out, unit::battle_ref_t system, std::uint32_t& counter,
                       const info::unitinf_t* record, const tdl::node_t& saved, unit::side_t side,
                       double clock_seconds);
 
@@ -57,7 +54,7 @@ void read_init_record(unit::init_record_t& out, system_t* system, std::uint32_t&
 // the image under "npc" (an empty one when missing). Companions and enemies
 // are enlisted. A record of the bogey unit (ally bit 4 without bit 0) gives
 // null: the battle makes its bogey anew after a restore.
-std::shared_ptr<unit::unit_t> restore_unit(const tdl::node_t& saved, system_t* system,
+std::shared_ptr<unit::unit_t> restore_unit(const tdl::node_t& saved, unit::battle_ref_t system,
                                            std::uint32_t& counter, const info::unitinf_t* record,
                                            double clock_seconds);
 
@@ -65,7 +62,8 @@ std::shared_ptr<unit::unit_t> restore_unit(const tdl::node_t& saved, system_t* s
 // (the first element of "item"; none when "item" is no array), 3, 4, 5 and
 // 12 a trap ("no" 0, "ext" false, "rem" unlimited by default), any other a
 // plain floor object.
-std::shared_ptr<unit::lower_t> restore_floor_object(const tdl::node_t& saved, system_t* system,
+std::shared_ptr<unit::lower_t> restore_floor_object(const tdl::node_t& saved,
+                                                    unit::battle_ref_t system,
                                                     std::uint32_t& counter,
                                                     const info::unitinf_t* record);
 

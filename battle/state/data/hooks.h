@@ -62,6 +62,7 @@ struct hp_change_t;
 namespace tavrin::battle {
 
 class main_t;
+class state_t;
 class system_t;
 struct stage_request_t;
 
@@ -273,14 +274,14 @@ struct battle_hooks_t {
 
     // The floor reward of a defeated unit's initial id (`special`: a
     // special unit). Empty: 0, none.
-    HookSlot<std::int32_t(system_t& system, std::int32_t unit_id, bool special)> reward_id{
+    HookSlot<std::int32_t(state_t& battle, std::int32_t unit_id, bool special)> reward_id{
         "battle.reward_id", "battle_rules_rewards"};
     // The reward roll (`mode` 0 a defeat, 1 an act's kill) and the count of
     // a roll. Empty: 0, none.
-    HookSlot<std::int32_t(system_t& system, bool special, std::int32_t mode)> reward_roll{
+    HookSlot<std::int32_t(state_t& battle, bool special, std::int32_t mode)> reward_roll{
         "battle.reward_roll", "battle_rules_rewards"};
-    HookSlot<std::int32_t(system_t& system, std::int32_t roll)> reward_count{
-        "battle.reward_count", "battle_rules_rewards"};
+    HookSlot<std::int32_t(state_t& battle, std::int32_t roll)> reward_count{"battle.reward_count",
+                                                                            "battle_rules_rewards"};
     // The player's DP gain as orders (with the defeat's context value) or
     // as the DP suborder of an act. Empty: nothing.
     HookSlot<void(system_t& system, act::order_list_t& orders, std::int32_t amount,
@@ -451,7 +452,7 @@ struct battle_hooks_t {
         remove_valets_orders{"battle.remove_valets_orders", "battle_rules_logic_action_relocate"};
     // Places `count` traps through the initial-trap placement (no unit,
     // mode 1): the placement's presentation handle, or null. Empty: null.
-    HookSlot<std::shared_ptr<void>(system_t& system, std::int32_t count)> place_turn_traps{
+    HookSlot<std::shared_ptr<void>(state_t& battle, std::int32_t count)> place_turn_traps{
         "battle.place_turn_traps", "battle_rules_rewards"};
     // The application of a companion's turn-end HP change (`record` holds a
     // change): the HP-change orders and, when the companion died, its

@@ -60,6 +60,7 @@
 #include "gamedata/tables/unit_records.h"
 
 namespace tavrin::info {
+struct droppedinf_t;
 struct difficultyinf_t;
 struct floorinf_t;
 class deviltry_index_t;
@@ -72,6 +73,11 @@ class floor_t;
 namespace tavrin::data {
 struct item_t;
 }
+
+namespace tavrin::tdl {
+class node_t;
+class writer_t;
+}  // namespace tavrin::tdl
 
 namespace tavrin::battle::unit {
 class unit_t;
@@ -86,7 +92,10 @@ namespace tavrin::battle {
 
 struct battle_globals_t;
 struct battle_hooks_t;
+struct initial_enemy_context_t;
+struct reward_distribution_t;
 struct root_t;
+struct trap_placement_t;
 class game_link_t;
 class lower_list_t;
 class system_t;
@@ -147,6 +156,9 @@ public:
     // 16-18. The generators "rlocate", "rtrap", "reloc": on the state.
     // 19. Made on first use; saved as "renemy".
     std::unique_ptr<race_distributer_t> race_distributer;
+    // 22. The player presentation set-up is still due (the first
+    // placement presents the player's figures).
+    bool player_setup_pending = false;
     // 23. This battle start raised the player's MP.
     bool mp_raised = false;
     // 24. The screen's wait token: on the screen (main_t::wait_token).
@@ -224,6 +236,9 @@ public:
     // 62. The party revision the deviltry record was found for.
     std::int32_t deviltry_revision = 0;
     std::shared_ptr<const info::deviltry_index_t> deviltry;
+    // The initial stops' weight factor for stop 1014, worked out on the
+    // first pass that needs it; quiet NaN at first.
+    double stop_time = std::numeric_limits<double>::quiet_NaN();
     // 63. Kotodama drop, kotodama bonus, youkon drop, youkon bonus,
     // capture, special capture.
     std::array<std::uint8_t, 6> drop_switches{1, 1, 1, 1, 1, 1};
@@ -612,6 +627,105 @@ public:
                                const horizontal_t<std::int32_t>* centre,
                                const actor_node_t& watched, const horizontal_t<std::int32_t>* cell,
                                bool tail, bool keep_hp, bool live);
+
+    // ---- The party on the floor, the active player and the party's figures
+    // (battle/rules/party_service). What they show goes through the party
+    // presentation port (battle/rules/party_service/party_presentation_port.h):
+    // without one nothing is presented and every chain answered is null.
+
+    using set_player_result_t = battle::set_player_result_t;
+    // Places player `id` at `cell` (a coordinate of 0x80000000 is unset: the
+    // centre of a room chosen from the next placement value, which is not
+    // consumed), then the active companions one after another.
+    set_player_result_t set_player(std::int32_t id, horizontal_t<std::int32_t> cell,
+                                   std::int32_t direction, bool keep_hp);
+    // Makes player `id` in place of the current one. Modes: 0 hold token and
+    // voice, 1 hold token, 2 voice, others neither.
+    spawned_unit_t replace_player(std::int32_t id, horizontal_t<std::int32_t> cell,
+                                  std::int32_t direction, std::int32_t mode);
+    void settle_party(const actor_node_t& player_chain,
+                      const std::map<unit::unit_t*, actor_node_t>& placed);
+    void renew_unit_groups(unit::unit_t& unit, const actor_node_t& chain, bool player);
+    // Removes every player-side unit but `player` from `map` (serial order)
+    // and chains the erasure of its actor on `chain`.
+    void drop_other_players(unit_map_t& map, const unit::unit_t* player, const actor_node_t& chain);
+    void for_each_live_chain_member(visitor_ref<void(unit::unit_t&)> visitor);
+    // The HUD's player figures; answers what present_dp_gauge answers.
+    actor_node_t present_player(unit::player_unit_t* player);
+    actor_node_t present_dp_gauge(const actor_node_t& chain);
+    const info::deviltry_index_t* deviltry_for_party();
+    std::int32_t scaled_amount(std::int32_t amount, bool stacked);
+    std::int32_t scaled_config_amount(std::int32_t cell);
+    std::int32_t scaled_unit_amount();
+    spawned_unit_t spawn_initial_enemy(initial_enemy_context_t& context,
+                                       std::unique_ptr<std::vector<std::int32_t>>& candidates,
+                                       double room_chance);
+
+    // ---- Offset floor records (the others are on the state): the capture
+    // column's offset (battle/rules/rewards/initial_traps.cpp).
+    const info::floorinf_t* capture_floor_info();
+
+    // ---- Rewards, initial traps and items, drop rolls (battle/rules/rewards).
+    // What they show and ask of the scenario's script goes through the
+    // rewards port (battle/rules/rewards/rewards_port.h): without one
+    // nothing is presented and no kotodama is opened.
+
+    // One pass of the reward distributer: offers the rank table's eligible
+    // records, then the dungeon table's records whose ids the rank walk did
+    // not offer, to the open slots of `args`. Draws on the item generator.
+    void distribute_rewards(reward_distribution_t& args);
+    // One candidate of a pass at `level`.
+    void offer_reward(const info::droppedinf_t& record, std::int32_t level,
+                      reward_distribution_t& args);
+    // The floor's initial traps on the trap floor record; whether one was
+    // placed.
+    bool roll_initial_traps(bool use_maximum, bool exclude_script_traps);
+    // Places up to `count` traps drawn from the floor's trap list (and,
+    // with `guaranteed`, the rank list's traps first); the number placed.
+    std::int32_t add_initial_trap(const info::floorinf_t* record, std::int64_t count,
+                                  bool exclude_script_traps, bool guaranteed, bool marked_only,
+                                  const std::shared_ptr<void>& hold);
+    // One trap of a placement on a cell of its candidates (an unset cell)
+    // or on `cell`; counts it and, for a unique one, takes every unique
+    // trap out of the placement's candidates.
+    bool place_trap(const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+                    trap_placement_t& placement);
+    // One initial item of `record` on the first free cell of `candidates`.
+    bool place_item(const info::unitinf_t& record, const std::vector<std::int32_t>& candidates);
+    // The claim, finish, fall-in presentation and footer of a reward put on
+    // the floor; false when nothing was made.
+    bool finish_reward_drop(const placed_lower_t& placed);
+    // The fall-in of a dropped object through the rewards port: after
+    // `first` its actor is lifted to height 2.0; the second sequence
+    // container then waits for that, for `second`, for `delay` seconds, and
+    // lets it subside over 1.0 s. The node the caller queues; null without
+    // a facade.
+    actor_node_t drop_in_presentation(const actor_node_t& first, const unit::lower_t& object,
+                                      const actor_node_t& second, double delay);
+    // The drop rolls of a defeat: a kotodama id or 0; a youkon roll 0, 1 or
+    // 2 and its amount; a capture roll 0, 1 (ordinary) or 2 (special).
+    std::int32_t roll_kotodama(std::int32_t unit_id, bool bonus);
+    std::int32_t roll_youkon(bool bonus, bool alternative);
+    std::int32_t youkon_amount(std::int32_t roll);
+    std::int32_t roll_capture(std::int32_t unit_id, const unit::unit_t& enemy, bool alternative);
+    // Whether a stacked enemy's family may still be captured as a rare
+    // family; a new family enters `families`.
+    bool claim_rare_family(std::set<std::int32_t>& families, const unit::unit_t& enemy);
+
+    // ---- The saved battle (battle/rules/save). What it needs of the mode
+    // (the presentation's marked units, the floor's loads, the stage rank,
+    // the restore's presentation) goes through the saved battle port
+    // (battle/rules/save/saved_battle_port.h): without one no markers are
+    // held, no floor is loaded and nothing is shown.
+
+    // Appends the battle's document (battle/rules/save/battle_document.h) to the
+    // object open in `writer`; true.
+    bool serialize(tdl::writer_t& writer);
+    // Rebuilds the battle from a parsed document root (an object) on a
+    // battle just made for the restore; the logic states' streams are
+    // scrambled with `clock_seconds`. False, changing nothing, once units
+    // exist (a second restore would make every unit twice).
+    bool restore(const tdl::node_t& root, double clock_seconds);
 
     // The battle's data apart from the mode: this object.
     state_t& state() { return *this; }

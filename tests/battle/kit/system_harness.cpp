@@ -239,7 +239,7 @@ void system_harness_t::fill_hooks() {
                tavrin::battle::unit::unit_t*) {
             hook_calls.push_back("remove_valets_orders " + std::to_string(units.size()));
         });
-    hooks.place_turn_traps.Set([this](tavrin::battle::system_t&, std::int32_t count) {
+    hooks.place_turn_traps.Set([this](tavrin::battle::state_t&, std::int32_t count) {
         hook_calls.push_back("place_turn_traps " + std::to_string(count));
         return std::shared_ptr<void>();
     });
@@ -296,16 +296,16 @@ void battle_kit::system_harness_t::fill_defeat_hooks() {
     using tavrin::battle::unit::unit_t;
     auto& hooks = root.hooks;
     // Rewards: the test's answers (0: none), each call recorded.
-    hooks.reward_id.Set([this](system_t&, std::int32_t id, bool special) {
+    hooks.reward_id.Set([this](tavrin::battle::state_t&, std::int32_t id, bool special) {
         hook_calls.push_back("reward_id " + std::to_string(id) + " " + (special ? "1" : "0"));
         return reward_id_answer;
     });
-    hooks.reward_roll.Set([this](system_t&, bool special, std::int32_t mode) {
+    hooks.reward_roll.Set([this](tavrin::battle::state_t&, bool special, std::int32_t mode) {
         hook_calls.push_back("reward_roll " + std::string(special ? "1" : "0") + " " +
                              std::to_string(mode));
         return reward_roll_answer;
     });
-    hooks.reward_count.Set([this](system_t&, std::int32_t roll) {
+    hooks.reward_count.Set([this](tavrin::battle::state_t&, std::int32_t roll) {
         hook_calls.push_back("reward_count " + std::to_string(roll));
         return reward_count_answer;
     });

@@ -279,7 +279,7 @@ TEST_F(TurnEndRoutines, TheFirstKind14SpawnOnlySetsTheTurn) {
     rows_.give(*player_, {{.kind = 14, .value = 3, .p1 = 2, .p2 = 4}});
     std::vector<std::int32_t> asked;
     battle_.rig.root.hooks.place_turn_traps.Clear();
-    battle_.rig.root.hooks.place_turn_traps.Set([&](battle::system_t&, std::int32_t count) {
+    battle_.rig.root.hooks.place_turn_traps.Set([&](battle::state_t&, std::int32_t count) {
         asked.push_back(count);
         return std::make_shared<int>(1);
     });
