@@ -31,7 +31,10 @@ namespace tavrin::Interface {
 class implement_t;
 class battle_actor_t;
 
-class actor_registry_t final : public actors_port_t {
+// The motion operations answer nodes that do nothing here; the motion
+// commands' library derives the program's port from this one with their
+// bodies.
+class actor_registry_t : public actors_port_t {
 public:
     // The actors of `state` are made with `puppets` in the battle's scene
     // (its core's advancer container, its 3D scene's render container and
@@ -169,6 +172,9 @@ public:
     node_ptr hold_actor(unit_t unit, weak_handle token) override;
     node_ptr update_conditions(unit_t unit, std::vector<std::int32_t> added,
                                std::vector<std::int32_t> removed) override;
+
+protected:
+    implement_t& state() { return state_; }
 
 private:
     // One log line the first time `operation` is asked for; `answer` is

@@ -13,12 +13,15 @@
 
 namespace actor_testing {
 
-class RegistryWorld {
+// `Registry`: the port's type (the program's registry derives from the
+// actor library's).
+template <class Registry = actor_registry_t>
+class RegistryWorldOf {
 public:
     // Writes `rows` and builds the presentation with the registry, and with
     // `camera`'s port when given (else the kit's).
-    explicit RegistryWorld(const std::vector<screen_kit::actor_row_t>& rows,
-                           port_maker_t<camera_port_t>* camera = nullptr) {
+    explicit RegistryWorldOf(const std::vector<screen_kit::actor_row_t>& rows,
+                             port_maker_t<camera_port_t>* camera = nullptr) {
         world.Rows(rows);
         world.harness.drop_facade();
         port_makers_t makers = world.harness.kit().makers();
@@ -51,7 +54,7 @@ private:
     public:
         explicit maker_t(ActorWorld& world) : world_(world) {}
         std::unique_ptr<actors_port_t> make(implement_t& state) override {
-            return std::make_unique<actor_registry_t>(state, world_.system, world_.tables->actor);
+            return std::make_unique<Registry>(state, world_.system, world_.tables->actor);
         }
 
     private:
@@ -59,5 +62,7 @@ private:
     };
     maker_t maker_{world};
 };
+
+using RegistryWorld = RegistryWorldOf<>;
 
 }  // namespace actor_testing

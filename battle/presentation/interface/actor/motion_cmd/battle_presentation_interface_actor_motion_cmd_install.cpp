@@ -1,11 +1,12 @@
 // The battle actors' one door to the process: the maker of every battle's
-// actors port, over the process's puppets and actor table.
+// actors port (the registry with the motion commands), over the process's
+// puppets and actor table.
 
-#include "battle/presentation/interface/actor/battle_presentation_interface_actor_install.h"
+#include "battle/presentation/interface/actor/motion_cmd/battle_presentation_interface_actor_motion_cmd_install.h"
 
 #include <memory>
 
-#include "battle/presentation/interface/actor/actor_registry.h"
+#include "battle/presentation/interface/actor/motion_cmd/motion_registry.h"
 #include "battle/presentation/interface/port_makers.h"
 #include "gamedata/tables/tables.h"
 #include "puppet/system.h"
@@ -16,8 +17,8 @@ namespace {
 class registry_maker_t final : public actors_maker_t {
 public:
     std::unique_ptr<actors_port_t> make(implement_t& state) override {
-        return std::make_unique<actor_registry_t>(state, puppet::process_system(),
-                                                  info::tables().actor);
+        return std::make_unique<motion_registry_t>(state, puppet::process_system(),
+                                                   info::tables().actor);
     }
 };
 
