@@ -15,6 +15,7 @@
 #include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/fire/fire.h"
+#include "effect/catalogue/impact/impact.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hits.h"
@@ -315,6 +316,25 @@ inline void SpawnArrowShotD(runtime_t& runtime, const float from[3], const float
 inline bool SpawnStoneImpact(runtime_t& runtime, const float position[3], std::int32_t mode,
                              bool depthTest, double lifetime, float size, float height) {
     return SpawnEruption(runtime, position, mode, depthTest, lifetime, size, height);
+}
+
+// The impacts and the fire bomb's tiers under the names the factory's rows
+// call them by, with the arguments of the function each names, in its
+// order.
+inline void SpawnDownHitBurst(runtime_t& runtime, const float position[3], float size) {
+    SpawnDownHitRingBurst(runtime, position, size);
+}
+inline void SpawnHitCircleBurst(runtime_t& runtime, const float position[3], float size) {
+    SpawnGroundSparkBurst(runtime, position, size);
+}
+inline efEffect::CMolotov* SpawnMolotov(runtime_t& runtime, const float position[3], float h) {
+    return SpawnMolotovSmall(runtime, position, h);
+}
+inline efEffect::CMolotov* SpawnMolotovFire(runtime_t& runtime, const float position[3], float h) {
+    return SpawnMolotovMedium(runtime, position, h);
+}
+inline efEffect::CMolotov* SpawnMolotovGlow(runtime_t& runtime, const float position[3], float h) {
+    return SpawnMolotovLarge(runtime, position, h);
 }
 
 }  // namespace tavrin::effect

@@ -225,6 +225,11 @@ void SpawnPoisonStreaks(runtime_t& runtime, const EffectRequest& request);
 // CHitThrust2 of half the scale along (angle, 0, 0). Returns it.
 efEffect::CHitThrust2* SpawnIceThrust(runtime_t& runtime, const EffectRequest& request);
 
+// The larger upper hit's fountain: 24 "ball_02" sparks of the colour's RGB
+// from the ground disc of radius `size`, thrown up and out under gravity.
+void SpawnUpperHitSparks(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                         float size);
+
 // The builders of the upper hits' family; each reads the request's
 // position, angle, scale and first parameter, and makes nothing it hands
 // back.

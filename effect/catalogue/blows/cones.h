@@ -2,7 +2,7 @@
 
 // The cones and tubes of the blows: procedural cylinders built from their
 // record, textured, graded ring by ring and turned onto a direction.
-// Inside effect/catalogue/blows only.
+// Inside the catalogue (effect/catalogue/...) only.
 
 #include <array>
 #include <cstdint>

@@ -244,8 +244,7 @@ CUpperHitEx2::CUpperHitEx2(runtime_t& runtime, const float position[3], std::uin
                         variant == 1 ? 0xC86464C8u : 0xC8C86432u, 5);
     const float puff[3] = {position[0], position[1] + s / 3.0f, position[2]};
     smoke_at(runtime, puff, 2.0f * s, 0xA0C8C8C8u);
-    spark_fountain(runtime, position,
-                   {s, s / 2.0f, variant == 1 ? 0x006464C8u : 0x00C86432u, 0.0f, 1.0f});
+    SpawnUpperHitSparks(runtime, position, variant == 1 ? 0x006464C8u : 0x00C86432u, s);
     for (const char16_t* key : {u"ef073", u"ef060", u"ef061", u"ef803", u"ef064", u"ef077"})
         PlaySE(runtime, key, 100, 0.0);
 }
@@ -272,6 +271,11 @@ bool CUpperHitEx2::Update(double dt) {
 }
 
 }  // namespace efEffect
+
+void SpawnUpperHitSparks(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                         float size) {
+    spark_fountain(runtime, position, {size, size / 2.0f, colour, 0.0f, 1.0f});
+}
 
 void SpawnUpperSlashBurst(runtime_t& runtime, const EffectRequest& request) {
     slash_burst(runtime, request, 25.0f, true);
