@@ -73,8 +73,8 @@ EffectHandle molotov_second(runtime_t& runtime, const EffectRequest& request) {
     const float* const p = request.position;
     if (Row.sounds == 4) {
         for (int i = 0; i < 2; ++i) {
-            if (CPrimitive* const glow = SpawnGlowPrimitive(runtime, u"circle_11", p, 0.4, 16.8f,
-                                                            0x646464C8u, nullptr))
+            if (CPrimitive* const glow =
+                    SpawnGlowPrimitive(runtime, u"circle_11", p, 0.4, 16.8f, 0x646464C8u, nullptr))
                 glow->time = -(0.1 + 0.08 * i);
         }
         if (CPrimitive* const glow =

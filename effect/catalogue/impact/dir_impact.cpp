@@ -50,8 +50,10 @@ namespace efEffect {
 
 CDirImpact::CDirImpact(runtime_t& runtime, const float position[3], const float direction[3],
                        float size)
-    : CEffect(runtime, 16, 1, 1, 0.0, 1), position{position[0], position[1], position[2]},
-      direction{direction[0], direction[1], direction[2]}, size(size) {
+    : CEffect(runtime, 16, 1, 1, 0.0, 1),
+      position{position[0], position[1], position[2]},
+      direction{direction[0], direction[1], direction[2]},
+      size(size) {
     const float c = size;
     const std::array<float, 3> start = along(position, 0.5f * c, direction);
     const EffectModelParam param = cone_record(start.data(), {0.3f * c, -0.5f * c, 0.3f * c}, 0.0f,
@@ -77,8 +79,8 @@ bool CDirImpact::Update(double dt) {
         const std::uint32_t n = EmissionCount(time, dt, kTubePeriod);
         for (std::uint32_t j = 0; j < n && tubes < kTubeLimit; ++j) {
             const float angle = kTwoPi * draw_u(rt);
-            const EffectModelParam param = cone_record(q.data(), {h, 0.0f, h}, angle, 0xFF6464C8u,
-                                                       {0.0f, 0.01f, 3.0f, 0.8f});
+            const EffectModelParam param =
+                cone_record(q.data(), {h, 0.0f, h}, angle, 0xFF6464C8u, {0.0f, 0.01f, 3.0f, 0.8f});
             CEffectModel* const tube = make_cone(rt, param, 0.4, 16, 1.0f, 1.0f, u"effect01");
             if (tube == nullptr)
                 return false;
@@ -90,11 +92,10 @@ bool CDirImpact::Update(double dt) {
             grade_rings(*tube, kTubeTint, kTubeTint);
             set_alphas(*tube, 30, 60);
             turn_onto(*tube, d);
-            CPrimitive* const ring =
-                register_with(u"circle_11", new CPrimitive(rt, record(q.data(), 0.0f, 0.0f, 0x646464C8u),
-                                                           5, pointed ? 1 : 0,
-                                                           pointed ? d : kUpAxis,
-                                                           static_cast<double>(0.4f)));
+            CPrimitive* const ring = register_with(
+                u"circle_11",
+                new CPrimitive(rt, record(q.data(), 0.0f, 0.0f, 0x646464C8u), 5, pointed ? 1 : 0,
+                               pointed ? d : kUpAxis, static_cast<double>(0.4f)));
             if (ring != nullptr) {
                 set_track<2>(ring->size_track, TrackLerp2, curve_t(CurveRoot2),
                              {1.3f * h, 1.3f * h});

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/math/random_range.h"
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/impact/impact.h"
 #include "effect/catalogue/shared/emission.h"
@@ -10,7 +11,6 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
-#include "base/math/random_range.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
@@ -53,7 +53,8 @@ void down_streak(runtime_t& rt, const float position[3], float s) {
 namespace efEffect {
 
 CDownHitEx::CDownHitEx(runtime_t& runtime, const float position[3], float size)
-    : CEffect(runtime, 16, 1, 1, 0.0, 1), position{position[0], position[1], position[2]},
+    : CEffect(runtime, 16, 1, 1, 0.0, 1),
+      position{position[0], position[1], position[2]},
       size(size) {
     const float s = size;
     SpawnCylinderModelFade(runtime, position, 0xA06464C8u, 13.0f * s, 0xC8C85032u, 1.0f, 0.9);

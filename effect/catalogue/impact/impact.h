@@ -119,9 +119,9 @@ void SpawnGroundSparkBurst(runtime_t& runtime, const float position[3], float si
 // One "smoke_00" puff of the molotov living `lifetime` from `startTime`:
 // it drifts out up to `spread` × size, slows, turns back a little and
 // rises faster and faster while it grows. Null when it does not register.
-CBillboard* SpawnMolotovSmokePuff(runtime_t& runtime, const float position[3],
-                                  std::uint32_t colour, double lifetime, float size,
-                                  double startTime, float spread, std::int32_t category);
+CBillboard* SpawnMolotovSmokePuff(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                                  double lifetime, float size, double startTime, float spread,
+                                  std::int32_t category);
 
 // The three tiers of the fire bomb of size h, each after its sounds:
 // small "ef063", "ef064"; medium adds "ef704"; large adds "ef703" and

@@ -71,9 +71,8 @@ constexpr const char16_t* kTierSounds[] = {u"ef063", u"ef064", u"ef704", u"ef703
 efEffect::CMolotov* tier(runtime_t& rt, const float position[3], float h, const tier_t& row) {
     for (std::int32_t i = 0; i < row.sounds; ++i)
         PlaySE(rt, kTierSounds[i], 100, 0.0);
-    return new efEffect::CMolotov(rt, position, 0.3f + h / 20.0f, 3.0f * h, row.count,
-                                  0xA0C85032u, 0xC8F0321Fu, row.period, row.lifetime, h,
-                                  row.flame * h);
+    return new efEffect::CMolotov(rt, position, 0.3f + h / 20.0f, 3.0f * h, row.count, 0xA0C85032u,
+                                  0xC8F0321Fu, row.period, row.lifetime, h, row.flame * h);
 }
 
 }  // namespace
@@ -154,8 +153,7 @@ bool CMolotov::Update(double dt) {
                 LoadEffectTexture(rt, cone->texture, u"effect09");
                 cone->base.first_colour = with_alpha(cone->base.first_colour, 0);
                 cone->first_colour = with_alpha(cone->first_colour, 0);
-                set_track<3>(cone->scale_track, TrackLerp3, curve_t(CurveLinear),
-                             {w, 0.5f * f, w});
+                set_track<3>(cone->scale_track, TrackLerp3, curve_t(CurveLinear), {w, 0.5f * f, w});
                 set_track<1>(cone->angle_track, TrackLerpScalar, curve_t(CurveLinear),
                              {a0 + 0.157079637f});
                 set_track<1>(cone->alpha_track, TrackFadeInHoldOut, curve_t(CurvePow2), {0.2f},
@@ -173,9 +171,9 @@ bool CMolotov::Update(double dt) {
 
 }  // namespace efEffect
 
-CBillboard* SpawnMolotovSmokePuff(runtime_t& runtime, const float position[3],
-                                  std::uint32_t colour, double lifetime, float size,
-                                  double startTime, float spread, std::int32_t category) {
+CBillboard* SpawnMolotovSmokePuff(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                                  double lifetime, float size, double startTime, float spread,
+                                  std::int32_t category) {
     const float z0 = size;
     const float h = (0.4f + 0.200000018f * draw_u(runtime)) * z0;
     const float rotation = kTwoPi * draw_u(runtime);

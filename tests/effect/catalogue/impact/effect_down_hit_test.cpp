@@ -132,10 +132,8 @@ TEST_F(EffectDownHit, TheRingBurstOfSizeZeroWorksWithSizeSix) {
         float radius;
         float phase;
     };
-    const ring_t rings[] = {{0.0, 0.0f, 0.0f},
-                            {0.15, 6.0f, 0.0f},
-                            {0.3, 12.0f, 0.3926991f},
-                            {0.45, 18.0f, 0.0f}};
+    const ring_t rings[] = {
+        {0.0, 0.0f, 0.0f}, {0.15, 6.0f, 0.0f}, {0.3, 12.0f, 0.3926991f}, {0.45, 18.0f, 0.0f}};
     const std::vector<CBillboard*> circles = keyed("circle_11");
     ASSERT_EQ(circles.size(), 2u * (1u + 24u));
     for (const ring_t& ring : rings) {

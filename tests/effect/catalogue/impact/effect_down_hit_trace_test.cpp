@@ -1,12 +1,13 @@
-// The golden traces of the blow along a direction (553), the ground spark burst (555), the hit flash
-// with its downward blow (610) and the ring burst (635): each request on the words 1, 2, 3, 4 and
-// steps of 1/60 s, as "gametool effect trace N --seed 1,2,3,4 --steps K
-// --pos X,Y,Z --rot A --scale S" prints it, here with a drawing device
-// current so that the cones, tubes and rings (procedural models) are built
-// and traced: the pieces of the spawn, the effects, the sounds, what lives
-// after the last step and the random words. Every piece, effect, sound and
-// the final words were checked against the effects' and helpers' rules by
-// an independent replay (fixtures/check_impact_traces.py). IMPACT_TRACE_OUT
+// The golden traces of the blow along a direction (553), the ground spark
+// burst (555), the hit flash with its downward blow (610) and the ring
+// burst (635): each request on the words 1, 2, 3, 4 and steps of 1/60 s,
+// as "gametool effect trace N --seed 1,2,3,4 --steps K --pos X,Y,Z --rot A
+// --scale S" prints it, here with a drawing device current so that the
+// cones, tubes and rings (procedural models) are built and traced: the
+// pieces of the spawn, the effects, the sounds, what lives after the last
+// step and the random words. Every piece, effect, sound and the final
+// words were checked against the effects' and helpers' rules by an
+// independent replay (fixtures/check_impact_traces.py). IMPACT_TRACE_OUT
 // names a folder to write fresh traces to, for a look before they are
 // stored.
 

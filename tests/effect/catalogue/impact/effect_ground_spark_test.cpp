@@ -88,7 +88,8 @@ TEST_F(EffectGroundSpark, SparksFlyOutAlongTheirDirectionsWithStaggeredStarts) {
             to[i] = spark->position_track.first[i] - kAt[i];
             EXPECT_NEAR(to[i], 1.8f * from[i], 1e-4f);
         }
-        EXPECT_LE(std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]), 0.9f * 0.8f * s + 1e-4f);
+        EXPECT_LE(std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]),
+                  0.9f * 0.8f * s + 1e-4f);
     }
     EXPECT_TRUE(late);
 }

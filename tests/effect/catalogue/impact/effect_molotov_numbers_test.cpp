@@ -109,8 +109,7 @@ TEST_F(EffectMolotovNumbers, TheSecondColoursPlayTheirSoundsAfterTheBomb) {
         EXPECT_EQ(bomb->smokeColour, 0x786464C8u) << row.number;
         EXPECT_EQ(bomb->sparkColour, 0xC83232C8u) << row.number;
         EXPECT_EQ(sounds, row.sounds) << row.number;
-        EXPECT_EQ(molotovs_at_sound, std::vector<std::size_t>(row.sounds.size(), 1))
-            << row.number;
+        EXPECT_EQ(molotovs_at_sound, std::vector<std::size_t>(row.sounds.size(), 1)) << row.number;
     }
 }
 

@@ -113,8 +113,8 @@ TEST_F(EffectMolotov, SpeedZeroTakesNoDrawForTheSpeeds) {
                 EXPECT_FLOAT_EQ(spark[0]->current.position[i], kAt[i]);
         } else {
             // v in [1, 2), vy in [1, 1.5).
-            const float v = std::hypot(spark[0]->position_track.first[0],
-                                       spark[0]->position_track.first[2]);
+            const float v =
+                std::hypot(spark[0]->position_track.first[0], spark[0]->position_track.first[2]);
             EXPECT_GE(v, 1.0f - 1e-6f);
             EXPECT_LT(v, 2.0f);
             EXPECT_GE(spark[0]->position_track.first[1], 1.0f);

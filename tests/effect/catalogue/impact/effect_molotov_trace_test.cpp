@@ -1,14 +1,14 @@
-// The golden traces of the fire bombs' small and large tiers (333, 335) and the second colours'
-// small and large ones (532, 534): each request on the words 1, 2, 3, 4 and
-// steps of 1/60 s, as "gametool effect trace N --seed 1,2,3,4 --steps K
-// --pos X,Y,Z --rot A --scale S" prints it, here with a drawing device
-// current so that the cones, tubes and rings (procedural models) are built
-// and traced: the pieces of the spawn, the effects, the sounds, what lives
-// after the last step and the random words. Every piece, effect, sound and
-// the final words were checked against the effects' and helpers' rules by
-// an independent replay (fixtures/check_impact_traces.py). IMPACT_TRACE_OUT
-// names a folder to write fresh traces to, for a look before they are
-// stored.
+// The golden traces of the fire bomb's small and large tiers (333, 335)
+// and of the second colours' small and large ones (532, 534): each request
+// on the words 1, 2, 3, 4 and steps of 1/60 s, as "gametool effect trace N
+// --seed 1,2,3,4 --steps K --pos X,Y,Z --rot A --scale S" prints it, here
+// with a drawing device current so that the cones, tubes and rings
+// (procedural models) are built and traced: the pieces of the spawn, the
+// effects, the sounds, what lives after the last step and the random
+// words. Every piece, effect, sound and the final words were checked
+// against the effects' and helpers' rules by an independent replay
+// (fixtures/check_impact_traces.py). IMPACT_TRACE_OUT names a folder to
+// write fresh traces to, for a look before they are stored.
 
 #include <cstdint>
 #include <cstdlib>
