@@ -57,7 +57,8 @@ bool CShingaryusen::Update(double dt) {
         const std::uint32_t n = EmissionCount(time, dt, kStepPeriod);
         for (std::uint32_t j = 0; j < n; ++j) {
             const float f = static_cast<float>((time - dt + kStepPeriod * j) / duration);
-            if (f >= 1.0f)
+            // A duration of 0 gives no fraction below 1 (nor a NaN one).
+            if (!(f < 1.0f))
                 break;
             const float along = f * length;
             const float point[3] = {origin[0] + along * direction[0],

@@ -57,7 +57,11 @@ float draw_sign(runtime_t& rt) {
     return draw_bit(rt) == 1 ? 1.0f : -1.0f;
 }
 
+// Mended: a lifetime of 0 or below (or NaN) made the fractions infinite
+// or NaN and the points not finite; such a beam stands at its end.
 float fraction(double at, double lifetime) {
+    if (!(lifetime > 0.0))
+        return 1.0f;
     return static_cast<float>(std::min(1.0, at / lifetime));
 }
 

@@ -46,7 +46,9 @@ TEST_F(EffectLightningThrust, AtMostThirtySixBallsForAnyStep) {
         for (int i = 0; i < 20000 && alive(thrust); ++i) {
             step(dt);
             most = std::max(most, keyed("ball_02").size());
-            ASSERT_LE(thrust->ballsSpawned, 36) << dt;
+            if (alive(thrust)) {
+                ASSERT_LE(thrust->ballsSpawned, 36) << dt;
+            }
         }
         EXPECT_FALSE(alive(thrust)) << dt;
         EXPECT_LE(most, 36u) << dt;
@@ -162,4 +164,14 @@ TEST_F(EffectLightningThrust, Number604ComposesTheThrust) {
     }
     EXPECT_EQ(sounds, (std::vector<std::u16string>{u"ef704", u"ef933", u"ef044", u"ef048", u"ef082",
                                                    u"ef703", u"ef931"}));
+}
+
+// A thrust of no duration makes no streak (its fractions are not below 1)
+// but still its 36 balls.
+TEST_F(EffectLightningThrust, NoDurationMakesNoStreak) {
+    auto* thrust = new efEffect::CShingaryusen(runtime, kOriginPoint, kAlong, 6.0f, 0.0);
+    thrust->time = 0.5;
+    thrust->Update(0.5);
+    EXPECT_TRUE(keyed("wind_00").empty());
+    EXPECT_EQ(thrust->ballsSpawned, 36);
 }

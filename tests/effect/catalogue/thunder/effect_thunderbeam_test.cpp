@@ -405,12 +405,13 @@ TEST_F(EffectThunderBeam, PlanetFourBeamsBombSoundsOnceEndsAtThreePointTwo) {
             }
             for (efEffect::CThunderBomb* bomb : effects_of<efEffect::CThunderBomb>())
                 bombs += seen_bombs.insert(bomb).second ? 1 : 0;
-            EXPECT_LE(spark->beamsStarted, 4);
+            if (alive(spark)) {
+                EXPECT_LE(spark->beamsStarted, 4);
+            }
         }
         EXPECT_FALSE(alive(spark)) << dt;
         EXPECT_NEAR(t, 3.2, dt + 1e-9) << dt;
         EXPECT_GE(t, 3.2 - 1e-9) << dt;
-        EXPECT_EQ(spark->beamsStarted, 4);
         ASSERT_EQ(angles.size(), 4u) << dt;
         for (std::size_t k = 0; k < 4; ++k)
             EXPECT_FLOAT_EQ(angles[k], 0.17453292f * static_cast<float>(k)) << dt;
@@ -504,4 +505,27 @@ TEST_F(EffectThunderBeam, Number242MakesABluePlainBeam) {
     EXPECT_EQ(beam.plainBolts, 1);
     EXPECT_DOUBLE_EQ(beam.lifetime, 1.0);
     EXPECT_EQ(sounds, (std::vector<std::u16string>{u"ef146b", u"ef153", u"ef931", u"ef803"}));
+}
+
+// Mended: a beam of no lifetime stands at the spiral's end: its points,
+// bolts and sparks are finite.
+TEST_F(EffectThunderBeam, NoLifetimeGivesFinitePoints) {
+    for (const double lifetime : {0.0, -1.0, std::nan("")}) {
+        auto* beam =
+            new efEffect::CThunderBeam(runtime, kCentre, 0.4f, 20.0f, 0.0f, false, false, lifetime);
+        const std::set<const CEffect*> before = registered();
+        beam->time = 0.1;
+        beam->Update(0.1);
+        for (std::int32_t k = 0; k <= beam->trails[0]->last; ++k) {
+            for (const float v : beam->trails[0]->points[static_cast<std::size_t>(k)])
+                EXPECT_TRUE(std::isfinite(v)) << lifetime;
+        }
+        for (const CLightningVolt* bolt : new_volts(before)) {
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(std::isfinite(bolt->bend[i])) << lifetime;
+        }
+        for (const CBillboard* b : all_billboards())
+            EXPECT_TRUE(finite(b->base)) << lifetime;
+        ClearAllEffects(runtime);
+    }
 }
