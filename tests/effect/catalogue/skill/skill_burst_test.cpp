@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "effect/aliases.h"
 #include "effect/catalogue/skill/skill.h"
 #include "effect/catalogue/skill/skill_fixture.h"
 #include "effect/factory/factory.h"
@@ -148,6 +149,25 @@ TEST_F(SkillBurst, SkillNumbers) {
         EXPECT_EQ(lines[0]->length, length) << number;
         EXPECT_EQ(lines[0]->colour, colour) << number;
     }
+}
+
+// The rows' names reach the same effects.
+TEST_F(SkillBurst, RowNamesForwardToTheirEffects) {
+    EXPECT_EQ(SpawnDuradSkill(runtime, kAt, false, 2.0f, 55.0f, 0.3f)->length, 55.0f);
+    SpawnDuradSkillLarge(runtime, kAt, false, 0.0f);
+    SpawnDuradSkillSparks(runtime, kAt, false, 0.0f);
+    SpawnDuradBurst(runtime, kAt, 1.4f);
+    std::vector<float> lengths;
+    for (const efEffect::CDuradSkill1* lines : effects_of<efEffect::CDuradSkill1>())
+        lengths.push_back(lines->length);
+    EXPECT_EQ(lengths, (std::vector<float>{55.0f, 40.0f, 80.0f, 70.0f}));
+    ClearAllEffects(runtime);
+    SpawnBloodBurst(runtime, kAt, 3.0f);
+    EXPECT_EQ(keyed("blood_00").size(), 25u);
+    EffectRequest request;
+    request.scale[0] = 1.0f;
+    SpawnBallFlare(runtime, request);
+    EXPECT_EQ(keyed("ball_02").size(), 20u);
 }
 
 }  // namespace skill_burst_test
