@@ -42,7 +42,9 @@ std::string format_name(const char* format, std::int32_t picture, char letter) {
 }
 
 std::string cutin_form(std::int32_t picture, std::int32_t letter) {
-    const char c = static_cast<char>('a' + letter);
+    // Mended: 'a' + index overflowed for the largest indices a request can
+    // give; the letter is taken modulo 256 as the byte it becomes.
+    const char c = static_cast<char>((0x61u + static_cast<std::uint32_t>(letter)) & 0xFFu);
     if (picture < 100)
         return format_name("effect\\cutin%02d%c", picture, c);
     if (picture < 1000)

@@ -318,4 +318,23 @@ TEST_F(CutIn, NoPictureDrawsNothing) {
     EXPECT_TRUE(alive(cut));
 }
 
+// Values past every range: a letter index at the integer limit, a scale
+// that puts the edges beyond the integer range and an opacity above 1 give
+// a name, saturated edges and a full alpha, not undefined conversions.
+TEST_F(CutIn, ValuesPastTheirRangesSaturate) {
+    EXPECT_EQ(CutInPictureName(7, 2147483647), "effect\\cutin07`");
+    const float huge[2] = {1e30f, 1e30f};
+    auto* const cut = new efEffect::CCutIn(runtime, 7, 0, 0, 3.0f, nullptr, huge, 10, 0, 0);
+    step(0.0);
+    recorder_.ClearCalls();
+    cut->Draw();
+    const auto drawn = quads();
+    ASSERT_EQ(drawn.size(), 10u);
+    const gfx::VertexFields lt = drawn[9].Vertex(0);
+    const gfx::VertexFields rb = drawn[9].Vertex(3);
+    EXPECT_EQ(lt.diffuse >> 24, 255u);
+    EXPECT_LT(lt.x, -2.0e9f);
+    EXPECT_GT(rb.x, 2.0e9f);
+}
+
 }  // namespace cut_in_test
