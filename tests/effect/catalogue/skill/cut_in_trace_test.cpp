@@ -8,30 +8,12 @@
 // independent replay (fixtures/check_skill_traces.py). SKILL_TRACE_OUT names
 // a folder to write fresh traces to, for a look before they are stored.
 
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
 #include <gtest/gtest.h>
 
-#include "device/effect_request.h"
 #include "device/owner_fixture.h"
 #include "effect/catalogue/skill/skill_goldens.h"
-#include "support/source_tree.h"
-#include "tools/screen_kit/effect_request_run.h"
-#include "tools/screen_kit/frame_driver.h"
 
 namespace cut_in_trace_test {
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class CutInTrace : public device_testing::OwnerTest {
 protected:
@@ -42,32 +24,13 @@ protected:
 };
 
 TEST_F(CutInTrace, EveryNumberOnSeedOneTwoThreeFourMatchesItsGolden) {
-    for (const skill_goldens::golden_t& row : skill_goldens::kSkillGoldens) {
-        const std::string trace = screen_kit::trace_effect_request(
-            skill_goldens::request_of(row), skill_goldens::golden_options(row), nullptr);
-        const std::string name = skill_goldens::trace_name(row);
-        if (const char* out = std::getenv("SKILL_TRACE_OUT"))
-            std::ofstream(std::filesystem::path(out) / name, std::ios::binary) << trace;
-        const std::string golden = read_text(testing_support::test_source_dir() /
-                                             "effect/catalogue/skill/fixtures" / name);
-        if (golden.empty()) {
-            ADD_FAILURE() << "no golden " << name;
-            continue;
-        }
-        EXPECT_EQ(trace, golden) << name;
-    }
+    trace_goldens::expect_goldens(skill_goldens::kSkillGoldens, "effect/catalogue/skill/fixtures",
+                                  "SKILL_TRACE_OUT");
 }
 
 // A rerun gives the same trace, over more steps too.
 TEST_F(CutInTrace, RerunsAreAlike) {
-    for (const skill_goldens::golden_t& row : skill_goldens::kSkillGoldens) {
-        screen_kit::driver_options_t options = skill_goldens::golden_options(row);
-        options.steps = 40;
-        const tavrin::effect::EffectRequest request = skill_goldens::request_of(row);
-        EXPECT_EQ(screen_kit::trace_effect_request(request, options, nullptr),
-                  screen_kit::trace_effect_request(request, options, nullptr))
-            << row.number;
-    }
+    trace_goldens::expect_reruns_alike(skill_goldens::kSkillGoldens);
 }
 
 }  // namespace cut_in_trace_test
