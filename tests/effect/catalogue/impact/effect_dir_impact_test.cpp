@@ -37,6 +37,9 @@ protected:
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(cone.axis[i], d[i]);
         EXPECT_EQ(cone.model.segments, 32u);
+        // The rings graded from pale gold at the point: the model colour is
+        // the first ring's.
+        EXPECT_EQ(cone.model.colour, 0x00FFE6B4u);
         EXPECT_FLOAT_EQ(cone.alpha_track.first[0], 0.1f);
         EXPECT_FLOAT_EQ(cone.alpha_track.second[0], 0.7f);
     }
@@ -142,6 +145,7 @@ TEST_F(EffectDirImpact, ATubeAndItsRing) {
     EXPECT_EQ(tube.base.first_colour, 0x1E6464C8u);
     EXPECT_EQ(tube.base.last_colour, 0x3C6464C8u);
     EXPECT_EQ(tube.model.segments, 16u);
+    EXPECT_EQ(tube.model.colour, 0x006464C8u);
     EXPECT_EQ(tube.turn_to_axis, 1);
     EXPECT_GE(tube.base.angle, 0.0f);
     EXPECT_LT(tube.base.angle, 6.2831855f);
