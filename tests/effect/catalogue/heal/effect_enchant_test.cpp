@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "device/effect_request.h"
+#include "effect/aliases.h"
 #include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/heal/heal_fixture.h"
 #include "effect/runtime/billboard_kinds.h"
@@ -122,6 +124,32 @@ TEST_F(EffectEnchant, AuraStreaksEveryStepAndLastsUntilDeleted) {
         far += b->base.position[0] > 30.0f ? 1 : 0;
     EXPECT_EQ(far, 10u);
     delete aura;
+}
+
+}  // namespace effect_enchant_test
+
+namespace effect_enchant_test {
+
+// The names the factory's rows and the later catalogue call the healing
+// effects by: the same effects with the same arguments.
+TEST_F(EffectEnchant, OtherNamesMakeTheSameEffects) {
+    ResetEnchantRainbow(runtime);
+    SpawnBallHalo(runtime, kAt, 0x64000000u, 1.0f, 1.0f);
+    const std::vector<CBillboard*> halo = made("ball_02");
+    ASSERT_EQ(halo.size(), 1u);
+    EXPECT_EQ(halo[0]->base.colour, 0x64C83232u);
+    efEffect::CHealing* const healing = SpawnHealingAt(runtime, kAt, 2.0f);
+    EXPECT_EQ(healing->colourRGB, 0x643296u);
+    EXPECT_EQ(healing->flashSteps, 6);
+    EXPECT_FLOAT_EQ(healing->flashSize, 7.2f);
+    EXPECT_EQ(healing->height, 4.0f);
+    efEffect::CAria* const aria = SpawnAria(runtime, kAt, 7, 2.0f, 0.5);
+    EXPECT_EQ(aria->colours[1], 0x6464C8u);
+    EXPECT_DOUBLE_EQ(aria->duration, 0.5);
+    EffectRequest request;
+    request.scale[0] = 1.0f;
+    request.set_param1(6.0f);
+    EXPECT_EQ(SpawnAriaAt(runtime, request)->colours[1], 0x502814u);
 }
 
 }  // namespace effect_enchant_test
