@@ -15,6 +15,7 @@
 #include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/fire/fire.h"
+#include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/impact/impact.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/emitters.h"
@@ -317,6 +318,24 @@ inline void SpawnArrowShotD(runtime_t& runtime, const float from[3], const float
 inline bool SpawnStoneImpact(runtime_t& runtime, const float position[3], std::int32_t mode,
                              bool depthTest, double lifetime, float size, float height) {
     return SpawnEruption(runtime, position, mode, depthTest, lifetime, size, height);
+}
+
+// The healing effects under the names the factory's rows and the later
+// catalogue call them by, with the arguments of the function each names, in
+// its order.
+inline void SpawnBallHalo(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                          float radius, float size) {
+    SpawnEnchantStreak(runtime, position, colour, radius, size);
+}
+inline efEffect::CHealing* SpawnHealingAt(runtime_t& runtime, const float position[3], float t) {
+    return SpawnPurpleHealing(runtime, position, t);
+}
+inline efEffect::CAria* SpawnAria(runtime_t& runtime, const float position[3], std::int32_t type,
+                                  float size, double duration) {
+    return SpawnAriaByType(runtime, position, type, size, duration);
+}
+inline efEffect::CAria* SpawnAriaAt(runtime_t& runtime, const EffectRequest& request) {
+    return SpawnAriaFromRequest(runtime, request);
 }
 
 // The skill bursts, the whirl and the blood scatter under the names the
