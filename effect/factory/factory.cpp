@@ -21,6 +21,7 @@ const effect_case_table_t& cases() {
         WireWindNumbers(made);
         WireArrowNumbers(made);
         WireIceNumbers(made);
+        WireMatterNumbers(made);
         return made;
     }();
     return table;

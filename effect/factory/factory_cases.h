@@ -53,6 +53,7 @@ void WireThunderNumbers(effect_case_table_t& table);
 void WireWindNumbers(effect_case_table_t& table);
 void WireArrowNumbers(effect_case_table_t& table);
 void WireIceNumbers(effect_case_table_t& table);
+void WireMatterNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.
 float ScaleOr(const EffectRequest& request, float fallback);

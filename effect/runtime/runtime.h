@@ -158,6 +158,10 @@ public:
     // stand-ins of effects not built yet), by the note.
     std::set<std::string, std::less<>> logged_once;
 
+    // The glaciations' 25 spike directions, made by the first glaciation
+    // and shared by the later ones; empty until then.
+    std::vector<std::array<float, 3>> glaciation_directions;
+
 private:
     effect_device_t* device_;
     sound_env_t sound_;
