@@ -44,7 +44,7 @@ namespace efEffect {
 
 CGlaciation::CGlaciation(runtime_t& runtime, const float centre[3], float scale, double duration,
                          double delay)
-    : CEffect(runtime, 5, 1, 1, -delay, 1),
+    : CEffect(runtime, 5, 1, 1, 0.0 - delay, 1),
       duration(duration),
       centre{centre[0], centre[1], centre[2]},
       scale(scale) {
@@ -114,7 +114,9 @@ bool CGlaciation::Update(double dt) {
             const double life = 1.5f + 0.7f * draw_u(rt);
             float dir[3];
             RandomDirection(dir, rt.random);
-            const float reach = std::sqrt(draw_w(rt)) * 8.5f * scale * (1.0f + 0.5f * draw_u(rt));
+            const float root = std::sqrt(draw_w(rt));
+            const float spread = 1.0f + 0.5f * draw_u(rt);
+            const float reach = root * 8.5f * scale * spread;
             const float at[3] = {centre[0] + 0.0f + dir[0] * reach,
                                  centre[1] + 8.5f * scale + dir[1] * reach,
                                  centre[2] + 0.0f + dir[2] * reach};
@@ -147,14 +149,14 @@ CIce::CIce(runtime_t& runtime, const float origin[3], const float direction[3], 
       side{0.0f, 0.0f, 0.0f},
       scale(scale),
       spacing(spacing) {
+    // The direction as a point through the turn (w = 1), each product and
+    // sum in the order written.
     D3DXMATRIX turn;
     D3DXMatrixRotationY(&turn, 1.5707964f);
-    const D3DXVECTOR3 along{direction[0], direction[1], direction[2]};
-    D3DXVECTOR3 across;
-    D3DXVec3TransformCoord(&across, &along, &turn);
-    side[0] = across.x;
-    side[1] = across.y;
-    side[2] = across.z;
+    const float* const d = direction;
+    side[0] = d[0] * turn._11 + d[1] * turn._21 + d[2] * turn._31 + turn._41;
+    side[1] = d[0] * turn._12 + d[1] * turn._22 + d[2] * turn._32 + turn._42;
+    side[2] = d[0] * turn._13 + d[1] * turn._23 + d[2] * turn._33 + turn._43;
     hold_texture(runtime, resources, u"ice_00");
     hold_texture(runtime, resources, u"cross_00");
     hold_texture(runtime, resources, u"wind_00");

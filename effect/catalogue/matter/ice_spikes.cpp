@@ -111,7 +111,7 @@ CBillboard* ice_glow(runtime_t& rt, const float point[3], double lifetime, float
         return nullptr;
     set_envelope(glow->alpha_track, 0.1f, 0.9f);
     glow->depth_test = 0;
-    glow->time = -delay;
+    glow->time = 0.0 - delay;
     return glow;
 }
 
@@ -124,7 +124,7 @@ void ice_puffs(runtime_t& rt, const float point[3], std::uint32_t colour, float 
             j == 0 ? SpawnWindPuff(rt, point, colour, life, 0.4f * z, z, 2)
                    : SpawnWindPuff(rt, point, colour, life, 0.2f * z, 0.7f * z, 2);
         if (puff != nullptr)
-            puff->time = -delay;
+            puff->time = 0.0 - delay;
     }
 }
 

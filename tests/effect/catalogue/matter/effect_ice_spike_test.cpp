@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "effect/aliases.h"
 #include "effect/catalogue/matter/matter.h"
 #include "effect/catalogue/matter/matter_fixture.h"
 #include "effect/runtime/billboard_kinds.h"
@@ -209,4 +210,20 @@ TEST_F(EffectIceSpike, IceBallsAreWholeSpheres) {
         EXPECT_LE(m->scale_track.first[1], 2.2f);
     }
     EXPECT_EQ(keyed("ball_02").size(), 4u);
+}
+
+// The names the factory's rows call the shapes by make the same shapes.
+TEST_F(EffectIceSpike, RowNamesMakeTheSameShapes) {
+    SpawnIceStorm(runtime, kSpikeAt, 3, 2.0f, 0);
+    EXPECT_EQ(spikes().size(), 3u);
+    ClearAllEffects(runtime);
+    SpawnIceSphere(runtime, kSpikeAt, 2.0f);
+    EXPECT_EQ(spikes().size(), 2u);
+    ClearAllEffects(runtime);
+    SpawnIceField(runtime, kSpikeAt, 2.0f, 0);
+    EXPECT_EQ(spikes().size(), 5u);
+    ClearAllEffects(runtime);
+    const float lean[3] = {0.0f, 0.0f, 0.0f};
+    EXPECT_NE(SpawnIceShatter(runtime, kSpikeAt, lean, 1.0f), nullptr);
+    EXPECT_NE(SpawnIceShard(runtime, kSpikeAt, 0.0f, 0.5f, 1.0f), nullptr);
 }
