@@ -318,12 +318,10 @@ inline bool SpawnStoneImpact(runtime_t& runtime, const float position[3], std::i
     return SpawnEruption(runtime, position, mode, depthTest, lifetime, size, height);
 }
 
-
 // The ice and fire of the matter catalogue under the names the factory's
 // rows call them by, with the arguments of the function each names, in
 // its order.
-inline efEffect::CGlaciation* SpawnGlaciationAt(runtime_t& runtime,
-                                                const EffectRequest& request) {
+inline efEffect::CGlaciation* SpawnGlaciationAt(runtime_t& runtime, const EffectRequest& request) {
     return SpawnGlaciation(runtime, request);
 }
 inline efEffect::CIce* SpawnIceShard(runtime_t& runtime, const float origin[3], float angle,
