@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -178,14 +179,32 @@ TEST_F(EffectIceSpike, RainSpikesLandAtHalfTheirLife) {
                 EXPECT_EQ(dx < 0.0f, d % 2 == 1) << d;
                 EXPECT_GE(std::fabs(dx), 0.7f * 6.0f - 1e-4f);
             }
-            // On the ground exactly at T / 2 and after.
-            EXPECT_EQ(CurvePow2Half(0.5), 1.0f);
+            // A quarter of the drop at T / 4, on the ground from T / 2 on.
+            const float sky = m->base.position[1];
+            m->time = life / 4.0;
+            m->Update(0.0);
+            EXPECT_NEAR(m->position[1], sky + (kSpikeAt[1] - sky) * 0.25f, 1e-4f) << d;
+            for (const double t : {life / 2.0, 0.75 * life}) {
+                m->time = t;
+                m->Update(0.0);
+                EXPECT_FLOAT_EQ(m->position[1], kSpikeAt[1]) << d;
+                EXPECT_FLOAT_EQ(m->position[0], m->position_track.first[0]) << d;
+            }
             EXPECT_EQ(m->end_hook_word, 17u);
         }
+        // What each spike sets off waits for its impact: T / 2 = 0.8, 0.75,
+        // 0.7, 0.65 and 0.6 s.
+        std::set<double> waits;
         for (CBillboard* b : keyed("ball_02"))
-            EXPECT_LT(b->time, -0.5);
+            waits.insert(-b->time);
         for (CPrimitive* p : billboards_of<CPrimitive>())
-            EXPECT_LT(p->time, -0.5);
+            waits.insert(-p->time);
+        ASSERT_EQ(waits.size(), 5u);
+        double expected_wait = 0.6;
+        for (const double w : waits) {
+            EXPECT_NEAR(w, expected_wait, 1e-12);
+            expected_wait += 0.05;
+        }
         for (int i = 0; i < 80; ++i)
             tick(1.0 / 60.0);
         EXPECT_EQ(played(u"ef806"), static_cast<std::size_t>(loud)) << loud;
