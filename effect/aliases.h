@@ -23,6 +23,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
+#include "effect/catalogue/skill/skill.h"
 #include "effect/catalogue/status/status.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/catalogue/wind/wind.h"
@@ -346,6 +347,33 @@ inline void SpawnIceSphere(runtime_t& runtime, const float position[3], float si
 inline efEffect::CSpecialFire* SpawnSpecialFireAt(runtime_t& runtime,
                                                   const EffectRequest& request) {
     return SpawnSpecialFire(runtime, request);
+}
+
+// The skill bursts, the whirl and the blood scatter under the names the
+// factory's rows and the later catalogue call them by, with the arguments
+// of the function each names, in its order. (The rows' SpawnBloodBurst is
+// the blood scatter; SpawnBloodSplash keeps the hits' splash.)
+inline void SpawnBallFlare(runtime_t& runtime, const EffectRequest& request) {
+    SpawnRisingWhirl(runtime, request);
+}
+inline void SpawnBloodBurst(runtime_t& runtime, const float position[3], float size) {
+    SpawnBloodScatter(runtime, position, size);
+}
+inline void SpawnDuradBurst(runtime_t& runtime, const float position[3], float rotation) {
+    SpawnSkillSlash(runtime, position, rotation);
+}
+inline efEffect::CDuradSkill1* SpawnDuradSkill(runtime_t& runtime, const float position[3],
+                                               bool lightning, float size, float length,
+                                               float rotation) {
+    return SpawnSkillBurst(runtime, position, lightning, size, length, rotation);
+}
+inline void SpawnDuradSkillLarge(runtime_t& runtime, const float position[3], bool lightning,
+                                 float size) {
+    SpawnSkillBurstShort(runtime, position, lightning, size);
+}
+inline void SpawnDuradSkillSparks(runtime_t& runtime, const float position[3], bool lightning,
+                                  float size) {
+    SpawnSkillBurstLong(runtime, position, lightning, size);
 }
 
 }  // namespace tavrin::effect
