@@ -17,6 +17,7 @@
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/impact/impact.h"
+#include "effect/catalogue/matter/matter.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hits.h"
@@ -336,6 +337,36 @@ inline efEffect::CAria* SpawnAria(runtime_t& runtime, const float position[3], s
 }
 inline efEffect::CAria* SpawnAriaAt(runtime_t& runtime, const EffectRequest& request) {
     return SpawnAriaFromRequest(runtime, request);
+}
+
+// The ice and fire of the matter catalogue under the names the factory's
+// rows call them by, with the arguments of the function each names, in
+// its order.
+inline efEffect::CGlaciation* SpawnGlaciationAt(runtime_t& runtime, const EffectRequest& request) {
+    return SpawnGlaciation(runtime, request);
+}
+inline efEffect::CIce* SpawnIceShard(runtime_t& runtime, const float origin[3], float angle,
+                                     float scale, float spacing) {
+    return SpawnIce(runtime, origin, angle, scale, spacing);
+}
+inline CEffectModel* SpawnIceShatter(runtime_t& runtime, const float position[3],
+                                     const float lean[3], float scale) {
+    return SpawnIceSpike(runtime, position, lean, scale);
+}
+inline void SpawnIceStorm(runtime_t& runtime, const float position[3], std::int32_t count,
+                          float size, std::int32_t loud) {
+    SpawnIceCluster(runtime, position, count, size, loud);
+}
+inline void SpawnIceField(runtime_t& runtime, const float position[3], float size,
+                          std::int32_t loud) {
+    SpawnIceRain(runtime, position, size, loud);
+}
+inline void SpawnIceSphere(runtime_t& runtime, const float position[3], float size) {
+    SpawnIceBall(runtime, position, size);
+}
+inline efEffect::CSpecialFire* SpawnSpecialFireAt(runtime_t& runtime,
+                                                  const EffectRequest& request) {
+    return SpawnSpecialFire(runtime, request);
 }
 
 // The skill bursts, the whirl and the blood scatter under the names the

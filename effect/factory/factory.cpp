@@ -22,6 +22,7 @@ const effect_case_table_t& cases() {
         WireArrowNumbers(made);
         WireIceNumbers(made);
         WireHealNumbers(made);
+        WireMatterNumbers(made);
         WireSkillNumbers(made);
         WireImpactNumbers(made);
         return made;

@@ -54,6 +54,7 @@ void WireWindNumbers(effect_case_table_t& table);
 void WireArrowNumbers(effect_case_table_t& table);
 void WireIceNumbers(effect_case_table_t& table);
 void WireHealNumbers(effect_case_table_t& table);
+void WireMatterNumbers(effect_case_table_t& table);
 void WireSkillNumbers(effect_case_table_t& table);
 void WireImpactNumbers(effect_case_table_t& table);
 
