@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/kit/state/ascii_floor.h"
 #include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
 #include "gamedata/config_cells.h"
@@ -36,19 +37,6 @@ class player_unit_t;
 }  // namespace tavrin::battle::unit
 
 namespace battle_kit {
-
-// Two rooms of 4 x 3 cells joined by a corridor of 4 cells:
-// room 0 at x 1..4, room 1 at x 9..12, y 1..3; the doorways (5, 1) and
-// (8, 1); width 14, height 5.
-// clang-format off
-inline const std::vector<std::string> two_room_floor = {
-    "##############",
-    "#1111....2222#",
-    "#1111####2222#",
-    "#1111####2222#",
-    "##############",
-};
-// clang-format on
 
 class floor_battle_t {
 public:

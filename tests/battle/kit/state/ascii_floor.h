@@ -22,6 +22,19 @@
 
 namespace battle_kit {
 
+// Two rooms of 4 x 3 cells joined by a corridor of 4 cells:
+// room 0 at x 1..4, room 1 at x 9..12, y 1..3; the doorways (5, 1) and
+// (8, 1); width 14, height 5.
+// clang-format off
+inline const std::vector<std::string> two_room_floor = {
+    "##############",
+    "#1111....2222#",
+    "#1111####2222#",
+    "#1111####2222#",
+    "##############",
+};
+// clang-format on
+
 // The rows of an ASCII floor file's text: one per line, trailing '\r's
 // dropped, empty lines skipped. Nothing is checked here: laying the rows
 // out does that.

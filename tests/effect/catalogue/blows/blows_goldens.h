@@ -7,63 +7,27 @@
 // twinkle builders, whose smoke clouds puff every step; eight for the rotating hits, the wave and
 // the thrusts.
 
-#include <cstdint>
-#include <string>
-
-#include "device/effect_request.h"
-#include "tools/screen_kit/frame_driver.h"
+#include "effect/catalogue/shared/trace_goldens.h"
 
 namespace blows_goldens {
 
-struct golden_t {
-    std::int32_t number;
-    float position[3];
-    float angle;
-    float scale;
-    float param1;
-    float param2;
-    std::int32_t steps;
-};
+using trace_goldens::golden_t;
 
 // As the checker (fixtures/check_blows_traces.py) lists them.
 inline constexpr golden_t kBlowGoldens[] = {
-    {131, {0.0f, 0.0f, 0.0f}, 0.5f, 4.0f, 0.0f, 0.0f, 1},
-    {133, {0.0f, 0.0f, 0.0f}, -1.0f, 4.0f, 0.0f, 0.0f, 1},
-    {156, {1.0f, 0.0f, 2.0f}, 1.0f, 2.0f, 0.0f, 0.0f, 1},
-    {130, {0.0f, 0.0f, 0.0f}, 1.0f, 2.0f, 0.0f, 0.0f, 1},
-    {151, {0.0f, 0.0f, 0.0f}, 1.0f, 2.0f, 10.0f, 0.0f, 1},
-    {136, {0.0f, 0.0f, 0.0f}, 0.5f, 2.0f, 9.0f, 0.0f, 1},
-    {609, {0.0f, 0.0f, 0.0f}, 0.0f, 2.0f, 0.0f, 0.0f, 1},
-    {549, {0.0f, 0.0f, 0.0f}, 0.0f, 1.0f, 0.0f, 0.0f, 8},
-    {551, {0.0f, 0.0f, 0.0f}, 0.5f, 1.0f, 0.0f, 0.0f, 8},
-    {552, {0.0f, 0.0f, 0.0f}, 0.0f, 3.0f, 0.0f, 0.0f, 8},
-    {554, {0.0f, 0.0f, 0.0f}, 0.5f, 1.0f, 0.0f, 0.0f, 8},
-    {575, {0.0f, 0.0f, 0.0f}, 0.5f, 2.0f, 0.0f, 0.0f, 8},
-    {137, {0.0f, 1.0f, 0.0f}, 0.75f, 2.0f, 0.0f, 0.0f, 8},
+    {.number = 131, .angle = 0.5f, .scale = 4.0f},
+    {.number = 133, .angle = -1.0f, .scale = 4.0f},
+    {.number = 156, .position = {1.0f, 0.0f, 2.0f}, .angle = 1.0f, .scale = 2.0f},
+    {.number = 130, .angle = 1.0f, .scale = 2.0f},
+    {.number = 151, .angle = 1.0f, .scale = 2.0f, .param1 = 10.0f},
+    {.number = 136, .angle = 0.5f, .scale = 2.0f, .param1 = 9.0f},
+    {.number = 609, .scale = 2.0f},
+    {.number = 549, .steps = 8},
+    {.number = 551, .angle = 0.5f, .steps = 8},
+    {.number = 552, .scale = 3.0f, .steps = 8},
+    {.number = 554, .angle = 0.5f, .steps = 8},
+    {.number = 575, .angle = 0.5f, .scale = 2.0f, .steps = 8},
+    {.number = 137, .position = {0.0f, 1.0f, 0.0f}, .angle = 0.75f, .scale = 2.0f, .steps = 8},
 };
-
-inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
-    tavrin::effect::EffectRequest request;
-    request.number = row.number;
-    for (int i = 0; i < 3; ++i)
-        request.position[i] = row.position[i];
-    request.rotation[0] = row.angle;
-    request.scale[0] = row.scale;
-    request.set_param1(row.param1);
-    request.param2 = row.param2;
-    return request;
-}
-
-inline screen_kit::driver_options_t golden_options(const golden_t& row) {
-    screen_kit::driver_options_t options;
-    options.steps = row.steps;
-    options.dt = 1.0 / 60.0;
-    options.seed = RandomState128{1u, 2u, 3u, 4u};
-    return options;
-}
-
-inline std::string trace_name(const golden_t& row) {
-    return "effect_trace_" + std::to_string(row.number) + "_seed_1_2_3_4.trace";
-}
 
 }  // namespace blows_goldens

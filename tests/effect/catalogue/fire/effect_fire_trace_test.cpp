@@ -7,57 +7,20 @@
 // an independent replay (fixtures/check_fire_traces.py). FIRE_TRACE_OUT names a folder to
 // write fresh traces to, for a look before they are stored.
 
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
 #include <gtest/gtest.h>
 
-#include "device/effect_request.h"
 #include "effect/catalogue/fire/fire_goldens.h"
-#include "support/source_tree.h"
-#include "tools/screen_kit/effect_request_run.h"
-#include "tools/screen_kit/frame_driver.h"
 
 namespace effect_fire_trace_test {
 
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(EffectFireTrace, EveryNumberOnSeedOneTwoThreeFourMatchesItsGolden) {
-    for (const fire_goldens::golden_t& row : fire_goldens::kFireGoldens) {
-        const std::string trace = screen_kit::trace_effect_request(
-            fire_goldens::request_of(row), fire_goldens::golden_options(row), nullptr);
-        const std::string name = fire_goldens::trace_name(row);
-        if (const char* out = std::getenv("FIRE_TRACE_OUT"))
-            std::ofstream(std::filesystem::path(out) / name, std::ios::binary) << trace;
-        const std::string golden =
-            read_text(testing_support::test_source_dir() / "effect/catalogue/fire/fixtures" / name);
-        if (golden.empty()) {
-            ADD_FAILURE() << "no golden " << name;
-            continue;
-        }
-        EXPECT_EQ(trace, golden) << name;
-    }
+    trace_goldens::expect_goldens(fire_goldens::kFireGoldens, "effect/catalogue/fire/fixtures",
+                                  "FIRE_TRACE_OUT");
 }
 
 // A rerun gives the same trace, over more steps too.
 TEST(EffectFireTrace, RerunsAreAlike) {
-    for (const fire_goldens::golden_t& row : fire_goldens::kFireGoldens) {
-        screen_kit::driver_options_t options = fire_goldens::golden_options(row);
-        options.steps = 40;
-        const tavrin::effect::EffectRequest request = fire_goldens::request_of(row);
-        EXPECT_EQ(screen_kit::trace_effect_request(request, options, nullptr),
-                  screen_kit::trace_effect_request(request, options, nullptr))
-            << row.number;
-    }
+    trace_goldens::expect_reruns_alike(fire_goldens::kFireGoldens);
 }
 
 }  // namespace effect_fire_trace_test

@@ -10,30 +10,12 @@
 // check_blizzard_traces.py and check_vortex_traces.py). ICE_TRACE_OUT names
 // a folder to write fresh traces to, for a look before they are stored.
 
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
 #include <gtest/gtest.h>
 
-#include "device/effect_request.h"
 #include "device/owner_fixture.h"
 #include "effect/catalogue/ice/ice_goldens.h"
-#include "support/source_tree.h"
-#include "tools/screen_kit/effect_request_run.h"
-#include "tools/screen_kit/frame_driver.h"
 
 namespace effect_ice_trace_test {
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class EffectIceTrace : public device_testing::OwnerTest {
 protected:
@@ -44,32 +26,13 @@ protected:
 };
 
 TEST_F(EffectIceTrace, EveryNumberOnSeedOneTwoThreeFourMatchesItsGolden) {
-    for (const ice_goldens::golden_t& row : ice_goldens::kIceGoldens) {
-        const std::string trace = screen_kit::trace_effect_request(
-            ice_goldens::request_of(row), ice_goldens::golden_options(row), nullptr);
-        const std::string name = ice_goldens::trace_name(row);
-        if (const char* out = std::getenv("ICE_TRACE_OUT"))
-            std::ofstream(std::filesystem::path(out) / name, std::ios::binary) << trace;
-        const std::string golden =
-            read_text(testing_support::test_source_dir() / "effect/catalogue/ice/fixtures" / name);
-        if (golden.empty()) {
-            ADD_FAILURE() << "no golden " << name;
-            continue;
-        }
-        EXPECT_EQ(trace, golden) << name;
-    }
+    trace_goldens::expect_goldens(ice_goldens::kIceGoldens, "effect/catalogue/ice/fixtures",
+                                  "ICE_TRACE_OUT");
 }
 
 // A rerun gives the same trace, over more steps too.
 TEST_F(EffectIceTrace, RerunsAreAlike) {
-    for (const ice_goldens::golden_t& row : ice_goldens::kIceGoldens) {
-        screen_kit::driver_options_t options = ice_goldens::golden_options(row);
-        options.steps = 40;
-        const tavrin::effect::EffectRequest request = ice_goldens::request_of(row);
-        EXPECT_EQ(screen_kit::trace_effect_request(request, options, nullptr),
-                  screen_kit::trace_effect_request(request, options, nullptr))
-            << row.number;
-    }
+    trace_goldens::expect_reruns_alike(ice_goldens::kIceGoldens);
 }
 
 }  // namespace effect_ice_trace_test

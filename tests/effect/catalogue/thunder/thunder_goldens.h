@@ -6,51 +6,25 @@
 // first five swirls) and the sonics (their first gust), three for the
 // thunder storm (its first three strikes).
 
-#include <cstdint>
-#include <string>
-
-#include "device/effect_request.h"
-#include "tools/screen_kit/frame_driver.h"
+#include "effect/catalogue/shared/trace_goldens.h"
 
 namespace thunder_goldens {
 
-struct golden_t {
-    std::int32_t number;
-    float angle;
-    float param1;
-    float param2;
-    std::int32_t steps;
-};
+using trace_goldens::golden_t;
 
 // As the checker (fixtures/check_thunder_traces.py) lists them; all at the
 // origin with scale 1.
 inline constexpr golden_t kGoldens[] = {
-    {59, 0.0f, 0.0f, 0.0f, 2},  {341, 0.0f, 0.0f, 0.0f, 1}, {57, 0.0f, 0.0f, 0.0f, 2},
-    {58, 0.0f, 0.0f, 0.0f, 2},  {102, 0.0f, 0.5f, 0.0f, 1}, {103, 0.5f, 50.0f, 0.0f, 1},
-    {538, 0.0f, 0.0f, 0.0f, 3}, {681, 0.0f, 0.0f, 0.0f, 1}, {104, 1.0f, 1.0f, 1.0f, 1},
-    {489, 0.0f, 0.0f, 0.0f, 1},
+    {.number = 59, .steps = 2},
+    {.number = 341},
+    {.number = 57, .steps = 2},
+    {.number = 58, .steps = 2},
+    {.number = 102, .param1 = 0.5f},
+    {.number = 103, .angle = 0.5f, .param1 = 50.0f},
+    {.number = 538, .steps = 3},
+    {.number = 681},
+    {.number = 104, .angle = 1.0f, .param1 = 1.0f, .param2 = 1.0f},
+    {.number = 489},
 };
-
-inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
-    tavrin::effect::EffectRequest request;
-    request.number = row.number;
-    request.rotation[0] = row.angle;
-    request.scale[0] = 1.0f;
-    request.set_param1(row.param1);
-    request.param2 = row.param2;
-    return request;
-}
-
-inline screen_kit::driver_options_t golden_options(const golden_t& row) {
-    screen_kit::driver_options_t options;
-    options.steps = row.steps;
-    options.dt = 1.0 / 60.0;
-    options.seed = RandomState128{1u, 2u, 3u, 4u};
-    return options;
-}
-
-inline std::string trace_name(const golden_t& row) {
-    return "effect_trace_" + std::to_string(row.number) + "_seed_1_2_3_4.trace";
-}
 
 }  // namespace thunder_goldens

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/floor_battle.h"
+#include "battle/kit/state/state_floor_board.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/spawn/select_item_placement.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "tlib/info_tables.h"
 
 namespace {
@@ -62,12 +62,12 @@ protected:
                        {.id = item_id, .kind = 6},
                        {.id = turned_item_id, .kind = 6, .flags_73 = 0x01}});
     }
-    tavrin::battle::system_t& system() { return battle_.system(); }
+    tavrin::battle::state_t& state() { return battle_.state(); }
     std::vector<std::int32_t> candidates(std::int32_t margin, const rect_t* rect = nullptr) {
-        return system().placement_candidates(margin, false, 0, false, rect);
+        return state().placement_candidates(margin, false, 0, false, rect);
     }
 
-    battle_kit::floor_battle_t battle_;
+    battle_kit::state_floor_board_t battle_;
 };
 
 TEST_F(Placement, ThePlainLayoutLeavesOutTheDoorwaysSurroundings) {
@@ -79,10 +79,10 @@ TEST_F(Placement, ThePlainLayoutLeavesOutTheDoorwaysSurroundings) {
 TEST_F(Placement, RoomsAndCorridorsAreOtherBaseLists) {
     // The rooms' cells are the plain list here (the corridor is all
     // doorway surroundings).
-    EXPECT_EQ(as_set(system().placement_candidates(-1, false, 0, true, nullptr)),
+    EXPECT_EQ(as_set(state().placement_candidates(-1, false, 0, true, nullptr)),
               plain_candidates());
     // The corridor cells all lie around the doorways: fewer than 10.
-    EXPECT_TRUE(system().placement_candidates(-1, false, 1, false, nullptr).empty());
+    EXPECT_TRUE(state().placement_candidates(-1, false, 1, false, nullptr).empty());
 }
 
 TEST_F(Placement, FewerThanTenCandidatesGiveNone) {
@@ -96,7 +96,7 @@ TEST_F(Placement, FewerThanTenCandidatesGiveNone) {
 
 TEST_F(Placement, ThePlayersRoomIsLeftOutWhenAsked) {
     battle_.player(11, 2);
-    const auto cells = system().placement_candidates(-1, true, 0, false, nullptr);
+    const auto cells = state().placement_candidates(-1, true, 0, false, nullptr);
     std::set<std::int32_t> room_0;
     for (const std::int32_t c : plain_candidates()) {
         if (c % width < 5) {
@@ -136,61 +136,61 @@ TEST_F(Placement, TheMarginShrinksUntilTenCandidatesStay) {
 TEST_F(Placement, CoveredCellsComeFirstAndTheStreamMovesOneStep) {
     battle_.enemy(2, 2, enemy_id);
     battle_.enemy(10, 3, enemy_id);
-    auto expected_state = system().state().placement_generator;
+    auto expected_state = state().placement_generator;
     expected_state.step();
     const auto cells = candidates(-1);
-    EXPECT_EQ(system().state().placement_generator, expected_state);
+    EXPECT_EQ(state().placement_generator, expected_state);
     ASSERT_EQ(cells.size(), 20u);
     EXPECT_EQ(as_set({cells[0], cells[1]}), (std::set<std::int32_t>{at(2, 2), at(10, 3)}));
     EXPECT_EQ(as_set(cells), plain_candidates());
     // Two runs of the same battle give the same order.
-    battle_kit::floor_battle_t other;
+    battle_kit::state_floor_board_t other;
     other.units({{.id = 10}, {.id = enemy_id}});
     other.enemy(2, 2, enemy_id);
     other.enemy(10, 3, enemy_id);
-    EXPECT_EQ(other.system().placement_candidates(-1, false, 0, false, nullptr), cells);
+    EXPECT_EQ(other.state().placement_candidates(-1, false, 0, false, nullptr), cells);
 }
 
 TEST_F(Placement, AGivenCellSucceedsAfterTheDirectionIsDrawn) {
     const auto& record = *tavrin::info::find_unitinf(enemy_id);
-    auto copy = system().state().placement_generator;
+    auto copy = state().placement_generator;
     cell_t cell{3, 3};
     std::int32_t direction = 8;
-    EXPECT_TRUE(system().place_on_floor(record, cell, direction, {}));
+    EXPECT_TRUE(state().place_on_floor(record, cell, direction, {}));
     EXPECT_EQ(cell, (cell_t{3, 3}));
     EXPECT_EQ(direction, static_cast<std::int32_t>(copy.uniform_below(8)));
-    EXPECT_EQ(system().state().placement_generator, copy);
+    EXPECT_EQ(state().placement_generator, copy);
     // A direction 0 to 7 draws nothing.
     direction = 7;
-    EXPECT_TRUE(system().place_on_floor(record, cell, direction, {}));
+    EXPECT_TRUE(state().place_on_floor(record, cell, direction, {}));
     EXPECT_EQ(direction, 7);
-    EXPECT_EQ(system().state().placement_generator, copy);
+    EXPECT_EQ(state().placement_generator, copy);
 }
 
 TEST_F(Placement, CandidatesAreTakenFromTheBackThroughTheOccupancyTest) {
     // A trap record (kind 3) is tested with its floor objects and the gate.
     unit::lower_init_record_t init;
-    init.system = &system();
-    init.serial = system().take_serial();
+    init.system = &state();
+    init.serial = state().take_serial();
     init.record = tavrin::info::find_unitinf(placed_trap_id);
     init.x = 2;
     init.y = 2;
-    system().lowers->add(tavrin::battle::make_lower(init));
+    state().lowers->add(tavrin::battle::make_lower(init));
     const auto& trap = *tavrin::info::find_unitinf(placed_trap_id);
     cell_t cell{unset, unset};
     std::int32_t direction = 2;
     // (2, 2) holds an object, (4, 1) lies beside the doorway.
-    EXPECT_TRUE(system().place_on_floor(trap, cell, direction, {at(1, 1), at(4, 1), at(2, 2)}));
+    EXPECT_TRUE(state().place_on_floor(trap, cell, direction, {at(1, 1), at(4, 1), at(2, 2)}));
     EXPECT_EQ(cell, (cell_t{1, 1}));
     // An index past the floor and walls: nothing, the cell unset.
     cell = {unset, unset};
-    EXPECT_FALSE(system().place_on_floor(trap, cell, direction, {at(0, 0), 9999, -1}));
+    EXPECT_FALSE(state().place_on_floor(trap, cell, direction, {at(0, 0), 9999, -1}));
     EXPECT_EQ(cell, (cell_t{unset, unset}));
 }
 
 TEST(PlacementRooms, WithTheRoomChanceTheRoomsHoldingFewerObjectsComeFirst) {
     // clang-format off
-    battle_kit::floor_battle_t battle({
+    battle_kit::state_floor_board_t battle({
         "################",
         "#111..222...333#",
         "#111##222###333#",
@@ -199,27 +199,27 @@ TEST(PlacementRooms, WithTheRoomChanceTheRoomsHoldingFewerObjectsComeFirst) {
     });
     // clang-format on
     battle.units({{.id = placed_trap_id, .kind = 3}, {.id = enemy_id}});
-    auto& system = battle.system();
+    auto& state = battle.state();
     const auto* trap = tavrin::info::find_unitinf(placed_trap_id);
     // Room 0 holds two objects, room 2 one, room 1 none.
     for (const cell_t c : {cell_t{1, 1}, cell_t{3, 2}, cell_t{14, 3}}) {
-        ASSERT_NE(system.add_floor_object(trap, c, 0, 0, nullptr, false).object, nullptr);
+        ASSERT_NE(state.add_floor_object(trap, c, 0, 0, nullptr, false).object, nullptr);
     }
     const std::int32_t w = 16;
     const std::vector<std::int32_t> candidates{2 * w + 7, 2 * w + 13, 3 * w + 2};
     const auto place = [&](double chance) {
         cell_t cell{unset, unset};
         std::int32_t direction = 0;
-        EXPECT_TRUE(system.place_on_floor(*trap, cell, direction, candidates, chance));
+        EXPECT_TRUE(state.place_on_floor(*trap, cell, direction, candidates, chance));
         return cell;
     };
     EXPECT_EQ(place(0.0), (cell_t{2, 3}));  // from the back
     EXPECT_EQ(place(1.0), (cell_t{7, 2}));  // room 1 first
-    EXPECT_EQ(system.room_object_counts(*trap), (std::vector<std::int32_t>{2, 0, 1}));
+    EXPECT_EQ(state.room_object_counts(*trap), (std::vector<std::int32_t>{2, 0, 1}));
     // Units count for a record of kind 1.
     const tavrin::info::unitinf_t valet = battle_kit::unit_row({.id = 77, .kind = 1});
     battle.enemy(7, 3, enemy_id);
-    EXPECT_EQ(system.room_object_counts(valet), (std::vector<std::int32_t>{0, 1, 0}));
+    EXPECT_EQ(state.room_object_counts(valet), (std::vector<std::int32_t>{0, 1, 0}));
 }
 
 TEST_F(Placement, TwoRoomsNeverReorder) {
@@ -227,7 +227,7 @@ TEST_F(Placement, TwoRoomsNeverReorder) {
     battle_.enemy(10, 2, enemy_id);
     cell_t cell{unset, unset};
     std::int32_t direction = 0;
-    EXPECT_TRUE(system().place_on_floor(enemy, cell, direction, {at(11, 2), at(2, 2)}, 1.0));
+    EXPECT_TRUE(state().place_on_floor(enemy, cell, direction, {at(11, 2), at(2, 2)}, 1.0));
     EXPECT_EQ(cell, (cell_t{2, 2}));
 }
 
@@ -237,11 +237,11 @@ TEST_F(Placement, ASelectItemWithTheTurnFlagFacesThreeOrFive) {
     for (int i = 0; i < 40; ++i) {
         cell_t cell{2, 2};
         std::int32_t direction = -1;
-        auto copy = system().state().placement_generator;
-        ASSERT_TRUE(tavrin::battle::add_select_item(system(), turned, cell, direction, 0, false));
+        auto copy = state().placement_generator;
+        ASSERT_TRUE(tavrin::battle::add_select_item(state(), turned, cell, direction, 0, false));
         // One step; its lowest bit picks the side.
         EXPECT_EQ(direction, 3 + 2 * static_cast<std::int32_t>(copy.step() & 1u));
-        EXPECT_EQ(system().state().placement_generator, copy);
+        EXPECT_EQ(state().placement_generator, copy);
         seen.insert(direction);
     }
     EXPECT_EQ(seen, (std::set<std::int32_t>{3, 5}));
@@ -251,7 +251,7 @@ TEST_F(Placement, ASelectItemWithoutACellIsPlacedOnAPlainCandidate) {
     const auto& item = *tavrin::info::find_unitinf(item_id);
     cell_t cell{unset, unset};
     std::int32_t direction = 9;
-    ASSERT_TRUE(tavrin::battle::add_select_item(system(), item, cell, direction, 0, false));
+    ASSERT_TRUE(tavrin::battle::add_select_item(state(), item, cell, direction, 0, false));
     EXPECT_GE(direction, 0);
     EXPECT_LE(direction, 7);
     EXPECT_TRUE(plain_candidates().contains(at(cell.x, cell.y)));
