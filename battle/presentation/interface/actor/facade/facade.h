@@ -14,6 +14,8 @@
 #include <memory>
 #include <set>
 
+#include "base/math/d3dx_math.h"
+#include "base/string.h"
 #include "battle/presentation/interface/actor/actor_row.h"
 #include "battle/presentation/interface/command.h"
 #include "battle/presentation/interface/values.h"
@@ -90,6 +92,25 @@ node_ptr make_erase_actor(implement_t* state, unit_t unit);
 // unit without an actor or puppet.
 node_ptr make_attach_model(implement_t* state, actor_table_t& rows, unit_t unit, std::int32_t slot,
                            std::int32_t actor_id);
+
+// ---- Motions and animations.
+
+// Plays motion `motion` (its row of the motion table, looked up now) on the
+// actor's puppet while `completion` lives (nothing without a puppet, with
+// an empty name or an expired handle); then, in every case, the actor's
+// current holdings become `kept` alone (none when empty).
+node_ptr make_play_motion(implement_t* state, unit_t unit, std::int32_t motion,
+                          std::weak_ptr<const void> completion, std::shared_ptr<void> kept,
+                          bool option);
+// Plays the named animation (with the play mode and one-shot flag) on the
+// actor's puppet; then the holdings as make_play_motion.
+node_ptr make_play_animation(implement_t* state, unit_t unit, basic_string_t<char> name, bool flag,
+                             std::int32_t play_mode, std::int32_t one_shot,
+                             std::shared_ptr<void> kept, double time);
+// A node that plays the motion when it starts and ends `length` seconds of
+// running steps later, ending the motion (at once when `length` is not
+// above 0).
+node_ptr make_play_motion_for(implement_t* state, unit_t unit, std::int32_t motion, double length);
 
 // ---- Marks over cells.
 

@@ -113,6 +113,22 @@ node_ptr battle_actors_t::warp(unit_t unit, shared_handle warp, weak_handle watc
     return make_warp(&state(), steps_, unit, std::move(warp), std::move(watched));
 }
 
+node_ptr battle_actors_t::play_animation(unit_t unit, basic_string_t<char> name, bool flag,
+                                         std::int32_t play_mode, std::int32_t one_shot,
+                                         shared_handle kept, double time) {
+    return make_play_animation(&state(), unit, std::move(name), flag, play_mode, one_shot,
+                               std::move(kept), time);
+}
+
+node_ptr battle_actors_t::play_motion(unit_t unit, std::int32_t motion, weak_handle completion,
+                                      shared_handle kept, bool option) {
+    return make_play_motion(&state(), unit, motion, std::move(completion), std::move(kept), option);
+}
+
+node_ptr battle_actors_t::play_motion_for(unit_t unit, std::int32_t motion, double length) {
+    return make_play_motion_for(&state(), unit, motion, length);
+}
+
 node_ptr battle_actors_t::pop_mark(grid_rect_t rect, unit_t unit, bool sound) {
     effects_port_t* effects = state().effects();
     if (effects == nullptr)

@@ -46,6 +46,12 @@ public:
     node_ptr hide_actor(unit_t unit, weak_handle completion, fade_timing_t timing,
                         fade_timing_t back, std::int32_t speed_class, double target) override;
     node_ptr warp(unit_t unit, shared_handle warp, weak_handle watched) override;
+    node_ptr play_animation(unit_t unit, basic_string_t<char> name, bool flag,
+                            std::int32_t play_mode, std::int32_t one_shot, shared_handle kept,
+                            double time) override;
+    node_ptr play_motion(unit_t unit, std::int32_t motion, weak_handle completion,
+                         shared_handle kept, bool option) override;
+    node_ptr play_motion_for(unit_t unit, std::int32_t motion, double length) override;
 
     node_ptr run(unit_t unit, grid_cell_t to, double time_per_cell) override;
     node_ptr fly(unit_t unit, grid_cell_t to, double time) override;
