@@ -15,6 +15,7 @@
 #include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/fire/fire.h"
+#include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hits.h"
@@ -22,6 +23,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
+#include "effect/catalogue/skill/skill.h"
 #include "effect/catalogue/status/status.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/catalogue/wind/wind.h"
@@ -315,6 +317,51 @@ inline void SpawnArrowShotD(runtime_t& runtime, const float from[3], const float
 inline bool SpawnStoneImpact(runtime_t& runtime, const float position[3], std::int32_t mode,
                              bool depthTest, double lifetime, float size, float height) {
     return SpawnEruption(runtime, position, mode, depthTest, lifetime, size, height);
+}
+
+// The healing effects under the names the factory's rows and the later
+// catalogue call them by, with the arguments of the function each names, in
+// its order.
+inline void SpawnBallHalo(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                          float radius, float size) {
+    SpawnEnchantStreak(runtime, position, colour, radius, size);
+}
+inline efEffect::CHealing* SpawnHealingAt(runtime_t& runtime, const float position[3], float t) {
+    return SpawnPurpleHealing(runtime, position, t);
+}
+inline efEffect::CAria* SpawnAria(runtime_t& runtime, const float position[3], std::int32_t type,
+                                  float size, double duration) {
+    return SpawnAriaByType(runtime, position, type, size, duration);
+}
+inline efEffect::CAria* SpawnAriaAt(runtime_t& runtime, const EffectRequest& request) {
+    return SpawnAriaFromRequest(runtime, request);
+}
+
+// The skill bursts, the whirl and the blood scatter under the names the
+// factory's rows and the later catalogue call them by, with the arguments
+// of the function each names, in its order. (The rows' SpawnBloodBurst is
+// the blood scatter; SpawnBloodSplash keeps the hits' splash.)
+inline void SpawnBallFlare(runtime_t& runtime, const EffectRequest& request) {
+    SpawnRisingWhirl(runtime, request);
+}
+inline void SpawnBloodBurst(runtime_t& runtime, const float position[3], float size) {
+    SpawnBloodScatter(runtime, position, size);
+}
+inline void SpawnDuradBurst(runtime_t& runtime, const float position[3], float rotation) {
+    SpawnSkillSlash(runtime, position, rotation);
+}
+inline efEffect::CDuradSkill1* SpawnDuradSkill(runtime_t& runtime, const float position[3],
+                                               bool lightning, float size, float length,
+                                               float rotation) {
+    return SpawnSkillBurst(runtime, position, lightning, size, length, rotation);
+}
+inline void SpawnDuradSkillLarge(runtime_t& runtime, const float position[3], bool lightning,
+                                 float size) {
+    SpawnSkillBurstShort(runtime, position, lightning, size);
+}
+inline void SpawnDuradSkillSparks(runtime_t& runtime, const float position[3], bool lightning,
+                                  float size) {
+    SpawnSkillBurstLong(runtime, position, lightning, size);
 }
 
 }  // namespace tavrin::effect

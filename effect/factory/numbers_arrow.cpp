@@ -4,13 +4,15 @@
 // second, 76, 227, 267, 326 and 379 the third; 271 and 605 the energy shot;
 // 272 and 273 energy bolts and 593 an arrow with maple leaves; 177 and 560-564 the star flash in
 // white, red, yellow, blue, violet and grey; 407 and 408 the charge gathering by variant; 688
-// twenty explosion sheets around the point and three explosions.
+// twenty explosion sheets around the point and three explosions; 604 the
+// straight lightning thrust along the request's angle.
 
 #include <cmath>
 #include <cstdint>
 
 #include "effect/catalogue/arrow/arrow.h"
 #include "effect/catalogue/arrow/flash.h"
+#include "effect/catalogue/arrow/shingaryusen.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/factory/factory_cases.h"
@@ -115,6 +117,11 @@ EffectHandle explosion_sheets(runtime_t& runtime, const EffectRequest& request) 
     return {};
 }
 
+EffectHandle lightning_thrust(runtime_t& runtime, const EffectRequest& request) {
+    SpawnShingaryusen(runtime, request.position, request.rotation[0]);
+    return {};
+}
+
 }  // namespace
 
 void WireArrowNumbers(effect_case_table_t& table) {
@@ -145,6 +152,7 @@ void WireArrowNumbers(effect_case_table_t& table) {
     table.wire(407, charge_gather);
     table.wire(408, charge_gather);
     table.wire(688, explosion_sheets);
+    table.wire(604, lightning_thrust);
 }
 
 }  // namespace tavrin::effect

@@ -1,16 +1,21 @@
 // The lightning numbers: 36 and 489, 510 the thunder balls, 102, 127, 342,
 // 343 and 681 the thunder volts, 103 the lightning spray, 104 and 384 the
-// railgun, 538 to 540 the thunder storms.
+// railgun, 538 to 540 the thunder storms; 105 the planet spark (handed back
+// unregistered) with its first thunder beam, 242 the double whirl with a
+// thunder beam.
 
 #include <cmath>
 
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/hits.h"
+#include "effect/catalogue/shared/pending.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/thunder/thunder.h"
+#include "effect/catalogue/thunder/thunder_beam.h"
 #include "effect/factory/factory_cases.h"
+#include "effect/runtime/effect_device.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 #include "effect/runtime/thunder_ball.h"
@@ -129,6 +134,34 @@ EffectHandle storm(runtime_t& runtime, const EffectRequest& request) {
     return {};
 }
 
+// The planet spark over the camera's look-at point (the request's own x
+// and y without a device owner), one nearer in z, its time t0; handed back
+// unregistered.
+EffectHandle planet_spark(runtime_t& runtime, const EffectRequest& request) {
+    float centre[3] = {request.position[0], request.position[1], request.position[2] - 1.0f};
+    device_camera_t camera;
+    if (runtime.device() != nullptr && runtime.device()->camera(camera)) {
+        centre[0] = camera.look_at.x;
+        centre[1] = camera.look_at.y;
+    }
+    auto* const spark = new efEffect::CPlanetThunderSpark(runtime, centre, request.time);
+    for (const char16_t* key : {u"ef075", u"ef077b", u"ef940"})
+        PlaySE(runtime, key, 100, 0.0);
+    return EffectHandle::Inactive(spark);
+}
+
+// The double whirl and a blue thunder beam of plain bolts, its radius
+// 20 / 14 of the scale, living 1 s.
+EffectHandle whirl_beam(runtime_t& runtime, const EffectRequest& request) {
+    const float s = request.scale[0];
+    SpawnRotateAttackDouble(runtime, request.position, s);
+    new efEffect::CThunderBeam(runtime, request.position, 0.35f, s * 20.0f / 14.0f, 0.0f, true,
+                               true, 1.0);
+    for (const char16_t* key : {u"ef146b", u"ef153", u"ef931", u"ef803"})
+        PlaySE(runtime, key, 100, 0.0);
+    return {};
+}
+
 }  // namespace
 
 void WireThunderNumbers(effect_case_table_t& table) {
@@ -146,6 +179,8 @@ void WireThunderNumbers(effect_case_table_t& table) {
     table.wire(538, storm<kStorm538>);
     table.wire(539, storm<kStorm539>);
     table.wire(540, storm<kStorm540>);
+    table.wire(105, planet_spark);
+    table.wire(242, whirl_beam);
 }
 
 }  // namespace tavrin::effect

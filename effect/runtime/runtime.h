@@ -158,6 +158,10 @@ public:
     // stand-ins of effects not built yet), by the note.
     std::set<std::string, std::less<>> logged_once;
 
+    // The rainbow colour the next enchant streak of RGB 0 takes, 0..6
+    // (`g_enchantRainbowIndex`), shared by every such streak.
+    std::uint32_t enchant_rainbow = 0;
+
 private:
     effect_device_t* device_;
     sound_env_t sound_;

@@ -13,6 +13,7 @@
 #include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/ice/ice.h"
 #include "effect/catalogue/rising/popup_curves.h"
+#include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/catalogue/wind/wind.h"
 #include "effect/runtime/billboard.h"
@@ -80,6 +81,7 @@ const char* name_of_curve(const tavrin::effect::curve_t& curve) {
         {CurveRiseHoldFall_15_60, "CurveRiseHoldFall_15_60"},
         {CurveRoot2Fifth, "CurveRoot2Fifth"},
         {CurveRoot2TwoFifths, "CurveRoot2TwoFifths"},
+        {CurveAbsSin1800, "CurveAbsSin1800"},
     };
     for (const auto& [known, name] : catalogue) {
         if (curve.plain() == known)

@@ -4,6 +4,8 @@
 // driver they run on: seed 1, 2, 3, 4 and one step of 1/60 s (every
 // effect's first update, with no time). The arrows fly from the origin to
 // (8, 0, 4) in p1 = 0.5 s with p2 = 1 (an arc of 1, or the energy flag).
+// The lightning thrust goes along the angle 0.5; the planet spark comes
+// back unregistered and is activated.
 
 #include "effect/catalogue/shared/trace_goldens.h"
 
@@ -24,6 +26,9 @@ inline constexpr golden_t kGoldens[] = {
     {.number = 272, .target = {8.0f, 0.0f, 4.0f}, .param1 = 0.5f, .param2 = 1.0f},
     {.number = 273, .target = {8.0f, 0.0f, 4.0f}, .param1 = 0.5f, .param2 = 1.0f},
     {.number = 593, .target = {8.0f, 0.0f, 4.0f}, .param1 = 0.5f, .param2 = 1.0f},
+    {.number = 604, .target = {8.0f, 0.0f, 4.0f}, .angle = 0.5f, .param1 = 0.5f, .param2 = 1.0f},
+    {.number = 105, .target = {8.0f, 0.0f, 4.0f}, .param1 = 0.5f, .param2 = 1.0f},
+    {.number = 242, .target = {8.0f, 0.0f, 4.0f}, .param1 = 0.5f, .param2 = 1.0f},
 };
 
 }  // namespace arrow_goldens
