@@ -8,7 +8,7 @@
 
 #include "effect/catalogue/strike/strike.h"
 #include "effect/runtime/effect_random.h"
-#include "strike_fixture.h"
+#include "effect/catalogue/strike/strike_fixture.h"
 
 using namespace tavrin::effect;
 

@@ -13,7 +13,7 @@
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/strike/strike.h"
 #include "effect/factory/factory.h"
-#include "strike_fixture.h"
+#include "effect/catalogue/strike/strike_fixture.h"
 
 using namespace tavrin::effect;
 
