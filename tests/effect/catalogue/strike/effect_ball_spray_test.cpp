@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "effect/catalogue/strike/strike.h"
-#include "effect/runtime/effect_random.h"
 #include "effect/catalogue/strike/strike_fixture.h"
+#include "effect/runtime/effect_random.h"
 
 using namespace tavrin::effect;
 

@@ -12,8 +12,8 @@
 
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/strike/strike.h"
-#include "effect/factory/factory.h"
 #include "effect/catalogue/strike/strike_fixture.h"
+#include "effect/factory/factory.h"
 
 using namespace tavrin::effect;
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "effect/catalogue/strike/strike.h"
-#include "effect/factory/factory.h"
 #include "effect/catalogue/strike/strike_fixture.h"
+#include "effect/factory/factory.h"
 
 using namespace tavrin::effect;
 

@@ -11,9 +11,9 @@
 
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/strike/strike.h"
+#include "effect/catalogue/strike/strike_fixture.h"
 #include "effect/factory/factory.h"
 #include "effect/runtime/effect_fade.h"
-#include "effect/catalogue/strike/strike_fixture.h"
 
 using namespace tavrin::effect;
 

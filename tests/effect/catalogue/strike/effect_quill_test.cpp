@@ -12,8 +12,8 @@
 #include "device/model/model_instance.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/strike/strike.h"
-#include "effect/factory/factory.h"
 #include "effect/catalogue/strike/strike_fixture.h"
+#include "effect/factory/factory.h"
 
 using namespace tavrin::effect;
 
