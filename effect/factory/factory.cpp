@@ -25,6 +25,7 @@ const effect_case_table_t& cases() {
         WireMatterNumbers(made);
         WireSkillNumbers(made);
         WireImpactNumbers(made);
+        WireStrikeNumbers(made);
         return made;
     }();
     return table;

@@ -17,6 +17,8 @@ bool make_placeholder_picture(const placeholder_t& asset, std::vector<std::uint8
 
 // The text of a mesh asset (quad, cube, column, arrow, crush).
 std::string make_placeholder_mesh(const placeholder_t& asset);
+// The quill's material file ("KEY.txt" beside its model).
+std::string placeholder_quill_materials();
 
 // Appends the files of a stage asset, below "mesh\map\". False with the
 // reason.

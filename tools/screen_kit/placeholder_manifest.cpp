@@ -34,6 +34,7 @@ const std::vector<shape_name_t>& shape_names() {
         {"column", placeholder_shape_t::column, {20, 24, 25, 26}},
         {"arrow", placeholder_shape_t::arrow, {20, 24, 25, 26}},
         {"crush", placeholder_shape_t::crush, {20, 24, 25, 26}},
+        {"quill", placeholder_shape_t::quill, {20}},
         {"stage", placeholder_shape_t::stage, {21}},
         {"effect", placeholder_shape_t::effect, {12}},
     };

@@ -19,6 +19,8 @@
 //     from the key)
 //   kinds 20, 24, 25, 26 ("mesh\", "mesh\obj\", "mesh\enemy\",
 //     "mesh\effect\" KEY.x): quad, cube, column, arrow, crush
+//   kind 20 ("mesh\KEY.x" with "mesh\KEY.txt"): quill, a field model with
+//     its material file
 //   kind 21 ("mesh\map\"): stage, KEY being "FOLDER\FILE" (or "FILE"): the
 //     environment file, the tile, passage and water models with their
 //     material files
@@ -52,6 +54,7 @@ enum class placeholder_shape_t {
     column,
     arrow,
     crush,
+    quill,
     stage,
     effect,
 };

@@ -1,4 +1,4 @@
-// The placeholder meshes (quad, cube, column, arrow, crush) and the test
+// The placeholder meshes (quad, cube, column, arrow, crush, quill) and the test
 // stage: text .x models with named materials, the stage's environment and
 // material files.
 
@@ -100,7 +100,37 @@ std::string crush(std::uint32_t colour) {
     return write_x_text({root}, {animation});
 }
 
+// A quill standing on its point: a four-sided spike from y 0 to y 30,
+// four units across at y 20, in "quill".
+std::string quill(std::uint32_t colour) {
+    x_mesh_t mesh{.name = "Quill", .materials = {{"quill", colour, {}}}};
+    const x_vector_t point = {0, 0, 0};
+    const x_vector_t tip = {0, 30, 0};
+    const float b = 2.0f;
+    const x_vector_t ring[4] = {{-b, 20, -b}, {b, 20, -b}, {b, 20, b}, {-b, 20, b}};
+    const x_vector_t normals[4] = {{0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        for (const x_vector_t& end : {point, tip}) {
+            const auto first = static_cast<std::uint32_t>(mesh.positions.size());
+            mesh.positions.insert(mesh.positions.end(), {ring[i], ring[(i + 1) % 4], end});
+            mesh.normals.insert(mesh.normals.end(), {normals[i], normals[i], normals[i]});
+            mesh.uvs.insert(mesh.uvs.end(), {{0, 1}, {1, 1}, {0.5f, 0}});
+            if (end[1] == 0.0f)
+                mesh.faces.push_back({first + 1, first, first + 2});
+            else
+                mesh.faces.push_back({first, first + 1, first + 2});
+            mesh.face_materials.push_back(0);
+        }
+    }
+    return write_x_text({single("Quill", std::move(mesh))});
+}
+
 }  // namespace
+
+std::string placeholder_quill_materials() {
+    return "// The quill: blended, so that its alpha fades it; no shadows.\n"
+           "@material quill\n  @blend alpha\n  @layer 1\n  @caster 0\n  @receiver 0\n";
+}
 
 std::string make_placeholder_mesh(const placeholder_t& asset) {
     switch (asset.shape) {
@@ -112,6 +142,8 @@ std::string make_placeholder_mesh(const placeholder_t& asset) {
             return column(asset.colour);
         case placeholder_shape_t::arrow:
             return arrow(asset.colour);
+        case placeholder_shape_t::quill:
+            return quill(asset.colour);
         default:
             return crush(asset.colour);
     }

@@ -117,6 +117,9 @@ bool make_placeholders(const std::vector<placeholder_t>& assets,
         } else {
             files.push_back({kind_path(asset.kind, asset.key, false),
                              text_bytes(make_placeholder_mesh(asset))});
+            if (asset.shape == placeholder_shape_t::quill)
+                files.push_back(
+                    {"mesh\\" + asset.key + ".txt", text_bytes(placeholder_quill_materials())});
         }
         if (!made) {
             error = "line " + std::to_string(asset.line) + ": " + asset.key + ": " + why;

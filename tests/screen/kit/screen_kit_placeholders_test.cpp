@@ -172,6 +172,24 @@ TEST(PlaceholderManifest, PicturesOfKind20AreImagesBesideTheModels) {
         << "not a PNG file";
 }
 
+// A quill is a field model: its ".x" with its material file beside it.
+TEST(PlaceholderManifest, AQuillComesWithItsMaterialFile) {
+    std::vector<placeholder_t> assets;
+    std::vector<screen_kit::placeholder_file_t> files;
+    std::string error;
+    ASSERT_TRUE(screen_kit::parse_placeholder_manifest("effect\\feather 20 quill\n", assets, error))
+        << error;
+    ASSERT_TRUE(screen_kit::make_placeholders(assets, files, error)) << error;
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].path, "mesh\\effect\\feather.txt");
+    EXPECT_EQ(files[1].path, "mesh\\effect\\feather.x");
+    const std::string materials(files[0].bytes.begin(), files[0].bytes.end());
+    EXPECT_NE(materials.find("@material quill"), std::string::npos) << materials;
+    const std::string model(files[1].bytes.begin(), files[1].bytes.end());
+    EXPECT_EQ(model.rfind("xof ", 0), 0u) << model.substr(0, 16);
+    EXPECT_FALSE(screen_kit::parse_placeholder_manifest("feather 24 quill\n", assets, error));
+}
+
 TEST(PlaceholderManifest, ShaderEffectsAreFilesOfKind12NamingTheirEffect) {
     std::vector<placeholder_t> assets;
     std::vector<screen_kit::placeholder_file_t> files;
