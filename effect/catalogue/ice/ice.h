@@ -191,6 +191,10 @@ float CurveRoot2Fifth(double t);
 // sqrt(t / 0.4) while t < 0.4, then 1.
 float CurveRoot2TwoFifths(double t);
 
+// Shatters a model into fragments of its texture window (power 13, life
+// 1 s), in its category and at its world matrix.
+void ShatterIntoFragments(CEffectModel& model);
+
 // The end hook of the needles' crystal models: shatters the model into
 // fragments (power 13, life 1 s) and, for a strength (the hook's word)
 // above 0, sends out two cross streaks and four "ice_01" shards. False:

@@ -103,8 +103,7 @@ std::uint32_t ShatterStrength(float value) {
     return static_cast<std::uint32_t>(value);
 }
 
-bool ShatterIceModel(CEffectModel& model) {
-    runtime_t& rt = model.runtime();
+void ShatterIntoFragments(CEffectModel& model) {
     const std::u16string name = texture_stem(model.texture.get());
     D3DXMATRIX texture_matrix;
     D3DXMatrixScaling(&texture_matrix, model.uv[2] - model.uv[0], model.uv[3] - model.uv[1], 1.0f);
@@ -113,6 +112,11 @@ bool ShatterIceModel(CEffectModel& model) {
     const D3DXMATRIX world = model.World();
     model.model.Shatter(name.empty() ? nullptr : name.c_str(), model.category, &world,
                         &texture_matrix, 13.0f, 1.0);
+}
+
+bool ShatterIceModel(CEffectModel& model) {
+    runtime_t& rt = model.runtime();
+    ShatterIntoFragments(model);
 
     const std::uint32_t word = model.end_hook_word;
     if (word == 0)

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "base/math/d3dx_math.h"
 #include "base/math/random.h"
@@ -29,20 +28,6 @@ using namespace spawn;
 namespace {
 
 constexpr std::uint32_t kIceBlue = 0x006464C8u;
-
-// The texture's file name without folder and extension; empty without one.
-std::u16string texture_stem(const D3DTexture* texture) {
-    if (texture == nullptr || !texture->path)
-        return {};
-    std::u16string name = *texture->path;
-    const std::u16string::size_type slash = name.find_last_of(u"\\/");
-    if (slash != std::u16string::npos)
-        name.erase(0, slash + 1);
-    const std::u16string::size_type dot = name.rfind(u'.');
-    if (dot != std::u16string::npos)
-        name.erase(dot);
-    return name;
-}
 
 EffectModelParam ice_param(const float position[3], float sx, float sy, float sz, float angle,
                            float uvRight, float uvBottom) {
@@ -174,14 +159,7 @@ CEffectModel* MakeIceSpike(runtime_t& runtime, const float position[3], const fl
 
 bool ShatterIceSpike(CEffectModel& model) {
     runtime_t& rt = model.runtime();
-    const std::u16string name = texture_stem(model.texture.get());
-    D3DXMATRIX texture_matrix;
-    D3DXMatrixScaling(&texture_matrix, model.uv[2] - model.uv[0], model.uv[3] - model.uv[1], 1.0f);
-    texture_matrix._31 = model.uv[0];
-    texture_matrix._32 = model.uv[1];
-    const D3DXMATRIX world = model.World();
-    model.model.Shatter(name.empty() ? nullptr : name.c_str(), model.category, &world,
-                        &texture_matrix, 13.0f, 1.0);
+    ShatterIntoFragments(model);
 
     const std::uint32_t word = model.end_hook_word;
     if (word == 0)
