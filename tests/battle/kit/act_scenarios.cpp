@@ -547,6 +547,10 @@ std::vector<std::uint8_t> act_scenario_texts() {
 }
 
 std::string run_act_scenario(const std::string& name) {
+    return run_act_scenario(name, act_run_t{});
+}
+
+std::string run_act_scenario(const std::string& name, const act_run_t& run) {
     if (is_vital_scenario(name)) {
         return run_vital_scenario(name);
     }
@@ -584,6 +588,9 @@ std::string run_act_scenario(const std::string& name) {
     rig.root.hooks.condition_handover_suborders.Clear();
     rig.root.hooks.counter_condition.Clear();
     logic::install_condition_hooks(rig.root.hooks);
+    if (run.actors != nullptr) {
+        rig.use_actors(run.actors);
+    }
     tavrin::battle::system_t& system = rig.make();
     auto floor = std::make_shared<tavrin::stratum::floor_t>();
     if (!floor->build({}, nullptr, nullptr, ascii_floor(two_room_floor))) {
@@ -765,6 +772,9 @@ std::string run_act_scenario(const std::string& name) {
         act->move_info = std::move(move);
     }
     if (name.rfind("perform", 0) == 0 || motion_skill != 0) {
+        if (run.prepare) {
+            run.prepare(rig, system);
+        }
         append_performed_trace(out, rig, system, orders);
     }
     if (name == "perform-warp" && act != nullptr && act->warp != nullptr) {

@@ -45,6 +45,7 @@
 // The floor-state scenarios also print the floor states after the act.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,26 @@
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 
+namespace tavrin::battle {
+class system_t;
+}
+namespace tavrin::Interface {
+class actors_port_t;
+template <class Port>
+class port_maker_t;
+}  // namespace tavrin::Interface
+
 namespace battle_kit {
+
+class system_harness_t;
+
+// How a scenario runs: the battle's actors from `actors` instead of the
+// kit's recording port, and `prepare` called on the made battle right
+// before a performed scenario's performance (to give its units actors).
+struct act_run_t {
+    tavrin::Interface::port_maker_t<tavrin::Interface::actors_port_t>* actors = nullptr;
+    std::function<void(system_harness_t&, tavrin::battle::system_t&)> prepare;
+};
 
 std::vector<std::string> act_scenario_names();
 std::vector<tavrin::info::unitinf_t> act_scenario_units();
@@ -79,5 +99,7 @@ std::vector<std::uint8_t> act_scenario_motions();
 // (battle/kit/item_scenarios.h) and the warp, steal and capture scenarios
 // (battle/kit/taking_scenarios.h) run here too, on their own tables.
 std::string run_act_scenario(const std::string& name);
+// The act scenarios proper (not the families above) run as `run` says.
+std::string run_act_scenario(const std::string& name, const act_run_t& run);
 
 }  // namespace battle_kit

@@ -36,6 +36,11 @@ public:
     tavrin::battle::system_t& system() { return *system_; }
     std::shared_ptr<tavrin::battle::system_t>& shared() { return system_; }
     tavrin::battle::system_setup_t setup();
+    // The battle's actors come from `maker` instead of the kit's recording
+    // port (before make; the maker outlives the system).
+    void use_actors(tavrin::Interface::port_maker_t<tavrin::Interface::actors_port_t>* maker) {
+        makers_.actors = maker;
+    }
     // Fills every hook of the root with a recorder that appends its call to
     // `hook_calls`: "load_stage NAME ver V restore R" (answers success),
     // "save_follow_up", "floor_start CELL", "hide_operation_guide",
