@@ -24,6 +24,7 @@
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/skill/skill.h"
 #include "effect/catalogue/status/status.h"
+#include "effect/catalogue/strike/strike.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/catalogue/wind/wind.h"
 #include "effect/runtime/curves.h"
@@ -269,6 +270,10 @@ inline efEffect::CLightningVolt* SpawnLightningVolt(runtime_t& runtime,
 }
 inline float CurveRiseHoldFall90(double t) {
     return CurveRise5Fall90(t);
+}
+// The pillars' rise over 5 %, hold and fall over the last 30 %.
+inline float CurveRiseHoldFall(double t) {
+    return CurveRiseHoldFall_5_70(t);
 }
 
 // The flashes and bursts under the names the factory's rows and the later

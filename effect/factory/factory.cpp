@@ -22,6 +22,7 @@ const effect_case_table_t& cases() {
         WireArrowNumbers(made);
         WireIceNumbers(made);
         WireSkillNumbers(made);
+        WireStrikeNumbers(made);
         return made;
     }();
     return table;

@@ -54,6 +54,7 @@ void WireWindNumbers(effect_case_table_t& table);
 void WireArrowNumbers(effect_case_table_t& table);
 void WireIceNumbers(effect_case_table_t& table);
 void WireSkillNumbers(effect_case_table_t& table);
+void WireStrikeNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.
 float ScaleOr(const EffectRequest& request, float fallback);

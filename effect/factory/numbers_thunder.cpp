@@ -12,6 +12,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
+#include "effect/catalogue/strike/strike.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/catalogue/thunder/thunder_beam.h"
 #include "effect/factory/factory_cases.h"
