@@ -135,18 +135,14 @@ const rurev_colours_t& rurev_colours(bool variant) {
 }
 
 // The three start rings at P: two "circle_11", the second `late` seconds
-// late, and a white "circle_04" twice as large.
-void start_rings(runtime_t& rt, const float P[3], float size, std::uint32_t colour, double late,
-                 std::uint8_t depth) {
+// late, and a white "circle_04" twice as large (SpawnBillboard draws them
+// over the scene).
+void start_rings(runtime_t& rt, const float P[3], float size, std::uint32_t colour, double late) {
     for (const double t0 : {0.0, late}) {
-        if (CBillboard* const ring = SpawnBillboard(rt, u"circle_11", P, 0.4, size, colour, 5)) {
+        if (CBillboard* const ring = SpawnBillboard(rt, u"circle_11", P, 0.4, size, colour, 5))
             ring->time = -t0;
-            ring->depth_test = depth;
-        }
     }
-    if (CBillboard* const ring =
-            SpawnBillboard(rt, u"circle_04", P, 0.4, 2.0f * size, 0x64FFFFFFu, 5))
-        ring->depth_test = depth;
+    SpawnBillboard(rt, u"circle_04", P, 0.4, 2.0f * size, 0x64FFFFFFu, 5);
 }
 
 }  // namespace
@@ -198,7 +194,7 @@ bool CRurevSkill7::Update(double dt) {
     const float s = size;
     const rurev_colours_t& colours = rurev_colours(variant);
     if (MarkReached(time, dt, 0.01))
-        start_rings(rt, position, 2.0f * s, colours.ring, 0.08, depthTest);
+        start_rings(rt, position, 2.0f * s, colours.ring, 0.08);
     const std::uint32_t n = EmissionCount(time, dt, 0.1);
     for (std::uint32_t i = 0; i < n; ++i) {
         cone_shell(rt, position, {0.3f * s, 1.2f * s, 0.3f * s}, {s, 0.3f * s, s}, colours.shell,
@@ -218,7 +214,7 @@ CHoumeizan::CHoumeizan(runtime_t& runtime, const float position[3], float size)
     const pillar_t pillar{lifetime,     u"beam_00", half, 10.0f / s, 1.4f, 0xA06464C8u,
                           half * 0.35f, 0.4f * s,   0.0,  1,         false};
     build_pillar(runtime, position, s, pillar);
-    start_rings(runtime, position, 30.0f, 0x646464C8u, 0.05, 1);
+    start_rings(runtime, position, 30.0f, 0x646464C8u, 0.05);
     for (const char16_t* key :
          {u"ef077", u"ef078b", u"ef153", u"ef933", u"ef931", u"ef930", u"ef803"})
         PlaySE(runtime, key, 100, 0.0);
