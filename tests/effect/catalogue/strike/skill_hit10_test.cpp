@@ -105,6 +105,27 @@ TEST_F(SkillHit10, EndsAtTheSpanAndRingsStopBeforeIt) {
     EXPECT_EQ(models_of("effect01").size(), 3u);  // at 0.08, 0.16, 0.24
 }
 
+// Without a device no cylinder can be built: the first train cone ends the
+// hit in its step, and what it made before lives on.
+TEST_F(SkillHit10, AConeThatCannotBeBuiltEndsTheHit) {
+    runtime_t bare{nullptr, sound_env_t{}, effect_testing::kTestSeed};
+    const float p[3] = {0.0f, 0.0f, 0.0f};
+    auto* const hit = new efEffect::CSkillHit10(bare, p, kUp, false, 1.0f);
+    UpdateAllEffects(bare, 0.0);
+    UpdateAllEffects(bare, 0.05);
+    EXPECT_TRUE(IsEffectRegistered(bare, hit));
+    std::int32_t before = 0;
+    for (std::int32_t slot = 0; slot < bare.effect_count; ++slot)
+        before += bare.effects[slot] != nullptr ? 1 : 0;
+    UpdateAllEffects(bare, 0.05);
+    EXPECT_FALSE(IsEffectRegistered(bare, hit));
+    std::int32_t after = 0;
+    for (std::int32_t slot = 0; slot < bare.effect_count; ++slot)
+        after += bare.effects[slot] != nullptr ? 1 : 0;
+    EXPECT_EQ(after, before - 1);
+    ClearAllEffects(bare);
+}
+
 // 184: the hit and six more, each with its five impact sounds, then two
 // sounds of its own.
 TEST_F(SkillHit10, Number184MakesSevenSoundingHits) {
