@@ -16,7 +16,7 @@
 #include "battle/api/battle_script.h"
 #include "battle/assembly/battle_assembly.h"
 #include "battle/mode/life/battle_mode_life_install.h"
-#include "battle/presentation/interface/actor/motion_cmd/battle_presentation_interface_actor_motion_cmd_install.h"
+#include "battle/presentation/interface/actor/port/battle_presentation_interface_actor_port_install.h"
 #include "battle/presentation/interface/camera/battle_presentation_interface_camera_install.h"
 #include "core/core_install.h"
 #include "core/process_body.h"

@@ -15,6 +15,8 @@
 #include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/fire/fire.h"
+#include "effect/catalogue/heal/heal.h"
+#include "effect/catalogue/matter/matter.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hits.h"
@@ -321,6 +323,54 @@ inline void SpawnArrowShotD(runtime_t& runtime, const float from[3], const float
 inline bool SpawnStoneImpact(runtime_t& runtime, const float position[3], std::int32_t mode,
                              bool depthTest, double lifetime, float size, float height) {
     return SpawnEruption(runtime, position, mode, depthTest, lifetime, size, height);
+}
+
+// The healing effects under the names the factory's rows and the later
+// catalogue call them by, with the arguments of the function each names, in
+// its order.
+inline void SpawnBallHalo(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                          float radius, float size) {
+    SpawnEnchantStreak(runtime, position, colour, radius, size);
+}
+inline efEffect::CHealing* SpawnHealingAt(runtime_t& runtime, const float position[3], float t) {
+    return SpawnPurpleHealing(runtime, position, t);
+}
+inline efEffect::CAria* SpawnAria(runtime_t& runtime, const float position[3], std::int32_t type,
+                                  float size, double duration) {
+    return SpawnAriaByType(runtime, position, type, size, duration);
+}
+inline efEffect::CAria* SpawnAriaAt(runtime_t& runtime, const EffectRequest& request) {
+    return SpawnAriaFromRequest(runtime, request);
+}
+
+// The ice and fire of the matter catalogue under the names the factory's
+// rows call them by, with the arguments of the function each names, in
+// its order.
+inline efEffect::CGlaciation* SpawnGlaciationAt(runtime_t& runtime, const EffectRequest& request) {
+    return SpawnGlaciation(runtime, request);
+}
+inline efEffect::CIce* SpawnIceShard(runtime_t& runtime, const float origin[3], float angle,
+                                     float scale, float spacing) {
+    return SpawnIce(runtime, origin, angle, scale, spacing);
+}
+inline CEffectModel* SpawnIceShatter(runtime_t& runtime, const float position[3],
+                                     const float lean[3], float scale) {
+    return SpawnIceSpike(runtime, position, lean, scale);
+}
+inline void SpawnIceStorm(runtime_t& runtime, const float position[3], std::int32_t count,
+                          float size, std::int32_t loud) {
+    SpawnIceCluster(runtime, position, count, size, loud);
+}
+inline void SpawnIceField(runtime_t& runtime, const float position[3], float size,
+                          std::int32_t loud) {
+    SpawnIceRain(runtime, position, size, loud);
+}
+inline void SpawnIceSphere(runtime_t& runtime, const float position[3], float size) {
+    SpawnIceBall(runtime, position, size);
+}
+inline efEffect::CSpecialFire* SpawnSpecialFireAt(runtime_t& runtime,
+                                                  const EffectRequest& request) {
+    return SpawnSpecialFire(runtime, request);
 }
 
 // The skill bursts, the whirl and the blood scatter under the names the

@@ -21,6 +21,8 @@ const effect_case_table_t& cases() {
         WireWindNumbers(made);
         WireArrowNumbers(made);
         WireIceNumbers(made);
+        WireHealNumbers(made);
+        WireMatterNumbers(made);
         WireSkillNumbers(made);
         WireStrikeNumbers(made);
         return made;

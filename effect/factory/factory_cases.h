@@ -53,6 +53,8 @@ void WireThunderNumbers(effect_case_table_t& table);
 void WireWindNumbers(effect_case_table_t& table);
 void WireArrowNumbers(effect_case_table_t& table);
 void WireIceNumbers(effect_case_table_t& table);
+void WireHealNumbers(effect_case_table_t& table);
+void WireMatterNumbers(effect_case_table_t& table);
 void WireSkillNumbers(effect_case_table_t& table);
 void WireStrikeNumbers(effect_case_table_t& table);
 

@@ -158,6 +158,13 @@ public:
     // stand-ins of effects not built yet), by the note.
     std::set<std::string, std::less<>> logged_once;
 
+    // The rainbow colour the next enchant streak of RGB 0 takes, 0..6
+    // (`g_enchantRainbowIndex`), shared by every such streak.
+    std::uint32_t enchant_rainbow = 0;
+    // The glaciations' 25 spike directions, made by the first glaciation
+    // and shared by the later ones; empty until then.
+    std::vector<std::array<float, 3>> glaciation_directions;
+
 private:
     effect_device_t* device_;
     sound_env_t sound_;

@@ -72,6 +72,11 @@ void floor_t::reveal_floor_map() {
         implement_->reveal_floor_map();
 }
 
+void floor_t::conceal_floor_map() {
+    if (implement_)
+        implement_->conceal_floor_map();
+}
+
 bool floor_t::restore_layout(std::span<const std::uint8_t> blob) {
     return implement_ && implement_->restore_layout(blob);
 }

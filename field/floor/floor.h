@@ -80,6 +80,7 @@ public:
     void enter_room(std::int32_t room);
     void reset_radar();
     void reveal_floor_map();
+    void conceal_floor_map();
 
     // False without an implementation, or for a blob that is refused.
     bool restore_layout(std::span<const std::uint8_t> blob);

@@ -111,6 +111,9 @@ public:
     void reset_radar();
     // Marks every cell revealed by the whole-map reveal, then repaints.
     void reveal_floor_map();
+    // Takes the whole-map reveal back from every cell (the other radar bits
+    // stay), then repaints.
+    void conceal_floor_map();
 
     std::int32_t current_room() const { return current_room_; }
     bool radar_changed() const { return radar_changed_; }

@@ -125,4 +125,16 @@ void implement_t::reveal_floor_map() {
     map_->Repaint();
 }
 
+// Losing the bit changes the radar as gaining it does.
+void implement_t::conceal_floor_map() {
+    for (cell_t& cell : map_->cells) {
+        const std::uint8_t before = cell.flags();
+        cell.set_flags(before & static_cast<std::uint8_t>(~cell_flag::map_revealed));
+        if (cell.flags() != before) {
+            radar_changed_ = true;
+        }
+    }
+    map_->Repaint();
+}
+
 }  // namespace tavrin::stratum

@@ -12,7 +12,9 @@
 #include "device/texture/d3d_texture.h"
 #include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/ice/ice.h"
+#include "effect/catalogue/matter/matter.h"
 #include "effect/catalogue/rising/popup_curves.h"
+#include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/catalogue/wind/wind.h"
 #include "effect/runtime/billboard.h"
@@ -80,6 +82,9 @@ const char* name_of_curve(const tavrin::effect::curve_t& curve) {
         {CurveRiseHoldFall_15_60, "CurveRiseHoldFall_15_60"},
         {CurveRoot2Fifth, "CurveRoot2Fifth"},
         {CurveRoot2TwoFifths, "CurveRoot2TwoFifths"},
+        {CurveAbsSin1800, "CurveAbsSin1800"},
+        {CurveRoot2ThreeTwentieths, "CurveRoot2ThreeTwentieths"},
+        {CurvePow2Half, "CurvePow2Half"},
     };
     for (const auto& [known, name] : catalogue) {
         if (curve.plain() == known)

@@ -19,6 +19,10 @@ public:
     explicit actor_t(unit_t unit) : unit(unit) {}
     virtual ~actor_t() = default;
 
+    // What carries the actor's shows and hides (the battle actors define
+    // it).
+    class fader_t;
+
     const unit_t unit;
     // Objects the units hand to their actor (the hide marker of a unit out
     // of sight); kept as long as the actor.

@@ -119,6 +119,10 @@ const stratum::floor_t* implement_t::floor() const {
     return floor_view_ != nullptr ? floor_view_->get() : nullptr;
 }
 
+stratum::floor_t* implement_t::radar_floor() const {
+    return floor_view_ != nullptr ? floor_view_->get() : nullptr;
+}
+
 std::shared_ptr<arrow_t> implement_t::make_arrow(const D3DXVECTOR3& from, const D3DXVECTOR3& to,
                                                  float arc) {
     return hud_ ? hud_->make_arrow(from, to, arc) : nullptr;

@@ -120,6 +120,8 @@ public:
     // exists or without a holder.
     void set_floor_view(const std::shared_ptr<stratum::floor_t>* holder) { floor_view_ = holder; }
     const stratum::floor_t* floor() const;
+    // The same floor for its radar map (the marker update changes it).
+    stratum::floor_t* radar_floor() const;
     // The guide arrow, through the HUD port; may be null.
     std::shared_ptr<arrow_t> make_arrow(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float arc);
 
@@ -147,6 +149,9 @@ public:
     // node that sets it runs. Held here, per battle, not process-wide.
     bool sight_unlimited = false;
     std::int32_t marker_mode = 0;
+    // Bit 0 of the display flags as the last marker update saw it: the
+    // radar follows a change of it.
+    std::uint8_t whole_floor_seen = 0;
     // The generator of the actors' random yaw, which the battle seeds from
     // its seed block when it makes its presentation; the rules never draw
     // from it.

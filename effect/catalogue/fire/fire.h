@@ -120,7 +120,10 @@ public:
     std::unique_ptr<CBillboard> head;
 
 protected:
+    // Category 5, registered (mode 1).
     CFlyingFire(runtime_t& runtime, double startTime);
+    // Of `category`, registered (mode 1).
+    CFlyingFire(runtime_t& runtime, double startTime, std::int32_t category);
 };
 
 // Thrown from the position (z - 1) along (dirX, dirY) at 20 units per

@@ -97,7 +97,10 @@ std::unique_ptr<CBillboard> SpawnFireTrail(runtime_t& runtime, const float start
 namespace efEffect {
 
 CFlyingFire::CFlyingFire(runtime_t& runtime, double startTime)
-    : CEffect(runtime, 5, 1, 1, startTime, 1) {}
+    : CFlyingFire(runtime, startTime, 5) {}
+
+CFlyingFire::CFlyingFire(runtime_t& runtime, double startTime, std::int32_t category)
+    : CEffect(runtime, category, 1, 1, startTime, 1) {}
 
 CFlyingFire::~CFlyingFire() = default;
 

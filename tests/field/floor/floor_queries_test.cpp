@@ -167,6 +167,25 @@ TEST_F(TwoRoomsFloor, RevealingTheMapMarksEveryCellAndRepaints) {
     EXPECT_FALSE(floor().radar_changed());
 }
 
+TEST_F(TwoRoomsFloor, ConcealingTheMapTakesOnlyTheWholeMapBitAndRepaints) {
+    kit_.floor.visit_cell({1, 1}, 0);
+    kit_.floor.reveal_floor_map();
+    floor().set_radar_changed(false);
+    const std::size_t before = kit_.recorder.lines.size();
+    kit_.floor.conceal_floor_map();
+    EXPECT_EQ(kit_.radar(before), "radar repaint\n");
+    EXPECT_TRUE(floor().radar_changed());
+    for (const auto& cell : floor().layout_map().cells) {
+        ASSERT_EQ(cell.flags() & cell_flag::map_revealed, 0);
+    }
+    // The visited cell keeps its own bits.
+    EXPECT_NE(flags(11) & cell_flag::visited, 0);
+    // Nothing left to take: no change.
+    floor().set_radar_changed(false);
+    kit_.floor.conceal_floor_map();
+    EXPECT_FALSE(floor().radar_changed());
+}
+
 TEST(FloorQueries, AGeneratedFloorsWallsArePartOfNoRoom) {
     kit_floor kit;
     const RandomState128 seeds = {1, 2, 3, 4};

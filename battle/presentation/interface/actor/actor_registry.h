@@ -1,11 +1,11 @@
 #pragma once
 
-// The program's actors port: the registry of a battle's actors by unit id,
-// with a two-entry most-recently-used cache in front of it and the map of
-// the snapshots removed actors leave behind; the queries on actors; the
-// figures' resources for the battle's backup. The node operations of the
-// port that later parts of the battle actors fill answer a node that does
-// nothing (logged once per operation).
+// The base of the program's actors port: the registry of a battle's actors
+// by unit id, with a two-entry most-recently-used cache in front of it and
+// the map of the snapshots removed actors leave behind; the queries on
+// actors; the figures' resources for the battle's backup. The node
+// operations answer a node that does nothing (logged once per operation)
+// until the port (actor/port) gives them their bodies.
 //
 // Frame thread only.
 
@@ -31,9 +31,8 @@ namespace tavrin::Interface {
 class implement_t;
 class battle_actor_t;
 
-// The motion operations answer nodes that do nothing here; the motion
-// commands' library derives the program's port from this one with their
-// bodies.
+// The node operations answer nodes that do nothing here; the port library
+// (actor/port) derives the program's port from this one with their bodies.
 class actor_registry_t : public actors_port_t {
 public:
     // The actors of `state` are made with `puppets` in the battle's scene
@@ -173,14 +172,16 @@ public:
     node_ptr update_conditions(unit_t unit, std::vector<std::int32_t> added,
                                std::vector<std::int32_t> removed) override;
 
+    // One log line the first time `operation` is met in this battle.
+    void not_yet(const char* operation);
+
 protected:
     implement_t& state() { return state_; }
+    actor_table_t& rows() { return rows_; }
+    // not_yet, then a node that does nothing.
+    node_ptr later(const char* operation);
 
 private:
-    // One log line the first time `operation` is asked for; `answer` is
-    // then a node that does nothing.
-    void not_yet(const char* operation);
-    node_ptr later(const char* operation);
     // Entry 0 moves to entry 1 (when not empty); entry 0 becomes {unit,
     // actor}.
     void cache_front(unit_t unit, const std::shared_ptr<actor_t>& actor);

@@ -203,6 +203,9 @@ public:
     std::vector<std::shared_ptr<void>> current_holdings;
     std::vector<std::weak_ptr<D3DXVECTOR3>> drawn_overrides;
     std::weak_ptr<residua_t> residua;
+    // The shows and hides: made on the first request, released once the
+    // actor is fully shown again with no request left.
+    std::shared_ptr<fader_t> fader;
 
     // The construction's step 13, the placing callbacks and the horizontal
     // moves: a new cell is stored with its room index; an equal one changes

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../registry_world.h"
-#include "battle/presentation/interface/actor/motion_cmd/motion_registry.h"
+#include "battle/presentation/interface/actor/port/actor_port.h"
 
 namespace motion_cmd_port_test {
 
@@ -31,7 +31,7 @@ D3DXVECTOR3 fly_through_the_port() {
 }
 
 TEST(MotionPort, TheProgramsPortFliesTheActorToItsCell) {
-    const D3DXVECTOR3 moved = fly_through_the_port<motion_registry_t>();
+    const D3DXVECTOR3 moved = fly_through_the_port<battle_actors_t>();
     EXPECT_FLOAT_EQ(moved.x, 5.0f);
 }
 
