@@ -88,4 +88,21 @@ TEST_F(SwordSkill, ShortReachKeepsNegativeSizes) {
         EXPECT_EQ(static_cast<CPrimitive*>(b)->face_camera, 1);
 }
 
+// Mended: at size 0 a shard's flight has no length and no way to point;
+// the streak stands upright instead of taking a NaN axis.
+TEST_F(SwordSkill, ShardOfNoFlightStandsUpright) {
+    const float p[3] = {0.0f, 0.0f, 0.0f};
+    new efEffect::CSwordSkill(runtime, p, 0.0f, false, 0.0f, 0.0f);
+    step(0.0);
+    step(0.12);
+    const auto shards = keyed("effect06");
+    ASSERT_FALSE(shards.empty());
+    for (CBillboard* b : shards) {
+        const auto* shard = static_cast<CPrimitive*>(b);
+        EXPECT_EQ(shard->axis[0], 0.0f);
+        EXPECT_EQ(shard->axis[1], 1.0f);
+        EXPECT_EQ(shard->axis[2], 0.0f);
+    }
+}
+
 }  // namespace sword_skill_test
