@@ -24,7 +24,7 @@ const effect_case_table_t& cases() {
         WireHealNumbers(made);
         WireMatterNumbers(made);
         WireSkillNumbers(made);
-        WireStrikeNumbers(made);
+        WirePillarNumbers(made);
         return made;
     }();
     return table;

@@ -6,13 +6,13 @@
 
 #include <cmath>
 
+#include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/hits.h"
 #include "effect/catalogue/shared/pending.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
-#include "effect/catalogue/strike/strike.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/catalogue/thunder/thunder_beam.h"
 #include "effect/factory/factory_cases.h"

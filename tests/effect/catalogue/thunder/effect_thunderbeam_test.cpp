@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/emitters.h"
-#include "effect/catalogue/strike/strike.h"
 #include "effect/catalogue/thunder/thunder_beam.h"
 #include "effect/catalogue/thunder/thunder_fixture.h"
 #include "effect/factory/factory.h"

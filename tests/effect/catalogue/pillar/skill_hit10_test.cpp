@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "effect/catalogue/strike/strike.h"
-#include "effect/catalogue/strike/strike_fixture.h"
+#include "effect/catalogue/pillar/pillar.h"
+#include "effect/catalogue/pillar/pillar_fixture.h"
 #include "effect/factory/factory.h"
 #include "effect/runtime/effect_sound.h"
 
@@ -20,7 +20,7 @@ namespace skill_hit10_test {
 constexpr float kUp[3] = {0.0f, 1.0f, 0.0f};
 const std::vector<std::u16string> kImpact = {u"se910", u"se911", u"ef060", u"ef073", u"ef704"};
 
-class SkillHit10 : public strike_testing::strike_test {
+class SkillHit10 : public pillar_testing::pillar_test {
 protected:
     // The impact sounds heard, in order.
     std::vector<std::u16string> impact_heard() const {

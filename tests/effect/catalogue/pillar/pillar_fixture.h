@@ -17,9 +17,9 @@
 #include "effect/runtime/runtime.h"
 #include "support/image_fixtures.h"
 
-namespace strike_testing {
+namespace pillar_testing {
 
-class strike_test : public emitters_testing::emitters_test {
+class pillar_test : public emitters_testing::emitters_test {
 protected:
     void SetUp() override {
         emitters_test::SetUp();
@@ -74,4 +74,4 @@ protected:
     }
 };
 
-}  // namespace strike_testing
+}  // namespace pillar_testing

@@ -8,15 +8,15 @@
 
 #include "base/math/random.h"
 #include "base/math/random_range.h"
-#include "effect/catalogue/strike/strike.h"
-#include "effect/catalogue/strike/strike_fixture.h"
+#include "effect/catalogue/pillar/pillar.h"
+#include "effect/catalogue/pillar/pillar_fixture.h"
 #include "effect/runtime/effect_random.h"
 
 using namespace tavrin::effect;
 
 namespace skill_hit_mote_test {
 
-class SkillHitMote : public strike_testing::strike_test {};
+class SkillHitMote : public pillar_testing::pillar_test {};
 
 TEST_F(SkillHitMote, DrawsAlphaTextureAndFlightInOrder) {
     for (int seed = 0; seed < 6; ++seed) {

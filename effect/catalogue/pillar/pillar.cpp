@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "base/math/d3dx_math.h"
+#include "effect/catalogue/pillar/models.h"
+#include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
-#include "effect/catalogue/strike/models.h"
-#include "effect/catalogue/strike/strike.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/effect_thunder.h"
 #include "effect/runtime/runtime.h"
@@ -18,8 +18,8 @@
 namespace tavrin::effect {
 
 using namespace spawn;
-using strike::model_record;
-using strike::new_model;
+using pillar::model_record;
+using pillar::new_model;
 
 namespace {
 

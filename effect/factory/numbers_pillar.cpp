@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
-#include "effect/catalogue/strike/strike.h"
 #include "effect/factory/factory_cases.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -149,7 +149,7 @@ EffectHandle pillar_five(runtime_t& runtime, const EffectRequest& request) {
 
 }  // namespace
 
-void WireStrikeNumbers(effect_case_table_t& table) {
+void WirePillarNumbers(effect_case_table_t& table) {
     table.wire(181, skill_hit);
     table.wire(184, skill_hit_ring_of_six);
     table.wire(223, skill_hit_glows);

@@ -1,15 +1,15 @@
 #pragma once
 
-// The requests of the strike numbers' golden traces: seed 1, 2, 3, 4 and
+// The requests of the pillar numbers' golden traces: seed 1, 2, 3, 4 and
 // one step of 1/60 s (every effect's first update, with no time).
 
 #include "effect/catalogue/shared/trace_goldens.h"
 
-namespace strike_goldens {
+namespace pillar_goldens {
 
 using trace_goldens::golden_t;
 
-// As the checker (fixtures/check_strike_traces.py) lists them; all at the
+// As the checker (fixtures/check_pillar_traces.py) lists them; all at the
 // origin with scale 1.
 inline constexpr golden_t kGoldens[] = {
     {.number = 181}, {.number = 184},
@@ -19,4 +19,4 @@ inline constexpr golden_t kGoldens[] = {
     {.number = 548}, {.number = 634},
 };
 
-}  // namespace strike_goldens
+}  // namespace pillar_goldens

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "effect/catalogue/blows/blows.h"
+#include "effect/catalogue/pillar/models.h"
+#include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
-#include "effect/catalogue/strike/models.h"
-#include "effect/catalogue/strike/strike.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/effect_thunder.h"
 #include "effect/runtime/runtime.h"
@@ -16,8 +16,8 @@
 namespace tavrin::effect {
 
 using namespace spawn;
-using strike::model_record;
-using strike::new_model;
+using pillar::model_record;
+using pillar::new_model;
 
 namespace {
 

@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "effect/catalogue/strike/strike.h"
-#include "effect/catalogue/strike/strike_fixture.h"
+#include "effect/catalogue/pillar/pillar.h"
+#include "effect/catalogue/pillar/pillar_fixture.h"
 #include "effect/factory/factory.h"
 
 using namespace tavrin::effect;
 
 namespace sword_skill_test {
 
-class SwordSkill : public strike_testing::strike_test {};
+class SwordSkill : public pillar_testing::pillar_test {};
 
 // 194 never draws lightning and ends at 0.6.
 TEST_F(SwordSkill, Number194NeverDrawsLightning) {

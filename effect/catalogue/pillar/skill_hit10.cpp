@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "base/math/random.h"
+#include "effect/catalogue/pillar/models.h"
+#include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
-#include "effect/catalogue/strike/models.h"
-#include "effect/catalogue/strike/strike.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -16,10 +16,10 @@
 namespace tavrin::effect {
 
 using namespace spawn;
-using strike::model_record;
-using strike::new_model;
-using strike::set_along;
-using strike::set_alphas;
+using pillar::model_record;
+using pillar::new_model;
+using pillar::set_along;
+using pillar::set_alphas;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The procedural cylinders of the strikes: their records, their colours'
-// alpha bytes and their turn onto an axis. Inside effect/catalogue/strike
+// alpha bytes and their turn onto an axis. Inside effect/catalogue/pillar
 // only.
 
 #include <array>
@@ -15,7 +15,7 @@ namespace tavrin::effect {
 
 class runtime_t;
 
-namespace strike {
+namespace pillar {
 
 // The record {position, scale, angle, colour A = colour B = colour, uv}.
 EffectModelParam model_record(const float position[3], const std::array<float, 3>& scale,
@@ -34,5 +34,5 @@ void set_alphas(CEffectModel& model, std::uint32_t first, std::uint32_t second);
 // The model's Y axis turned onto `axis`.
 void set_along(CEffectModel& model, const float axis[3]);
 
-}  // namespace strike
+}  // namespace pillar
 }  // namespace tavrin::effect

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "effect/catalogue/strike/strike.h"
-#include "effect/catalogue/strike/strike_fixture.h"
+#include "effect/catalogue/pillar/pillar.h"
+#include "effect/catalogue/pillar/pillar_fixture.h"
 #include "effect/factory/factory.h"
 #include "effect/runtime/effect_sound.h"
 
@@ -16,7 +16,7 @@ using namespace tavrin::effect;
 
 namespace rurev_test {
 
-class Rurev : public strike_testing::strike_test {
+class Rurev : public pillar_testing::pillar_test {
 protected:
     const float p_[3] = {1.0f, 0.0f, -1.0f};
 };

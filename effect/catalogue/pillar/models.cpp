@@ -1,8 +1,8 @@
-#include "effect/catalogue/strike/models.h"
+#include "effect/catalogue/pillar/models.h"
 
 #include "effect/catalogue/shared/spawn_common.h"
 
-namespace tavrin::effect::strike {
+namespace tavrin::effect::pillar {
 
 EffectModelParam model_record(const float position[3], const std::array<float, 3>& scale,
                               float angle, std::uint32_t colour, const std::array<float, 4>& uv) {
@@ -39,4 +39,4 @@ void set_along(CEffectModel& model, const float axis[3]) {
     model.turn_to_axis = 1;
 }
 
-}  // namespace tavrin::effect::strike
+}  // namespace tavrin::effect::pillar

@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "effect/catalogue/strike/strike.h"
-#include "effect/catalogue/strike/strike_fixture.h"
+#include "effect/catalogue/pillar/pillar.h"
+#include "effect/catalogue/pillar/pillar_fixture.h"
 #include "effect/factory/factory.h"
 
 using namespace tavrin::effect;
 
 namespace houmeizan_test {
 
-class Houmeizan : public strike_testing::strike_test {};
+class Houmeizan : public pillar_testing::pillar_test {};
 
 // False at the twentieth crackle (0.4 s), five shells made by then.
 TEST_F(Houmeizan, EndsAtTheTwentiethCrackleWithFiveShells) {

@@ -7,15 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "effect/catalogue/blows/blows.h"
-#include "effect/catalogue/strike/strike.h"
-#include "effect/catalogue/strike/strike_fixture.h"
+#include "effect/catalogue/pillar/pillar.h"
+#include "effect/catalogue/pillar/pillar_fixture.h"
 #include "effect/factory/factory.h"
 
 using namespace tavrin::effect;
 
 namespace rotate_attack_test {
 
-class RotateAttack : public strike_testing::strike_test {};
+class RotateAttack : public pillar_testing::pillar_test {};
 
 // The cones turn +4π and -4π per second of the duration, one tall and
 // narrow, one wide and low; the ring lives 0.3 s less.

@@ -14,7 +14,7 @@ using effect_shot_testing::stage_pixel;
 
 class RurevShot : public effect_shot_testing::request_shot_test {
 protected:
-    RurevShot() : request_shot_test("effect/catalogue/strike/fixtures") {}
+    RurevShot() : request_shot_test("effect/catalogue/pillar/fixtures") {}
 };
 
 // 0.5 s in: the beam and the bolts rise from the point out of the top of
