@@ -18,6 +18,7 @@
 #include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/impact/impact.h"
 #include "effect/catalogue/matter/matter.h"
+#include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hits.h"
@@ -272,6 +273,10 @@ inline efEffect::CLightningVolt* SpawnLightningVolt(runtime_t& runtime,
 }
 inline float CurveRiseHoldFall90(double t) {
     return CurveRise5Fall90(t);
+}
+// The pillars' rise over 5 %, hold and fall over the last 30 %.
+inline float CurveRiseHoldFall(double t) {
+    return CurveRiseHoldFall_5_70(t);
 }
 
 // The flashes and bursts under the names the factory's rows and the later

@@ -26,6 +26,7 @@ const effect_case_table_t& cases() {
         WireSkillNumbers(made);
         WireImpactNumbers(made);
         WireStrikeNumbers(made);
+        WirePillarNumbers(made);
         return made;
     }();
     return table;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/hits.h"
 #include "effect/catalogue/shared/pending.h"

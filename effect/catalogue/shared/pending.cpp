@@ -90,8 +90,4 @@ void SpawnSparkleRingWhite(runtime_t& runtime, const float position[3], float, f
     stand_in(runtime, "SpawnSparkleRingWhite", position);
 }
 
-void SpawnRotateAttackDouble(runtime_t& runtime, const float position[3], float) {
-    stand_in(runtime, "SpawnRotateAttackDouble", position);
-}
-
 }  // namespace tavrin::effect

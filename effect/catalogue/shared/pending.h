@@ -61,7 +61,4 @@ void SpawnMapleHit(runtime_t& runtime, const float position[3], float size);
 void SpawnSparkleRingWhite(runtime_t& runtime, const float position[3], float radius,
                            float sparkSize);
 
-// Two whirling attacks, the second smaller with a wider ring.
-void SpawnRotateAttackDouble(runtime_t& runtime, const float position[3], float size);
-
 }  // namespace tavrin::effect

@@ -99,9 +99,6 @@ const call_t kCalls[] = {
      [](runtime_t& rt, const float* p) { SpawnOrangeHitFlash(rt, p, 1.0f, 0.5f); }},
     {"SpawnBlueHitFlash",
      [](runtime_t& rt, const float* p) { SpawnBlueHitFlash(rt, p, 1.0f, -0.5f); }},
-    // The whirl before the thunder beam (position, size s).
-    {"SpawnRotateAttackDouble",
-     [](runtime_t& rt, const float* p) { SpawnRotateAttackDouble(rt, p, 1.4f); }},
 };
 
 class EffectFactoryNames : public factory_testing::factory_test {};

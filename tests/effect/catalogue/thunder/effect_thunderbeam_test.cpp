@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/thunder/thunder_beam.h"
 #include "effect/catalogue/thunder/thunder_fixture.h"
@@ -482,9 +483,9 @@ TEST_F(EffectThunderBeam, Number105HandsBackThePlanetSparkUnregistered) {
     EXPECT_TRUE(alive(spark));
 }
 
-// 242: the double whirl (a stand-in for now) and a blue beam of plain
-// bolts, 0.35 wide, of radius 20 / 14 of the scale, living 1 s, with four
-// sounds; nothing handed back.
+// 242: the double whirl and a blue beam of plain bolts, 0.35 wide, of
+// radius 20 / 14 of the scale, living 1 s, with four sounds after the
+// whirl's; nothing handed back.
 TEST_F(EffectThunderBeam, Number242MakesABluePlainBeam) {
     EffectRequest request;
     request.number = 242;
@@ -504,7 +505,9 @@ TEST_F(EffectThunderBeam, Number242MakesABluePlainBeam) {
     EXPECT_EQ(beam.blue, 1);
     EXPECT_EQ(beam.plainBolts, 1);
     EXPECT_DOUBLE_EQ(beam.lifetime, 1.0);
-    EXPECT_EQ(sounds, (std::vector<std::u16string>{u"ef146b", u"ef153", u"ef931", u"ef803"}));
+    EXPECT_EQ(effects_of<efEffect::CRotateAttack>().size(), 2u);
+    EXPECT_EQ(sounds, (std::vector<std::u16string>{u"ef060", u"ef073", u"ef704", u"ef810", u"ef933",
+                                                   u"ef146b", u"ef153", u"ef931", u"ef803"}));
 }
 
 // Mended: a beam of no lifetime stands at the spiral's end: its points,
