@@ -67,11 +67,6 @@ void SpawnSparkBallBlast(runtime_t& runtime, const float position[3], float) {
     stand_in(runtime, "SpawnSparkBallBlast", position);
 }
 
-void NewUpper(runtime_t& runtime, const float position[3], float, std::uint32_t, float, bool,
-              std::int32_t) {
-    stand_in(runtime, "CUpper", position);
-}
-
 void NewProjectile(runtime_t& runtime, std::int32_t, const float start[3], const float*,
                    const float*, float, double) {
     stand_in(runtime, "CProjectile", start);
