@@ -123,7 +123,11 @@ TEST_F(EffectHealNumbers, UnregisteredResultsAreOwnedByTheHandle) {
     made("ball_02");
     step(0.0);
     step(0.1);
-    EXPECT_EQ(made("ball_02").size(), 2u);
+    // The aura's streaks live 0.4 s; the rising pillars' beside them 0.3 s.
+    std::size_t streaks = 0;
+    for (const CBillboard* b : made("ball_02"))
+        streaks += b->lifetime == 0.4 ? 1 : 0;
+    EXPECT_EQ(streaks, 2u);
 }
 
 // 372: a dark rising pillar of height scale p2 and a rainbow aura of size
