@@ -114,11 +114,13 @@ TEST_F(SkillBurst, SparksStartWithinTheFirstFifthOfASecond) {
     }
 }
 
-// With the lightning flag the charged spark ball stands in, noted once.
-TEST_F(SkillBurst, LightningBurstNotesTheSparkBallOnce) {
+// With the lightning flag the charged spark ball bursts in place of the
+// rings: its two "hit1" flashes each time, and no stand-in.
+TEST_F(SkillBurst, LightningBurstMakesTheChargedSparkBall) {
     SpawnSkillBurst(runtime, kAt, true, 4.0f, 40.0f, -0.1f);
     SpawnSkillBurst(runtime, kAt, true, 4.0f, 40.0f, -0.1f);
-    EXPECT_EQ(log_count("pending: SpawnSparkBall"), 1u);
+    EXPECT_EQ(log_count("pending: SpawnSparkBall"), 0u);
+    EXPECT_EQ(keyed("hit1").size(), 4u);
     EXPECT_TRUE(keyed("circle_30").empty());
 }
 
