@@ -199,7 +199,11 @@ TEST_F(EffectArrow, ArrivalCompositions) {
         }
         EXPECT_EQ(effects_of<efEffect::CSmokeTest>().size(), row.standIns)
             << row.impact << " " << int(row.burst) << int(row.leaf);
-        if (row.impact == 0 || row.burst != 0) {
+        if (row.burst != 0) {
+            // The spark ball's two flashes, and no composition.
+            EXPECT_EQ(keyed("hit1").size(), 2u) << row.impact;
+            EXPECT_TRUE(keyed("circle_30").empty()) << row.impact;
+        } else if (row.impact == 0) {
             EXPECT_EQ(all_billboards().size(), billboards_before) << row.impact;
         }
         // Once only.

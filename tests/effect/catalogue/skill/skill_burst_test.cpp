@@ -88,9 +88,11 @@ TEST_F(SkillBurst, ZeroScaleTakesTheDefaultSizes) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]->length, 80.0f);
     EXPECT_EQ(lines[0]->colour, 0x78969632u);
-    const auto wide = keyed("circle_04");
-    ASSERT_EQ(wide.size(), 1u);
-    EXPECT_EQ(wide[0]->size_track.first[0], 48.0f);
+    // The white ring of 48, beside the charged spark ball's own.
+    std::size_t wide = 0;
+    for (CBillboard* b : keyed("circle_04"))
+        wide += b->size_track.first[0] == 48.0f ? 1 : 0;
+    EXPECT_EQ(wide, 1u);
     ASSERT_GE(sounds.size(), 2u);
     EXPECT_EQ(sounds[0], u"ef061");
     EXPECT_EQ(sounds[1], u"sb006");
