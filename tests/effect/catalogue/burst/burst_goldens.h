@@ -25,6 +25,9 @@ inline constexpr golden_t kGoldens[] = {
     {.number = 727},
     {.number = 185},
     {.number = 205},
+    {.number = 201, .position = {10.0f, 20.0f, 30.0f}, .angle = 1.0f, .param1 = 45.0f},
+    {.number = 677, .position = {10.0f, 20.0f, 30.0f}},
+    {.number = 144, .position = {10.0f, 20.0f, 30.0f}, .angle = 0.5f},
 };
 
 }  // namespace burst_goldens

@@ -14,7 +14,7 @@
 #include "device/owner_fixture.h"
 #include "effect/catalogue/burst/burst_goldens.h"
 
-namespace burst_trace_test {
+namespace spark_ball_trace_test {
 
 class BurstTrace : public device_testing::OwnerTest {
 protected:
@@ -34,4 +34,4 @@ TEST_F(BurstTrace, RerunsAreAlike) {
     trace_goldens::expect_reruns_alike(burst_goldens::kGoldens);
 }
 
-}  // namespace burst_trace_test
+}  // namespace spark_ball_trace_test

@@ -18,7 +18,7 @@
 
 using namespace tavrin::effect;
 
-namespace burst_numbers_test {
+namespace spark_ball_numbers_test {
 
 const std::vector<std::int32_t> kNumbers = {
     321, 322, 323, 468, 612, 613, 252, 434, 199, 305, 200, 306, 201, 307, 248,
@@ -181,4 +181,4 @@ TEST_F(BurstNumbers, ArrowArrivalBurstsTheRealSparkBall) {
         EXPECT_EQ(line.find("pending:"), std::string::npos) << line;
 }
 
-}  // namespace burst_numbers_test
+}  // namespace spark_ball_numbers_test
