@@ -11,8 +11,10 @@
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/fire/fire_fixture.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/billboard_kinds.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/tracks.h"
+#include "effect/runtime/vertex_mgr.h"
 
 using namespace tavrin::effect;
 
@@ -239,4 +241,26 @@ TEST_F(BurningFire, AlphaTimesRoundsEachChannel) {
     for (const row_t& row : {row_t{0xA06464C8u, 0x646464C8u}, row_t{0xFFC85032u, 0x9FC85032u},
                              row_t{0x01FFFFFFu, 0x01FFFFFFu}, row_t{0x00123456u, 0x00123456u}})
         EXPECT_EQ(spawn::alpha_times(row.in, 0.625f), row.out) << std::hex << row.in;
+}
+
+// Without a drawing device the cylinders cannot be built and are skipped;
+// the rings still come, and the count still reaches two.
+TEST_F(BurningFire, WithoutCylindersTheRingsStillComeAndTheCountAdvances) {
+    runtime_t bare{nullptr, sound_env_t{}, effect_testing::kTestSeed};
+    auto* f =
+        new efEffect::CFire(bare, kAt, 0.45f, 9.0f, 13, kFlame, kSpark, true, 0.0, 1.4, 3.0f, 3.0f);
+    UpdateAllEffects(bare, 0.0);
+    UpdateAllEffects(bare, 0.25);
+    EXPECT_EQ(f->ringCount, 2);
+    std::int32_t models_made = 0;
+    for (std::int32_t slot = 0; slot < bare.effect_count; ++slot)
+        models_made += dynamic_cast<CEffectModel*>(bare.effects[slot]) != nullptr ? 1 : 0;
+    EXPECT_EQ(models_made, 0);
+    const CVertexMgr* const rings = bare.vertex_managers[3];
+    ASSERT_NE(rings, nullptr);
+    std::int32_t primitives = 0;
+    for (std::int32_t slot = 0; slot < rings->count; ++slot)
+        primitives += dynamic_cast<CPrimitive*>(rings->billboards[slot]) != nullptr ? 1 : 0;
+    EXPECT_EQ(primitives, 2);
+    ClearAllEffects(bare);
 }

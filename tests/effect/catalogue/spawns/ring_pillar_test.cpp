@@ -71,3 +71,19 @@ TEST_F(RingPillar, BuildsItsCylinderWithItsTracksCullAndDelay) {
         EXPECT_EQ(m->model.segments, 12u);
     }
 }
+
+// Without a drawing device the cylinder cannot be built: the model comes
+// back as it is, registered, untextured and unanimated, not delayed.
+TEST_F(RingPillar, WithoutItsCylinderTheModelComesBackUnanimated) {
+    runtime_t bare{nullptr, sound_env_t{}, effect_testing::kTestSeed};
+    const float p[3] = {1.0f, 2.0f, 3.0f};
+    CEffectModel* m = SpawnRingPillar(bare, p, 0xFF5AC8FFu, 0.8f, 8.0f, 1.0f, 5, 0.5, 0.25);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(IsEffectRegistered(bare, m));
+    EXPECT_EQ(m->model.segments, 0u);
+    EXPECT_EQ(m->texture.get(), nullptr);
+    EXPECT_EQ(m->scale_track.function, &TrackDefault);
+    EXPECT_EQ(m->base.first_colour, 0xFF5AC8FFu);
+    EXPECT_EQ(m->time, 0.0);
+    ClearAllEffects(bare);
+}
