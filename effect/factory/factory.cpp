@@ -28,6 +28,7 @@ const effect_case_table_t& cases() {
         WireStrikeNumbers(made);
         WirePillarNumbers(made);
         WireBurstNumbers(made);
+        WireSpawnNumbers(made);
         return made;
     }();
     return table;

@@ -15,14 +15,6 @@ namespace tavrin::effect {
 
 class runtime_t;
 
-// Grey smoke: a puff, and a longer cloud.
-void SpawnGreySmokePuff(runtime_t& runtime, const float point[3], float size);
-void SpawnGreySmokeBurst(runtime_t& runtime, const float point[3], float size);
-
-// Hit flashes turned by `angle` (radians).
-void SpawnOrangeHitFlash(runtime_t& runtime, const float position[3], float scale, float angle);
-void SpawnBlueHitFlash(runtime_t& runtime, const float position[3], float scale, float angle);
-
 // In place of constructing efEffect::CUpper: the rising pillar.
 void NewUpper(runtime_t& runtime, const float position[3], float radius, std::uint32_t colour,
               float heightScale, bool playSounds, std::int32_t drawLayer);
