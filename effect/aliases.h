@@ -14,6 +14,7 @@
 #include "effect/catalogue/arrow/arrow.h"
 #include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/blows/blows.h"
+#include "effect/catalogue/burst/burst.h"
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/impact/impact.h"

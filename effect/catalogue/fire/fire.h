@@ -262,6 +262,15 @@ efEffect::CFireBurst* SpawnFireBurst(runtime_t& runtime, const EffectRequest& re
 // not register.
 CBillboard* SpawnFlameSmoke(runtime_t& runtime, const float position[3], std::uint32_t colour,
                             float size, float rise, double lifetime);
+// The flame's puff, of which fires are made: a "smoke_00" billboard of half
+// size s × (0.4 + 0.2 u) at a random rotation in `layer`, living `lifetime`
+// L, thrown out up to `spread` × s sideways while it brakes, rising ever
+// faster (s / L up, (5 + 3 u) s / L² more), growing to 2.4 times and fading
+// in over 0.2 and out from 0.6 of its life; its depth test and start age
+// (negative: that late) as given. Null when it does not register.
+CBillboard* SpawnFlameSmoke(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                            double lifetime, float size, bool depthTest, double startAge,
+                            float spread, std::int32_t layer);
 
 // The rectangle of `billboard` shrunk by 0.2 of its width on the left and
 // the right and 0.2 of its height at the top and the bottom.

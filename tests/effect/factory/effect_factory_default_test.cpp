@@ -87,7 +87,7 @@ TEST_F(EffectFactoryDispatch, TheWiredNumbersHaveCasesAndTheFixedDefaultsDoNot) 
     for (std::int32_t n :
          {234, 235, 236, 247, 262, 263, 377, 704, 705, 706, 707, 708, 709, 710, 711, 712})
         EXPECT_TRUE(HasEffectCase(n)) << n;
-    for (std::int32_t n : {0, 2, 106, 108, 109, 703, 717, 733, 734})
+    for (std::int32_t n : {0, 2, 106, 108, 109, 703, 717, 734})
         EXPECT_FALSE(HasEffectCase(n)) << n;
 }
 

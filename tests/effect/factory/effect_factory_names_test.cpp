@@ -56,29 +56,6 @@ const call_t kCalls[] = {
     // The evasion aura's ring (point, radius, spark size).
     {"SpawnSparkleRingWhite",
      [](runtime_t& rt, const float* p) { SpawnSparkleRingWhite(rt, p, 1.2f, 0.6f); }},
-    // An arrow's arrival: flag 1 (extra sounds), half size 3 s, no angles,
-    // 3.0 (trail), 6 s (lightning), 1 (rings), element 4, no delay.
-    {"SpawnSparkBall",
-     [](runtime_t& rt, const float* p) {
-         const float s = 1.0f;
-         SpawnSparkBall(rt, p, 3.0f * s, FLT_MAX, FLT_MAX, true, 3.0f, 6.0f * s, true, 4, 0.0);
-     }},
-    {"SpawnSparkBallSpiral",
-     [](runtime_t& rt, const float* p) {
-         SpawnSparkBallSpiral(rt, p, 1.0f, 45.0f, 1.0f, true, 1.4f, 1.5f, false, false);
-     }},
-    {"SpawnIceSparkBall",
-     [](runtime_t& rt, const float* p) {
-         SpawnIceSparkBall(rt, p, 1.0f, 45.0f, -1.0f, false, 1.0f, 0.5f, true);
-     }},
-    {"SpawnSparkBallSmall",
-     [](runtime_t& rt, const float* p) { SpawnSparkBallSmall(rt, p, 1.0f, 0.0f, 1.0f); }},
-    {"SpawnSparkBallMedium",
-     [](runtime_t& rt, const float* p) { SpawnSparkBallMedium(rt, p, 1.0f, 0.0f, 1.0f); }},
-    {"SpawnSparkBallLarge",
-     [](runtime_t& rt, const float* p) { SpawnSparkBallLarge(rt, p, 1.0f, 0.0f, 1.0f); }},
-    {"SpawnSparkBallBlast",
-     [](runtime_t& rt, const float* p) { SpawnSparkBallBlast(rt, p, 1.0f); }},
     // A strong ground flame's column: colour 0xC8C85032, factor 1.0 (height
     // scale), sounds off, value 5 (draw layer), size 1.2 s (radius).
     {"CUpper",

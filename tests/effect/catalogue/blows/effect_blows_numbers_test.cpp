@@ -213,9 +213,10 @@ TEST_F(EffectBlowsNumbers, ThrustsTakeTheirDirections) {
     EXPECT_EQ(keyed("ice_01").size(), 12u);
 }
 
-// 144: the spiral of spark balls (its stand-in marks the spot), the poison
-// streaks, a thrust of half the scale along (a, 0, 0), and the marker of
-// 0.6 s from the request's time, facing a, of the scale, handed back.
+// 144: the spiral of spark balls (its streak's three quads beside the
+// spray's 24), the poison streaks, a thrust of half the scale along (a, 0,
+// 0), and the marker of 0.6 s from the request's time, facing a, of the
+// scale, handed back; no stand-in marks the spot.
 TEST_F(EffectBlowsNumbers, TheMarkedThrustHandsBackItsMarker) {
     EffectRequest request = request_of(144);
     request.time = -0.25;
@@ -227,8 +228,8 @@ TEST_F(EffectBlowsNumbers, TheMarkedThrustHandsBackItsMarker) {
     EXPECT_EQ(flare->holder->time, -0.25);
     EXPECT_FLOAT_EQ(flare->holder->base.size[0], 2.8f);
     EXPECT_FLOAT_EQ(flare->holder->base.pivot[0], -0.6f * 0.6f);
-    EXPECT_EQ(effects_of<efEffect::CSmokeTest>().size(), 1u);
-    EXPECT_EQ(keyed("spark_ball").size(), 24u);
+    EXPECT_EQ(effects_of<efEffect::CSmokeTest>().size(), 0u);
+    EXPECT_EQ(keyed("spark_ball").size(), 24u + 3u);
     const std::vector<efEffect::CHitThrust2*> thrusts = effects_of<efEffect::CHitThrust2>();
     ASSERT_EQ(thrusts.size(), 1u);
     EXPECT_FLOAT_EQ(thrusts[0]->direction[0], 0.6f);
