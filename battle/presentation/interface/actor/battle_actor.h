@@ -21,6 +21,7 @@
 
 #include "base/math/d3dx_math.h"
 #include "base/math/random.h"
+#include "base/string.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/actor/actor_row.h"
 #include "battle/presentation/interface/informer.h"

@@ -71,6 +71,7 @@ TEST(ActorCallbackTurn, DirectionsTurnInEighthsAndTheHolderAddsTheYawOffset) {
         EXPECT_EQ(ActorWorld::HolderOf(*actor).facing, yaw + 0.5f) << direction;
     }
     // Direction 6 is three quarters of a turn.
+    w.Run(w.port().turn(1, 6, false, false));
     EXPECT_FLOAT_EQ(actor->facing, 4.712389f);
 }
 
