@@ -24,6 +24,7 @@
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hits.h"
 #include "effect/catalogue/shared/pending.h"
+#include "effect/catalogue/shared/small_spawns.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/shared/spawn_sparks.h"

@@ -29,6 +29,7 @@ const effect_case_table_t& cases() {
         WirePillarNumbers(made);
         WireUpperNumbers(made);
         WireBurstNumbers(made);
+        WireSpawnNumbers(made);
         return made;
     }();
     return table;

@@ -61,6 +61,7 @@ void WireStrikeNumbers(effect_case_table_t& table);
 void WirePillarNumbers(effect_case_table_t& table);
 void WireUpperNumbers(effect_case_table_t& table);
 void WireBurstNumbers(effect_case_table_t& table);
+void WireSpawnNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.
 float ScaleOr(const EffectRequest& request, float fallback);

@@ -20,22 +20,6 @@ void stand_in(runtime_t& runtime, std::string_view name, const float position[3]
 
 }  // namespace
 
-void SpawnGreySmokePuff(runtime_t& runtime, const float point[3], float) {
-    stand_in(runtime, "SpawnGreySmokePuff", point);
-}
-
-void SpawnGreySmokeBurst(runtime_t& runtime, const float point[3], float) {
-    stand_in(runtime, "SpawnGreySmokeBurst", point);
-}
-
-void SpawnOrangeHitFlash(runtime_t& runtime, const float position[3], float, float) {
-    stand_in(runtime, "SpawnOrangeHitFlash", position);
-}
-
-void SpawnBlueHitFlash(runtime_t& runtime, const float position[3], float, float) {
-    stand_in(runtime, "SpawnBlueHitFlash", position);
-}
-
 void NewProjectile(runtime_t& runtime, std::int32_t, const float start[3], const float*,
                    const float*, float, double) {
     stand_in(runtime, "CProjectile", start);

@@ -15,14 +15,6 @@ namespace tavrin::effect {
 
 class runtime_t;
 
-// Grey smoke: a puff, and a longer cloud.
-void SpawnGreySmokePuff(runtime_t& runtime, const float point[3], float size);
-void SpawnGreySmokeBurst(runtime_t& runtime, const float point[3], float size);
-
-// Hit flashes turned by `angle` (radians).
-void SpawnOrangeHitFlash(runtime_t& runtime, const float position[3], float scale, float angle);
-void SpawnBlueHitFlash(runtime_t& runtime, const float position[3], float scale, float angle);
-
 // In place of constructing efEffect::CProjectile: an arrow of kind 0, 1
 // or 2 flying from start over apex to end.
 void NewProjectile(runtime_t& runtime, std::int32_t kind, const float start[3], const float apex[3],

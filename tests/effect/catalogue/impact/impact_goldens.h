@@ -5,9 +5,9 @@
 // the blow along a direction (its first tube and two cones); one for the
 // ground spark burst (every first update has no time, so the trace holds
 // what the spawn made); none for the ring burst, whose spawn alone makes
-// some nine hundred pieces; four for 610 (the streaks of a blow of size 3,
-// before the hit flash's stand-in puffs at 0.06 s); twelve for the fire
-// bombs (their first flame at 0.18 s).
+// some nine hundred pieces; four for 610 (the orange hit flash and the
+// streaks of a blow of size 3); twelve for the fire bombs (their first
+// flame at 0.18 s).
 
 #include "effect/catalogue/shared/trace_goldens.h"
 
