@@ -28,6 +28,8 @@ const effect_case_table_t& cases() {
         WireStrikeNumbers(made);
         WirePillarNumbers(made);
         WireBarrageNumbers(made);
+        WireBurstNumbers(made);
+        WireSpawnNumbers(made);
         return made;
     }();
     return table;
