@@ -22,6 +22,8 @@ public:
     // What carries the actor's shows and hides (the battle actors define
     // it).
     class fader_t;
+    // What draws a hugging actor's figure (the battle actors define it).
+    class hug_t;
 
     const unit_t unit;
     // Objects the units hand to their actor (the hide marker of a unit out

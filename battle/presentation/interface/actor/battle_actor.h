@@ -14,12 +14,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/math/d3dx_math.h"
 #include "base/math/random.h"
+#include "base/string.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/actor/actor_row.h"
 #include "battle/presentation/interface/informer.h"
@@ -89,6 +91,25 @@ struct actor_marker_t {
     grid_cell_t cell;              // unset until the first placing
     std::int32_t room_index = -2;  // -2: not yet computed
     unit_t unit = 0;
+    // The radar leaves the actor out while any of these lives; the newest
+    // at the back.
+    std::vector<std::weak_ptr<const void>> radar_hiders;
+};
+
+// The passive ability the acting orders last showed on an actor: its id and
+// the two flags it came with. Kept for the drawing that will show it.
+struct actor_passive_t {
+    std::int32_t passive = 0;
+    bool first = false;
+    bool second = false;
+};
+
+// A call of an actor operation whose work another part of the actors
+// brings, as the operation notes it until then: how often it was called and
+// the values of the last call (later_text.h).
+struct later_call_t {
+    std::int32_t count = 0;
+    std::string values;
 };
 
 // FNV-1a over the key's four bytes, low byte first.
@@ -135,6 +156,44 @@ public:
     void set_aura(const aura_t& aura, bool on);
     // True while a live drawn-position override places the figure.
     bool held() const;
+    // True while the actor's hug lives and the actor is its hugger: the hug
+    // then places and turns the figure.
+    bool is_hugged() const;
+
+    // ---- Operations whose work other parts of the actors bring: until
+    // then each notes its call (note_later) and changes nothing else.
+
+    // A timed scale change towards `factor` over `duration` seconds.
+    void scale(float factor, double duration);
+    // A timed opacity change: to `to` over `rise`, back to 1 from
+    // end - fall to `end`.
+    void time_alpha(double to, double end, double rise, double fall);
+    // Fades the figure in or out, gradually or at once.
+    void fade(bool in, bool at_once);
+    // The footer's text, its HP gauge, or both.
+    void set_footer_text(const basic_string_t<char16_t>& text);
+    void set_footer_hp(std::int32_t highlight, double maximum, double value);
+    void set_footer(const basic_string_t<char16_t>& text, std::int32_t highlight, double maximum,
+                    double value);
+    // The condition marks and the auras that go with them.
+    void set_conditions(const std::vector<std::int32_t>& images, const std::vector<aura_t>& auras);
+    // The marker stays hidden while `handle` (or an earlier live one) lives.
+    void hide_marker_while(const std::weak_ptr<const void>& handle);
+    // The bogey connections this actor leads pause while `handle` lives:
+    // following (bit 1 of `which`) and/or sharing (bit 2).
+    void pause_bogeys(const std::weak_ptr<const void>& handle, std::int32_t which);
+    // Only the figure moves: to the floor point, or beside the cell it
+    // rounds to.
+    void place_puppet(bool beside, floor_point_t point);
+    // This actor hugs `partner` (the at-once form always replaces the hug).
+    void begin_hug(battle_actor_t* partner, bool instant);
+    void begin_hug_at_once(battle_actor_t* partner);
+    // `bogey` trails this actor.
+    void connect_bogey(battle_actor_t* bogey);
+
+    // Notes a call of `operation` with its `values` in later_calls and
+    // traces the operation once per battle.
+    void note_later(const char* operation, std::string values);
 
     // The geometry (informer.h). The scale is the puppet's (1, 1 without a
     // puppet), the value the puppet's effective value (the row's value
@@ -206,6 +265,11 @@ public:
     // The shows and hides: made on the first request, released once the
     // actor is fully shown again with no request left.
     std::shared_ptr<fader_t> fader;
+    // The hug this actor takes part in.
+    std::weak_ptr<hug_t> hug;
+    actor_passive_t passive;
+    // By operation name.
+    std::map<std::string, later_call_t> later_calls;
 
     // The construction's step 13, the placing callbacks and the horizontal
     // moves: a new cell is stored with its room index; an equal one changes

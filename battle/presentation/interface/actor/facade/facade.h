@@ -107,9 +107,10 @@ node_ptr make_play_motion(implement_t* state, unit_t unit, std::int32_t motion,
 node_ptr make_play_animation(implement_t* state, unit_t unit, basic_string_t<char> name, bool flag,
                              std::int32_t play_mode, std::int32_t one_shot,
                              std::shared_ptr<void> kept, double time);
-// A node that plays the motion when it starts and ends `length` seconds of
-// running steps later, ending the motion (at once when `length` is not
-// above 0).
+// A command bound to `unit` (its pending commands are found with it) that
+// plays the motion when it starts and ends `length` seconds of running
+// steps later, ending the motion (at once when `length` is not above 0 or
+// the unit has no actor).
 node_ptr make_play_motion_for(implement_t* state, unit_t unit, std::int32_t motion, double length);
 
 // ---- Marks over cells.

@@ -7,6 +7,7 @@
 #include "battle/presentation/interface/actor/actor_commands.h"
 #include "battle/presentation/interface/actor/battle_actor.h"
 #include "battle/presentation/interface/actor/facade/facade.h"
+#include "battle/presentation/interface/actor/motion_cmd/motion_command.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/motion_table.h"
 #include "core/core.h"
@@ -38,37 +39,32 @@ void play_described(implement_t* state, battle_actor_t& actor, const motion_t& m
     hold_for_the_animation(actor, kept);
 }
 
-// Plays its motion when it starts and ends after its length (at once for a
-// length that is not above 0, NaN included), releasing the motion.
-class motion_for_t : public sustained_command_t, public tavrin::advancer::node_t {
+// A command of the unit: it plays its motion when it starts and ends after
+// its length of running steps (at once for a length that is not above 0,
+// NaN included, and for a unit without an actor), ending the motion. Being
+// the unit's, what is queued behind the unit's commands waits for it.
+class motion_for_t : public motion_command_t {
 public:
     motion_for_t(implement_t* state, unit_t unit, std::int32_t motion, double length)
-        : sustained_command_t(state), unit_(unit), motion_(motion), length_(length) {}
-
-    void on_start() override {
-        sustained_command_t::on_start();
-        token_ = std::make_shared<int>(0);
-        if (const std::shared_ptr<battle_actor_t> actor = find_battle_actor(state(), unit_))
-            play_described(state(), *actor, motion_of(motion_), motion_, token_, false, nullptr);
-        if (!(length_ > 0.0))
-            finish();
-    }
-
-    void advance(const tavrin::advancer::state_t& step) override {
-        if (stopped() || !step.running)
-            return;
-        elapsed_ += step.step_time;
-        if (!(elapsed_ < length_))
-            finish();
-    }
+        : motion_command_t(state, unit, false), motion_(motion), length_(length) {}
 
 private:
-    void finish() {
-        token_.reset();
-        stop();
+    void on_actor_start(battle_actor_t& actor) override {
+        token_ = std::make_shared<int>(0);
+        play_described(state(), actor, motion_of(motion_), motion_, token_, false, nullptr);
+        if (!(length_ > 0.0))
+            stop();
     }
 
-    unit_t unit_;
+    void step(battle_actor_t&, double dt) override {
+        elapsed_ += dt;
+        if (!(elapsed_ < length_))
+            stop();
+    }
+
+    // However the command ends, the motion ends with it.
+    void on_actor_finish(battle_actor_t*) override { token_.reset(); }
+
     std::int32_t motion_;
     double length_;
     double elapsed_ = 0.0;

@@ -19,9 +19,11 @@ namespace tavrin::Interface {
 
 using namespace motion_cmd;
 
-battle_actors_t::battle_actors_t(implement_t& state, puppet::system_t& puppets, actor_table_t& rows)
+battle_actors_t::battle_actors_t(implement_t& state, puppet::system_t& puppets, actor_table_t& rows,
+                                 const actor_cb::screen_view_t& screen)
     : actor_registry_t(state, puppets, rows),
-      steps_(std::make_shared<tavrin::driver::container_t>()) {
+      steps_(std::make_shared<tavrin::driver::container_t>()),
+      screen_(screen) {
     if (state.core() != nullptr)
         state.core()->advancers().push_back(steps_->detail());
 }
@@ -221,6 +223,131 @@ node_ptr battle_actors_t::hiscale(unit_t unit, weak_handle watched, float height
 
 node_ptr battle_actors_t::blur(unit_t unit, weak_handle watched) {
     return make_blur(&state(), unit, watched);
+}
+
+// ---- The actor callbacks.
+
+node_ptr battle_actors_t::set_conditions(unit_t unit, std::vector<std::int32_t> images,
+                                         std::vector<aura_t> auras) {
+    return actor_cb::conditions(&state(), unit, std::move(images), std::move(auras));
+}
+
+node_ptr battle_actors_t::set_passive(unit_t unit, std::int32_t passive, bool on, bool at_once) {
+    return actor_cb::set_passive(&state(), unit, passive, on, at_once);
+}
+
+node_ptr battle_actors_t::set_footer(unit_t unit, basic_string_t<char16_t> text) {
+    return actor_cb::footer_text(&state(), unit, std::move(text));
+}
+
+node_ptr battle_actors_t::set_footer_gauge(unit_t unit, basic_string_t<char16_t> text,
+                                           std::int32_t highlight, double maximum, double value) {
+    return actor_cb::footer_gauge(&state(), unit, std::move(text), highlight, maximum, value);
+}
+
+node_ptr battle_actors_t::animate_footer_hp(unit_t unit, std::int32_t highlight, double maximum,
+                                            double value) {
+    return actor_cb::footer_hp(&state(), unit, highlight, maximum, value);
+}
+
+node_ptr battle_actors_t::alpha(unit_t unit, double to, double end, double rise, double fall) {
+    return actor_cb::alpha(&state(), unit, to, end, rise, fall);
+}
+
+node_ptr battle_actors_t::pause_bogey(unit_t unit, weak_handle watched) {
+    return actor_cb::pause_bogey(&state(), unit, std::move(watched), 1);
+}
+
+node_ptr battle_actors_t::place_puppet(unit_t unit, bool beside, floor_point_t point) {
+    return actor_cb::puppet_point(&state(), unit, beside, point);
+}
+
+// The handle is kept weakly: the radar shows the actor again once its
+// owner lets it go.
+node_ptr battle_actors_t::hide_on_radar(unit_t unit, shared_handle completion) {
+    return actor_cb::radar_hider(&state(), unit, std::weak_ptr<const void>(completion));
+}
+
+node_ptr battle_actors_t::end_hug(unit_t unit) {
+    return actor_cb::end_hug(&state(), unit);
+}
+
+node_ptr battle_actors_t::turn(unit_t unit, std::uint32_t direction, bool lean, bool refresh) {
+    return actor_cb::turn(&state(), screen_, unit, direction, lean, refresh);
+}
+
+node_ptr battle_actors_t::place_actor_at_height(unit_t unit, grid_cell_t cell, float height) {
+    return actor_cb::place_at_height(&state(), unit, cell, height);
+}
+
+node_ptr battle_actors_t::place_actor_at_point(unit_t unit, floor_point_t point, float height) {
+    return actor_cb::place_at_point(&state(), unit, point, height);
+}
+
+node_ptr battle_actors_t::actor_height(unit_t unit, float height) {
+    return actor_cb::actor_height(&state(), unit, height);
+}
+
+node_ptr battle_actors_t::scale_actor(unit_t unit, float scale, double seconds) {
+    return actor_cb::scale(&state(), unit, scale, seconds);
+}
+
+node_ptr battle_actors_t::fade_actor(unit_t unit, bool in, bool at_once) {
+    return actor_cb::fade(&state(), unit, in, at_once);
+}
+
+node_ptr battle_actors_t::modify_actor(unit_t unit, modify_t modification) {
+    return actor_cb::modify(&state(), unit, modification);
+}
+
+node_ptr battle_actors_t::change_aura(unit_t unit, aura_t aura, bool flag) {
+    return actor_cb::change_aura(&state(), unit, aura, flag);
+}
+
+node_ptr battle_actors_t::begin_hug(unit_t unit, unit_t partner, bool flag) {
+    return actor_cb::begin_hug(&state(), unit, partner, flag);
+}
+
+node_ptr battle_actors_t::hold_hug(unit_t unit, unit_t partner) {
+    return actor_cb::hold_hug(&state(), unit, partner);
+}
+
+node_ptr battle_actors_t::two_actor(std::vector<unit_t> units, std::int32_t counter_start,
+                                    floor_point_t point) {
+    return actor_cb::two_actor(&state(), std::move(units), counter_start, point);
+}
+
+node_ptr battle_actors_t::connect_bogeys(std::vector<unit_t> units) {
+    return actor_cb::connect_bogeys(&state(), std::move(units));
+}
+
+node_ptr battle_actors_t::end_one_shot(unit_t unit) {
+    return actor_cb::end_one_shot(&state(), unit);
+}
+
+node_ptr battle_actors_t::face_angle(unit_t unit, float yaw, bool lean, bool refresh) {
+    return actor_cb::face_angle(&state(), screen_, unit, yaw, lean, refresh);
+}
+
+node_ptr battle_actors_t::pause_bogey_which(unit_t unit, weak_handle pause, std::int32_t which) {
+    return actor_cb::pause_bogey(&state(), unit, std::move(pause), which);
+}
+
+node_ptr battle_actors_t::vanish_smoke(unit_t unit, std::int32_t size) {
+    return actor_cb::vanish_smoke(&state(), unit, size);
+}
+
+node_ptr battle_actors_t::hide_marker(unit_t unit, weak_handle hider) {
+    return actor_cb::hide_marker(&state(), unit, std::move(hider));
+}
+
+// The port is found again when the node runs: the node may outlive it.
+node_ptr battle_actors_t::walk_token(std::weak_ptr<const void> token) {
+    implement_t* presentation = &state();
+    return make_callback(presentation, [presentation, token = std::move(token)] {
+        if (auto* port = dynamic_cast<battle_actors_t*>(presentation->actors()))
+            port->walking_token_ = token;
+    });
 }
 
 }  // namespace tavrin::Interface

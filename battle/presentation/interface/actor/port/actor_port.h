@@ -3,13 +3,15 @@
 // The program's actors port: the actor registry with the bodies of the
 // facade's actor operations, the motion commands and the facade bodies
 // (shows and hides, marks, swaps, warps, making and fitting out actors).
-// What the registry still answers with a node that does nothing is left to
-// later parts of the battle actors.
+// The actor callbacks' bodies come from actor/cb. What the registry still
+// answers with a node that does nothing is left to later parts of the
+// battle actors.
 
 #include <cstdint>
 #include <memory>
 
 #include "battle/presentation/interface/actor/actor_registry.h"
+#include "battle/presentation/interface/actor/cb/cb.h"
 #include "core/driver.h"
 
 namespace tavrin::Interface {
@@ -17,12 +19,16 @@ namespace tavrin::Interface {
 class battle_actors_t final : public actor_registry_t {
 public:
     // The step container of the swap and warp steps joins the state's
-    // core's advancer container.
-    battle_actors_t(implement_t& state, puppet::system_t& puppets, actor_table_t& rows);
+    // core's advancer container. The turns lean by `screen` (which outlives
+    // the port).
+    battle_actors_t(implement_t& state, puppet::system_t& puppets, actor_table_t& rows,
+                    const actor_cb::screen_view_t& screen = {});
     ~battle_actors_t() override;
 
     // Where the swap and warp steps run, on their own.
     const std::shared_ptr<tavrin::driver::container_t>& steps() const { return steps_; }
+    // The battle's walk token as the last walk-token node handed it.
+    const std::weak_ptr<const void>& walking_token() const { return walking_token_; }
 
     bool is_actor_busy(unit_t unit) override;
     bool is_actor_flagged(unit_t unit) override;
@@ -79,8 +85,46 @@ public:
                                      bool zero) override;
     node_ptr pop_weighted_mark(grid_rect_t rect, unit_t unit, double weight) override;
 
+    // The actor callbacks.
+    node_ptr set_conditions(unit_t unit, std::vector<std::int32_t> images,
+                            std::vector<aura_t> auras) override;
+    node_ptr set_passive(unit_t unit, std::int32_t passive, bool on, bool at_once) override;
+    node_ptr set_footer(unit_t unit, basic_string_t<char16_t> text) override;
+    node_ptr set_footer_gauge(unit_t unit, basic_string_t<char16_t> text, std::int32_t highlight,
+                              double maximum, double value) override;
+    node_ptr animate_footer_hp(unit_t unit, std::int32_t highlight, double maximum,
+                               double value) override;
+    node_ptr alpha(unit_t unit, double to, double end, double rise, double fall) override;
+    // Pauses the following of the bogeys the actor leads.
+    node_ptr pause_bogey(unit_t unit, weak_handle watched) override;
+    node_ptr place_puppet(unit_t unit, bool beside, floor_point_t point) override;
+    node_ptr hide_on_radar(unit_t unit, shared_handle completion) override;
+    node_ptr end_hug(unit_t unit) override;
+    node_ptr turn(unit_t unit, std::uint32_t direction, bool lean, bool refresh) override;
+    node_ptr place_actor_at_height(unit_t unit, grid_cell_t cell, float height) override;
+    node_ptr place_actor_at_point(unit_t unit, floor_point_t point, float height) override;
+    node_ptr actor_height(unit_t unit, float height) override;
+    node_ptr scale_actor(unit_t unit, float scale, double seconds) override;
+    node_ptr fade_actor(unit_t unit, bool in, bool at_once) override;
+    node_ptr modify_actor(unit_t unit, modify_t modification) override;
+    node_ptr change_aura(unit_t unit, aura_t aura, bool flag) override;
+    node_ptr begin_hug(unit_t unit, unit_t partner, bool flag) override;
+    node_ptr hold_hug(unit_t unit, unit_t partner) override;
+    node_ptr two_actor(std::vector<unit_t> units, std::int32_t counter_start,
+                       floor_point_t point) override;
+    node_ptr connect_bogeys(std::vector<unit_t> units) override;
+    node_ptr end_one_shot(unit_t unit) override;
+    node_ptr face_angle(unit_t unit, float yaw, bool lean, bool refresh) override;
+    node_ptr pause_bogey_which(unit_t unit, weak_handle pause, std::int32_t which) override;
+    node_ptr vanish_smoke(unit_t unit, std::int32_t size) override;
+    node_ptr hide_marker(unit_t unit, weak_handle hider) override;
+    // Keeps the token (weakly) for the actors that walk, per battle.
+    node_ptr walk_token(std::weak_ptr<const void> token) override;
+
 private:
     std::shared_ptr<tavrin::driver::container_t> steps_;
+    actor_cb::screen_view_t screen_;
+    std::weak_ptr<const void> walking_token_;
 };
 
 }  // namespace tavrin::Interface

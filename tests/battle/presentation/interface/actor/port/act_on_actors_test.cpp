@@ -99,6 +99,7 @@ TEST_F(ActOnActors, ThePerformedScenariosAreTheirGoldensAndRepeat) {
                                    "perform-defeat-1011",
                                    "perform-party-defeat",
                                    "perform-warp",
+                                   "perform-approach",
                                    "motion-step",
                                    "motion-damage",
                                    "motion-effect",

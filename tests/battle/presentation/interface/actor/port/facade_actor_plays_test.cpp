@@ -1,7 +1,8 @@
 // Motions and animations through the port: a motion plays while its
 // completion handle lives and the kept handle becomes the actor's holding;
 // an expired handle plays nothing but still takes the holding; a motion
-// for a length ends its node after that length of running steps.
+// for a length is its unit's command and ends, with its motion, after that
+// length of running steps.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "battle/presentation/interface/actor_binding.h"
 #include "port_world.h"
 #include "puppet/puppet.h"
 
@@ -94,10 +96,48 @@ TEST(FacadeActorPlays, AMotionForNoLengthOrNaNEndsAtOnceAndWithoutAnActorToo) {
         w.Run(play);
         EXPECT_TRUE(play->stopped()) << length;
     }
+    // A unit without an actor holds no queue.
     const node_ptr nobody = w.port().play_motion_for(9, kDamage, 0.1);
     w.Run(nobody);
-    w.Steps(7);
     EXPECT_TRUE(nobody->stopped());
+}
+
+// Whether the puppet still plays a live request of motion `key`.
+bool Requested(const battle_actor_t& actor, std::int32_t key) {
+    for (const auto& entry : actor.puppet->implement().passives) {
+        if (const auto request = entry.lock(); request && request->key == key)
+            return true;
+    }
+    return false;
+}
+
+TEST(FacadeActorPlays, AMotionForALengthIsItsUnitsCommandAndHoldsItsQueue) {
+    PortWorld w;
+    const auto actor = w.Add(1, 1, {3, 4});
+    ASSERT_NE(actor, nullptr);
+    node_ptr play = w.port().play_motion_for(1, kDamage, 0.1);
+    EXPECT_TRUE(is_actor_t(1)(*play));
+    EXPECT_FALSE(is_actor_t(2)(*play));
+    w.Run(play);
+    EXPECT_TRUE(Requested(*actor, kDamage));
+    // The unit's pending command is the motion: what is queued behind the
+    // unit's commands waits until the motion's 0.1 s have run and its node
+    // is gone.
+    const std::weak_ptr<tavrin::driver::node_t> seen = play;
+    play.reset();
+    w.world.harness.facade().find_actor_node(1)->push(w.port().place_actor(1, {5, 4}));
+    w.Steps(5);
+    EXPECT_FALSE(seen.expired());
+    EXPECT_EQ(actor->marker.cell.x, 3);
+    EXPECT_TRUE(Requested(*actor, kDamage));
+    // Six steps of 1/60 s sum to just below 0.1: the seventh ends it.
+    w.Steps(2);
+    EXPECT_TRUE(seen.expired());
+    // The join and the motion's watcher see it gone on the next step: what
+    // waits runs, and the motion ends with the command.
+    w.Steps(1);
+    EXPECT_EQ(actor->marker.cell.x, 5);
+    EXPECT_FALSE(Requested(*actor, kDamage));
 }
 
 }  // namespace facade_actor_plays_test

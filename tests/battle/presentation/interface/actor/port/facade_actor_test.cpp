@@ -1,7 +1,7 @@
-// The port's facade actor operations beyond the fader: the warp with an
-// empty handle, the pair and single swaps, the marks over cells, the
-// marker update with the radar's whole-floor view, and the actor keys,
-// kept handles and places.
+// The port's facade actor operations beyond the fader: the first step of
+// a puppet-paced fly, the warp with an empty handle, the pair and single swaps, the marks over
+// cells, the marker update with the radar's whole-floor view, and the actor keys, kept handles and
+// places.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,36 @@ TEST(FacadeActor, AWarpWithAnEmptyHandleEndsOnTheFirstStep) {
     w.Run(warp);
     w.Steps(1);
     EXPECT_TRUE(warp->stopped());
+}
+
+// A fly is advanced by its actor's puppet, whose advancer comes after the
+// ordinary ones. Behind a wait that ends in the first step, the fly joins
+// its puppet before the puppet's turn and takes its first step at once.
+// Behind a further wait of no time, that wait only joins the advancers
+// during the step (at the end of their walk, after the puppet) and ends
+// there: the fly joins its puppet after the puppet's turn and takes its
+// first step with the next step. Either way its 0.17 s take 11 of its own
+// steps of 1/60 s (10.2 asked).
+TEST(FacadeActor, AFlyJoiningItsPuppetAfterThePuppetsTurnStepsFromTheNextStep) {
+    for (const bool behind_late_wait : {false, true}) {
+        SCOPED_TRACE(behind_late_wait);
+        PortWorld w;
+        ASSERT_NE(w.Add(1, 1, {3, 4}), nullptr);
+        interface_t& facade = w.world.harness.facade();
+        const node_ptr first = facade.wait_time(kStep);
+        node_ptr fly = w.port().fly(1, {4, 4}, 0.17);
+        const std::weak_ptr<tavrin::driver::node_t> seen = fly;
+        if (behind_late_wait)
+            first->push(facade.wait_time(0.0))->push(std::move(fly));
+        else
+            first->push(std::move(fly));
+        w.Run(first);
+        const int steps = behind_late_wait ? 12 : 11;
+        w.Steps(steps - 1);
+        EXPECT_FALSE(seen.expired());
+        w.Steps(1);
+        EXPECT_TRUE(seen.expired());
+    }
 }
 
 TEST(FacadeActor, AWarpWhoseHandleGivesNoExecutorLeavesTheActorAsItIs) {

@@ -35,11 +35,13 @@ TEST(Fader, OverlappingHidesOfOneClassTheNewestLiveOneDecides) {
     EXPECT_DOUBLE_EQ(PortWorld::Opacity(*actor), 0.0);
     EXPECT_TRUE(w.port().is_actor_busy(1));
     older.reset();
-    // Back to 1.0 over 0.25 s: 14 steps short of it, gone after 15.
+    // Back to 1.0 over 0.25 s: 14 steps short of it, there after 15.
     w.Steps(14);
     EXPECT_NEAR(PortWorld::Opacity(*actor), 14.0 / 15.0, 1e-9);
     EXPECT_FALSE(w.port().is_actor_busy(1));
-    w.Steps(3);
+    w.Steps(1);
+    EXPECT_NEAR(PortWorld::Opacity(*actor), 1.0, 1e-9);
+    w.Steps(2);
     EXPECT_EQ(actor->fader, nullptr);
 }
 
@@ -118,6 +120,62 @@ TEST(Fader, AShowOfClassMinusTwoBeatsHidesOfTheHigherClasses) {
                               -2));
     EXPECT_DOUBLE_EQ(PortWorld::Opacity(*actor), 1.0);
     EXPECT_FALSE(w.port().is_actor_busy(1));
+}
+
+// The first request's fade-back timing becomes the fader's on the first
+// step: from then on the hide of default timing fades over its 0.5 s, and
+// once the hide is over the actor comes back over them.
+TEST(Fader, TheFirstRequestsFadeBackTimingBecomesTheFadersAtItsFirstStep) {
+    PortWorld w;
+    const auto actor = w.Add(1, 1);
+    ASSERT_NE(actor, nullptr);
+    auto handle = Handle();
+    w.Run(w.port().hide_actor(1, handle, kDefault, fade_timing_t::seconds(0.5), 0, 0.0));
+    // The first step at class 0's 0.15 s, the next two at 0.5 s.
+    w.Steps(3);
+    EXPECT_NEAR(PortWorld::Opacity(*actor), 1.0 - kStep / 0.15 - 2.0 * kStep / 0.5, 1e-9);
+    w.Steps(30);
+    ASSERT_DOUBLE_EQ(PortWorld::Opacity(*actor), 0.0);
+    handle.reset();
+    w.Steps(6);
+    EXPECT_NEAR(PortWorld::Opacity(*actor), 0.1 / 0.5, 1e-9);
+}
+
+// Adding drops expired requests from the back, the busy test from the
+// front; an expired request behind a live one stays until then.
+TEST(Fader, ExpiredRequestsLeaveFromTheBackOnAddingAndFromTheFrontOnLooking) {
+    PortWorld w;
+    const auto actor = w.Add(1, 1);
+    ASSERT_NE(actor, nullptr);
+    auto first = Handle();
+    auto last = Handle();
+    w.Run(w.port().hide_actor(1, first, kDefault, kDefault, 0, 0.0));
+    w.Run(w.port().hide_actor(1, last, kDefault, kDefault, 1, 0.0));
+    ASSERT_NE(actor->fader, nullptr);
+    last.reset();
+    w.Steps(1);
+    EXPECT_EQ(actor->fader->requests().size(), 2u);
+    // A show of class 0 goes in front of the class-0 hide; the expired
+    // class-1 hide at the back goes.
+    auto show = Handle();
+    w.Run(w.port().show_actor(1, show, kDefault, kDefault, 0));
+    EXPECT_EQ(actor->fader->requests().size(), 2u);
+    EXPECT_FALSE(w.port().is_actor_busy(1));
+    // A class -1 hide goes first; the class-0 hide that expires behind the
+    // live ones stays. Looking drops expired requests from the front only:
+    // when the class -1 hide goes the show decides with the expired hide
+    // still behind it, and when the show goes both leave.
+    auto slow = Handle();
+    w.Run(w.port().hide_actor(1, slow, kDefault, kDefault, -1, 0.5));
+    first.reset();
+    EXPECT_TRUE(w.port().is_actor_busy(1));
+    EXPECT_EQ(actor->fader->requests().size(), 3u);
+    slow.reset();
+    EXPECT_FALSE(w.port().is_actor_busy(1));
+    EXPECT_EQ(actor->fader->requests().size(), 2u);
+    show.reset();
+    EXPECT_FALSE(w.port().is_actor_busy(1));
+    EXPECT_TRUE(actor->fader->requests().empty());
 }
 
 TEST(Fader, PausedStepsDoNotFade) {

@@ -12,6 +12,7 @@
 #include "core/holders.h"
 #include "port_world.h"
 #include "puppet/puppet.h"
+#include "support/log_capture.h"
 
 namespace pres_cb_test {
 
@@ -19,7 +20,7 @@ using namespace port_testing;
 
 using unit_set = std::shared_ptr<const std::set<unit_t>>;
 
-TEST(PresentationCallbacks, AnEmptyMarkerSetUnmarksEveryActor) {
+TEST(PresentationCallbacks, AnEmptyMarkerSetUnmarksAndRefreshesEveryActor) {
     PortWorld w;
     const auto one = w.Add(1, 1);
     const auto two = w.Add(2, 1, {5, 4});
@@ -27,9 +28,12 @@ TEST(PresentationCallbacks, AnEmptyMarkerSetUnmarksEveryActor) {
     ASSERT_NE(two, nullptr);
     one->marker.marked = true;
     two->marker.marked = true;
+    testing_support::log_capture log;
     w.Run(w.port().set_markers(std::make_shared<const std::set<unit_t>>()));
     EXPECT_FALSE(one->marker.marked);
     EXPECT_FALSE(two->marker.marked);
+    // The marks' own refresh is not drawn yet: its trace says it was asked.
+    EXPECT_TRUE(log.has("actors: marker refresh does nothing yet")) << log.text();
 }
 
 TEST(PresentationCallbacks, SetMarkersMarksExactlyTheUnitsOfTheSet) {
