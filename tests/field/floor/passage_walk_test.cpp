@@ -286,12 +286,13 @@ TEST(PassageWalk, ScatteredFloorsGiveTheRecordsOfThePlainWalk) {
     EXPECT_GE(built, 40);
 }
 
-// A ladder whose records hold more cells than the walk records before it
-// counts (a sixteenth of its bound) is counted first and then recorded
-// whole: still the records of the plain walk.
+// A ladder whose records (duplicates included) hold more cells than the
+// walk records before it counts, 2^18, a sixteenth of its bound: the walk
+// stops, counts the layout and records it again from the start, and still
+// gives the records of the plain walk.
 TEST(PassageWalk, ABigLadderIsCountedThenRecordedWhole) {
     kit_floor kit;
-    ASSERT_TRUE(kit.build(ladder(20, 2)));
+    ASSERT_TRUE(kit.build(ladder(19, 2)));
     std::size_t recorded = 0;
     expect_reference_passages(kit.impl(), &recorded);
     EXPECT_GT(recorded, std::size_t{1} << 18);
