@@ -15,6 +15,10 @@
 // table's entry for the line's kind) takes the speaker's clock over and is
 // itself never answered.
 //
+// The clock and the queue belong to one battle, not to the process: a
+// battle's waiting lines end with it, and the next battle starts with every
+// speaker free (mended: a process-wide queue outlived its battle's core).
+//
 // Times are seconds of the clock handed in (the program's high-resolution
 // clock). Frame thread only.
 

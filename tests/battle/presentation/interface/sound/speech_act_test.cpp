@@ -118,12 +118,14 @@ TEST_F(SpeechAct, TheFirstVoiceAndTheAnsweredReactionFollowTheSpeakerClock) {
     const double first = run_time(report, "show_result");
     const double reaction = run_time(report, "speak");
     ASSERT_GE(first, 0.0) << report;
-    ASSERT_GT(reaction, first + 0.25) << report;
-    // The hero's kind 5 is immediate: said when its node runs. The enemy is
-    // free at the reaction (kind 2, queued): said when its node runs. The
-    // answer takes the enemy's clock, reaction + 0.25, and is said on the
-    // first step at which it has passed: the steps are 1/64 s, so exactly
-    // then.
+    ASSERT_GT(reaction, first) << report;
+    ASSERT_LT(reaction, first + 0.25) << report;
+    // The hero's kind 5 is immediate: said when its node runs, which moves
+    // the hero's clock to first + 0.25. The enemy is free at the reaction
+    // (kind 2, queued): said when its node runs. The answer sets the hero's
+    // clock to the enemy's, reaction + 0.25 (later than the hero's own), and
+    // is said on the first step at which it has passed: the steps are 1/64
+    // s, so exactly then.
     const std::vector<sound_double_t::voiced_t> expected = {
         {kHero, 5, first}, {kEnemy, 2, reaction}, {kHero, 2, reaction + 0.25}};
     const std::vector<sound_double_t::voiced_t> voiced = Voiced();
