@@ -18,7 +18,7 @@
 #include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/presentation/interface/actor/port/battle_presentation_interface_actor_port_install.h"
 #include "battle/presentation/interface/camera/battle_presentation_interface_camera_install.h"
-#include "battle/presentation/interface/sound/battle_presentation_interface_sound_install.h"
+#include "battle/presentation/interface/speech/battle_presentation_interface_speech_install.h"
 #include "core/core_install.h"
 #include "core/process_body.h"
 #include "effect/api/effect_api_install.h"

@@ -35,7 +35,7 @@ constexpr std::int32_t kHero = 10;
 constexpr std::int32_t kEnemy = 500;
 
 std::filesystem::path fixture_folder() {
-    return testing_support::test_source_dir() / "battle" / "presentation" / "interface" / "sound" /
+    return testing_support::test_source_dir() / "battle" / "presentation" / "interface" / "speech" /
            "fixtures";
 }
 

@@ -4,7 +4,7 @@
 // voices are heard, playing one voice line exactly, letting the layer choose
 // one line among candidates, and sound effects by name. The program's layer
 // plays through the sound-by-name layer and the voice table
-// (battle_presentation_interface_sound_install.cpp); tests hand in a double.
+// (battle_presentation_interface_speech_install.cpp); tests hand in a double.
 //
 // Frame thread only.
 

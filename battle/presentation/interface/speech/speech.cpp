@@ -1,10 +1,10 @@
-#include "battle/presentation/interface/sound/speech.h"
+#include "battle/presentation/interface/speech/speech.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "battle/presentation/interface/sound/sound_layer.h"
-#include "battle/presentation/interface/sound/speak.h"
+#include "battle/presentation/interface/speech/sound_layer.h"
+#include "battle/presentation/interface/speech/speak.h"
 #include "core/core.h"
 
 namespace tavrin::Interface {

@@ -1,8 +1,8 @@
-#include "battle/presentation/interface/sound/speak.h"
+#include "battle/presentation/interface/speech/speak.h"
 
 #include <utility>
 
-#include "battle/presentation/interface/sound/speech.h"
+#include "battle/presentation/interface/speech/speech.h"
 
 namespace tavrin::Interface {
 

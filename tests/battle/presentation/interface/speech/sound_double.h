@@ -24,7 +24,7 @@
 #include <tuple>
 #include <vector>
 
-#include "battle/presentation/interface/sound/sound_layer.h"
+#include "battle/presentation/interface/speech/sound_layer.h"
 #include "tools/screen_kit/trace_text.h"
 
 namespace sound_testing {

@@ -16,9 +16,9 @@
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/presentation/interface/port_makers.h"
-#include "battle/presentation/interface/sound/program_sound.h"
-#include "battle/presentation/interface/sound/speak.h"
-#include "battle/presentation/interface/sound/speech.h"
+#include "battle/presentation/interface/speech/program_sound.h"
+#include "battle/presentation/interface/speech/speak.h"
+#include "battle/presentation/interface/speech/speech.h"
 #include "core/driver.h"
 #include "sound_double.h"
 

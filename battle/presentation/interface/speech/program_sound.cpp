@@ -1,10 +1,10 @@
-#include "battle/presentation/interface/sound/program_sound.h"
+#include "battle/presentation/interface/speech/program_sound.h"
 
 #include <utility>
 
 #include "battle/presentation/interface/implement.h"
-#include "battle/presentation/interface/sound/sound_layer.h"
-#include "battle/presentation/interface/sound/speech.h"
+#include "battle/presentation/interface/speech/sound_layer.h"
+#include "battle/presentation/interface/speech/speech.h"
 
 namespace tavrin::Interface {
 

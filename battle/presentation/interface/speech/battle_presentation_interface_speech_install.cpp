@@ -3,15 +3,15 @@
 // the maker of every battle's sound port over it and the high-resolution
 // clock.
 
-#include "battle/presentation/interface/sound/battle_presentation_interface_sound_install.h"
+#include "battle/presentation/interface/speech/battle_presentation_interface_speech_install.h"
 
 #include <memory>
 #include <vector>
 
 #include "base/clock.h"
 #include "battle/presentation/interface/port_makers.h"
-#include "battle/presentation/interface/sound/program_sound.h"
-#include "battle/presentation/interface/sound/sound_layer.h"
+#include "battle/presentation/interface/speech/program_sound.h"
+#include "battle/presentation/interface/speech/sound_layer.h"
 #include "device/sound/sound_levels.h"
 #include "device/sound/voice_play.h"
 
