@@ -27,6 +27,8 @@ const effect_case_table_t& cases() {
         WireImpactNumbers(made);
         WireStrikeNumbers(made);
         WirePillarNumbers(made);
+        WireBurstNumbers(made);
+        WireSpawnNumbers(made);
         return made;
     }();
     return table;

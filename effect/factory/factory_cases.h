@@ -59,6 +59,8 @@ void WireSkillNumbers(effect_case_table_t& table);
 void WireImpactNumbers(effect_case_table_t& table);
 void WireStrikeNumbers(effect_case_table_t& table);
 void WirePillarNumbers(effect_case_table_t& table);
+void WireBurstNumbers(effect_case_table_t& table);
+void WireSpawnNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.
 float ScaleOr(const EffectRequest& request, float fallback);

@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "effect/catalogue/shared/pending.h"
+#include "effect/catalogue/shared/small_spawns.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/factory/factory.h"
 #include "effect/runtime/effect.h"

@@ -11,6 +11,8 @@
 
 #include "device/texture/d3d_texture.h"
 #include "effect/catalogue/blows/blows.h"
+#include "effect/catalogue/burst/burst.h"
+#include "effect/catalogue/shared/hit_bursts.h"
 #include "effect/catalogue/shared/hits.h"
 #include "effect/catalogue/shared/pending.h"
 #include "effect/catalogue/shared/spawn_billboards.h"

@@ -1,7 +1,8 @@
 // The fire numbers: 96, 142, 114 to 117 and 158 the fire shots, 110 to 113
 // the fire balls, 118 the spiralling ball, 119 and 120 the diving breaths,
 // 121 to 125 the fire bursts, 97, 126 and 143 the ground flames, 216 and
-// 462 the fire breaths.
+// 462 the fire breaths, 60 and 215 the burning fires, 527 and 528 the
+// travelling fires.
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,36 @@ EffectHandle fire_breath_fan(runtime_t& runtime, const EffectRequest& request) {
     return {};
 }
 
+// The burning fire of the colours, f = s / 6 its size factor: the SEs of
+// the row, "ef704" from s 5 on and "ef703" from s 7 on.
+template <std::uint32_t FlameColour, std::uint32_t SparkColour>
+EffectHandle burning_fire(runtime_t& runtime, const EffectRequest& request) {
+    const float s = request.scale[0];
+    const float f = s / 6.0f;
+    new efEffect::CFire(runtime, request.position, 0.45f * f, 9.0f * f, 13, FlameColour,
+                        SparkColour, true, 0.035, 1.4, 3.0f * f, 3.0f * f);
+    if constexpr (FlameColour == 0xA06464C8u) {
+        PlaySE(runtime, u"ef064", 100, 0.0);
+        PlaySE(runtime, u"ef228", 100, 0.0);
+    } else {
+        PlaySE(runtime, u"ef063", 100, 0.0);
+        PlaySE(runtime, u"ef064", 100, 0.0);
+    }
+    if (s >= 5.0f)
+        PlaySE(runtime, u"ef704", 100, 0.0);
+    if (s >= 7.0f)
+        PlaySE(runtime, u"ef703", 100, 0.0);
+    return {};
+}
+
+// The fire travelling from the position to the target in p1 seconds.
+template <std::uint32_t Colour>
+EffectHandle moving_fire(runtime_t& runtime, const EffectRequest& request) {
+    new efEffect::CMoveFire(runtime, request.position, request.target, Colour,
+                            static_cast<double>(request.param1()), request.scale[0]);
+    return {};
+}
+
 }  // namespace
 
 void WireFireNumbers(effect_case_table_t& table) {
@@ -123,6 +154,10 @@ void WireFireNumbers(effect_case_table_t& table) {
     table.wire(143, ground_flame<0xC8C85032u, 1>);
     table.wire(216, fire_breath_line);
     table.wire(462, fire_breath_fan);
+    table.wire(60, burning_fire<0xA06464C8u, 0xC83232C8u>);
+    table.wire(215, burning_fire<0xA0C85032u, 0xC8F0321Fu>);
+    table.wire(527, moving_fire<0xA0C85032u>);
+    table.wire(528, moving_fire<0x786464C8u>);
 }
 
 }  // namespace tavrin::effect

@@ -226,6 +226,7 @@ void WireHealNumbers(effect_case_table_t& table) {
     table.wire(526, healing<0xC8C83296u, 10, 6, true, true>);
     table.wire(622, healing<0xC8A050F0u, 10, 4, false, false>);
     table.wire(623, healing<0xC8A050F0u, 10, 6, true, false>);
+    table.wire(91, healing<0xC8C86496u, 9, 0, false, false>);
     table.wire(698, healing<0xC850C810u, 9, 0, false, false>);
     table.wire(523, purple_healing);
     table.wire(603, purple_healing_pillars);

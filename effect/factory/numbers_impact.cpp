@@ -1,15 +1,14 @@
 // The impact numbers: 553 the blow along the request's angle, 555 the
 // ground spark burst, 610 the orange hit flash with a downward blow of
-// half the scale, 635 the ring burst; 333, 529 the small fire bomb, 334,
-// 46 and 530 the medium one, 335 and 531 the large one, and 532-534 the
-// three tiers in the second colours, their sounds after the bomb. None
-// hands back an effect.
+// half the scale, 611 its burst form with rings, 635 the ring burst; 333,
+// 529 the small fire bomb, 334, 46 and 530 the medium one, 335 and 531 the large one, and 532-534
+// the three tiers in the second colours, their sounds after the bomb. None hands back an effect.
 
 #include <cmath>
 #include <cstdint>
 
 #include "effect/catalogue/impact/impact.h"
-#include "effect/catalogue/shared/pending.h"
+#include "effect/catalogue/shared/hit_bursts.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/factory/factory_cases.h"
 #include "effect/runtime/billboard.h"
@@ -35,6 +34,13 @@ EffectHandle ground_spark_burst(runtime_t& runtime, const EffectRequest& request
 EffectHandle orange_down_hit(runtime_t& runtime, const EffectRequest& request) {
     const float s = request.scale[0];
     SpawnOrangeHitFlash(runtime, request.position, s, 0.0f);
+    new efEffect::CDownHitEx(runtime, request.position, s * 0.5f);
+    return {};
+}
+
+EffectHandle orange_down_hit_rings(runtime_t& runtime, const EffectRequest& request) {
+    const float s = request.scale[0];
+    SpawnOrangeHitBurstRings(runtime, request.position, s, 0.0f);
     new efEffect::CDownHitEx(runtime, request.position, s * 0.5f);
     return {};
 }
@@ -95,6 +101,7 @@ void WireImpactNumbers(effect_case_table_t& table) {
     table.wire(553, dir_impact);
     table.wire(555, ground_spark_burst);
     table.wire(610, orange_down_hit);
+    table.wire(611, orange_down_hit_rings);
     table.wire(635, down_hit_ring_burst);
     table.wire(333, molotov<SpawnMolotovSmall, 0>);
     table.wire(529, molotov<SpawnMolotovSmall, 2>);

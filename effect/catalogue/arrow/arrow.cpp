@@ -12,6 +12,7 @@
 #include "device/texture/d3d_texture.h"
 #include "device/texture/graphic_guards.h"
 #include "effect/catalogue/blows/blows.h"
+#include "effect/catalogue/burst/burst.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hits.h"

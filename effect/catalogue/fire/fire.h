@@ -13,6 +13,9 @@
 //                              fire trails
 //   efEffect::CFlame           rising smoke puffs at a point
 //   efEffect::CGroundFlame     a row of flame columns, one every 0.1 s
+//   efEffect::CFire            a burning fire on the ground for 0.5 s
+//   efEffect::CMoveFire        a fire travelling along a line, trailing
+//                              smoke
 //
 // Flying fire is a private billboard (never registered, no texture) that
 // the effect steps itself by its masked dt and deletes with itself; a
@@ -208,6 +211,65 @@ public:
     std::uint32_t colour;
 };
 
+// A fire burning on the ground for half a second: a flame puff every
+// 0.01 s (SpawnFlameSmoke: 0.6 s, flame size × 0.8..1.2, spread 5), a
+// hopping "ball_03" spark every spark period up to the spark limit (none
+// for period 0), and with a ring size above 0 a ground ring and a flared,
+// turning "effect09" cylinder every 0.1 s, two of each in all. Puffs,
+// rings and cylinders in layer 3 with `lowLayer`, else 5; sparks in 5.
+// Holds "smoke_00" for its life; plays nothing.
+class CFire final : public CEffect {
+public:
+    CFire(runtime_t& runtime, const float position[3], float sparkSize, float sparkSpeed,
+          std::int32_t sparkLimit, std::uint32_t flameColour, std::uint32_t sparkColour,
+          bool lowLayer, double sparkPeriod, double sparkLifetime, float flameSize, float ringSize);
+    ~CFire() override;
+
+    // Alive while the time is below 0.5 s.
+    bool Update(double dt) override;
+
+    CResourceHolder resources;
+    float position[3];
+    float flameSize;
+    float ringSize;  // 0 or less: no rings
+    std::int32_t ringCount = 0;
+    double sparkPeriod;  // 0: no sparks
+    double sparkLifetime;
+    float sparkSize;
+    float sparkSpeed;
+    std::int32_t sparkCount = 0;
+    std::int32_t sparkLimit;
+    std::uint32_t flameColour;
+    std::uint32_t sparkColour;
+    bool lowLayer;
+};
+
+// A fire travelling from start to end over `duration`: at 0.01 s a "smoke"
+// after-image flame of 2.5 × size flying there in exactly that time
+// ("ef044", "ef064"), and every 0.025 s a smoke puff at the point it has
+// reached (SpawnSmokeBillboardAt, size × 0.8..1.2, 0.4 s). Ends in the step
+// whose puff reaches the end point. Holds "smoke_00" for its life.
+class CMoveFire final : public CEffect {
+public:
+    // Mended: a duration of 0 or below, NaN or infinite put the puffs at
+    // NaN points (0 / 0) or never let the fire arrive; such a fire arrives
+    // at once (duration 0).
+    CMoveFire(runtime_t& runtime, const float start[3], const float end[3], std::uint32_t colour,
+              double duration, float size);
+    ~CMoveFire() override;
+
+    // False in the step whose puff lies at (or past) the end point.
+    bool Update(double dt) override;
+
+    CResourceHolder resources;
+    double duration;
+    float start[3];
+    float end[3];
+    float size;
+    std::uint32_t colour;
+    bool flameMade = false;
+};
+
 }  // namespace efEffect
 
 // sqrt(4 t) below 0.25, then 1: full at a quarter of the life.
@@ -262,6 +324,15 @@ efEffect::CFireBurst* SpawnFireBurst(runtime_t& runtime, const EffectRequest& re
 // not register.
 CBillboard* SpawnFlameSmoke(runtime_t& runtime, const float position[3], std::uint32_t colour,
                             float size, float rise, double lifetime);
+// The flame's puff, of which fires are made: a "smoke_00" billboard of half
+// size s × (0.4 + 0.2 u) at a random rotation in `layer`, living `lifetime`
+// L, thrown out up to `spread` × s sideways while it brakes, rising ever
+// faster (s / L up, (5 + 3 u) s / L² more), growing to 2.4 times and fading
+// in over 0.2 and out from 0.6 of its life; its depth test and start age
+// (negative: that late) as given. Null when it does not register.
+CBillboard* SpawnFlameSmoke(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                            double lifetime, float size, bool depthTest, double startAge,
+                            float spread, std::int32_t layer);
 
 // The rectangle of `billboard` shrunk by 0.2 of its width on the left and
 // the right and 0.2 of its height at the top and the bottom.

@@ -20,53 +20,6 @@ void stand_in(runtime_t& runtime, std::string_view name, const float position[3]
 
 }  // namespace
 
-void SpawnGreySmokePuff(runtime_t& runtime, const float point[3], float) {
-    stand_in(runtime, "SpawnGreySmokePuff", point);
-}
-
-void SpawnGreySmokeBurst(runtime_t& runtime, const float point[3], float) {
-    stand_in(runtime, "SpawnGreySmokeBurst", point);
-}
-
-void SpawnOrangeHitFlash(runtime_t& runtime, const float position[3], float, float) {
-    stand_in(runtime, "SpawnOrangeHitFlash", position);
-}
-
-void SpawnBlueHitFlash(runtime_t& runtime, const float position[3], float, float) {
-    stand_in(runtime, "SpawnBlueHitFlash", position);
-}
-
-void SpawnSparkBall(runtime_t& runtime, const float position[3], float, float, float, bool, float,
-                    float, bool, std::int32_t, double) {
-    stand_in(runtime, "SpawnSparkBall", position);
-}
-
-void SpawnSparkBallSpiral(runtime_t& runtime, const float position[3], float, float, float, bool,
-                          float, float, bool, bool) {
-    stand_in(runtime, "SpawnSparkBallSpiral", position);
-}
-
-void SpawnIceSparkBall(runtime_t& runtime, const float position[3], float, float, float, bool,
-                       float, float, bool) {
-    stand_in(runtime, "SpawnIceSparkBall", position);
-}
-
-void SpawnSparkBallSmall(runtime_t& runtime, const float position[3], float, float, float) {
-    stand_in(runtime, "SpawnSparkBallSmall", position);
-}
-
-void SpawnSparkBallMedium(runtime_t& runtime, const float position[3], float, float, float) {
-    stand_in(runtime, "SpawnSparkBallMedium", position);
-}
-
-void SpawnSparkBallLarge(runtime_t& runtime, const float position[3], float, float, float) {
-    stand_in(runtime, "SpawnSparkBallLarge", position);
-}
-
-void SpawnSparkBallBlast(runtime_t& runtime, const float position[3], float) {
-    stand_in(runtime, "SpawnSparkBallBlast", position);
-}
-
 void NewUpper(runtime_t& runtime, const float position[3], float, std::uint32_t, float, bool,
               std::int32_t) {
     stand_in(runtime, "CUpper", position);

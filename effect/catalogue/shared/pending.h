@@ -15,32 +15,6 @@ namespace tavrin::effect {
 
 class runtime_t;
 
-// Grey smoke: a puff, and a longer cloud.
-void SpawnGreySmokePuff(runtime_t& runtime, const float point[3], float size);
-void SpawnGreySmokeBurst(runtime_t& runtime, const float point[3], float size);
-
-// Hit flashes turned by `angle` (radians).
-void SpawnOrangeHitFlash(runtime_t& runtime, const float position[3], float scale, float angle);
-void SpawnBlueHitFlash(runtime_t& runtime, const float position[3], float scale, float angle);
-
-// The charged spark balls; angles in degrees, 3.4028235e38 for none.
-void SpawnSparkBall(runtime_t& runtime, const float position[3], float size, float angle,
-                    float mirror, bool extraSounds, float trailFactor, float lightning, bool rings,
-                    std::int32_t element, double delay);
-void SpawnSparkBallSpiral(runtime_t& runtime, const float position[3], float size, float angle,
-                          float mirror, bool extraSounds, float trailFactor, float spiralRadius,
-                          bool rings, bool blueVariant);
-void SpawnIceSparkBall(runtime_t& runtime, const float position[3], float size, float angle,
-                       float mirror, bool extraSounds, float trailFactor, float iceShards,
-                       bool rings);
-void SpawnSparkBallSmall(runtime_t& runtime, const float position[3], float size, float angle,
-                         float mirror);
-void SpawnSparkBallMedium(runtime_t& runtime, const float position[3], float size, float angle,
-                          float mirror);
-void SpawnSparkBallLarge(runtime_t& runtime, const float position[3], float size, float angle,
-                         float mirror);
-void SpawnSparkBallBlast(runtime_t& runtime, const float position[3], float size);
-
 // In place of constructing efEffect::CUpper: the rising pillar.
 void NewUpper(runtime_t& runtime, const float position[3], float radius, std::uint32_t colour,
               float heightScale, bool playSounds, std::int32_t drawLayer);

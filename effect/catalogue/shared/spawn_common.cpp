@@ -53,4 +53,20 @@ std::array<float, 4> colour_floats(std::uint32_t argb) {
     return rgba;
 }
 
+namespace {
+
+// x in [0, 1] (NaN 0) back to a byte: trunc(x × 255 + 0.5).
+std::uint32_t rounded_byte(float x) {
+    const float held = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+    return static_cast<std::uint32_t>(held * 255.0f + 0.5f);
+}
+
+}  // namespace
+
+std::uint32_t alpha_times(std::uint32_t argb, float factor) {
+    const std::array<float, 4> c = colour_floats(argb);
+    return rounded_byte(c[3] * factor) << 24 | rounded_byte(c[0]) << 16 | rounded_byte(c[1]) << 8 |
+           rounded_byte(c[2]);
+}
+
 }  // namespace tavrin::effect::spawn

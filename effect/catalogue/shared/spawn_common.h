@@ -62,6 +62,10 @@ void set_envelope(BillboardTrack<1>& track, float rise, float fall);
 // A colour's channels as a colour track takes them: byte / 255.
 std::array<float, 4> colour_floats(std::uint32_t argb);
 
+// The colour with its alpha times `factor`: every channel as byte / 255
+// held to [0, 1], back to bytes as trunc(x × 255 + 0.5).
+std::uint32_t alpha_times(std::uint32_t argb, float factor);
+
 // The colour with its alpha halved: (colour >> 1) & 0x7F000000, RGB kept.
 inline std::uint32_t half_alpha(std::uint32_t argb) {
     return ((argb >> 1) & 0x7F000000u) | (argb & 0x00FFFFFFu);

@@ -3,9 +3,9 @@
 #include <cfloat>
 #include <cmath>
 
+#include "effect/catalogue/burst/burst.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/hits.h"
-#include "effect/catalogue/shared/pending.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"

@@ -23,9 +23,9 @@ class EffectFactoryDefault : public factory_testing::factory_test,
 class EffectFactoryDispatch : public factory_testing::factory_test {};
 
 // Every number that takes the default: out of range both ways, the three
-// fixed ones, and a number in range whose case is not built yet.
+// fixed ones.
 INSTANTIATE_TEST_SUITE_P(Numbers, EffectFactoryDefault,
-                         ::testing::Values(0, -1, 734, 106, 108, 109, INT32_MIN, INT32_MAX, 2));
+                         ::testing::Values(0, -1, 734, 106, 108, 109, INT32_MIN, INT32_MAX));
 
 TEST_P(EffectFactoryDefault, MakesOneSmokeSourceAtThePositionWithTheScaleAndHandsBackNothing) {
     EffectRequest request;
@@ -87,7 +87,7 @@ TEST_F(EffectFactoryDispatch, TheWiredNumbersHaveCasesAndTheFixedDefaultsDoNot) 
     for (std::int32_t n :
          {234, 235, 236, 247, 262, 263, 377, 704, 705, 706, 707, 708, 709, 710, 711, 712})
         EXPECT_TRUE(HasEffectCase(n)) << n;
-    for (std::int32_t n : {0, 2, 106, 108, 109, 703, 717, 733, 734})
+    for (std::int32_t n : {0, 106, 108, 109, 703, 734})
         EXPECT_FALSE(HasEffectCase(n)) << n;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/ports.h"
 #include "device/effect_runtime_port.h"
+#include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/markers.h"
 #include "effect/factory/effect_factory_install.h"
 #include "effect/factory/factory.h"
@@ -159,7 +160,10 @@ TEST_F(EffectFactoryPort, SpawnsByNameReachTheSpawnersAndRefuseOtherNames) {
     EXPECT_TRUE(service.spawn_named("SpawnElementSparkleRing", args));
     EXPECT_EQ(keyed("ball_02").size(), 30u);
     EXPECT_TRUE(service.spawn_named("SpawnGreySmoke", args));
-    EXPECT_EQ(effects_of<efEffect::CSmokeTest>().size(), 1u);
+    EXPECT_EQ(effects_of<efEffect::CSmoke>().size(), 1u);
+    EXPECT_TRUE(service.spawn_named("SpawnGreySmokePuff", args));
+    EXPECT_EQ(keyed("smoke").size(), 2u);
+    EXPECT_TRUE(effects_of<efEffect::CSmokeTest>().empty());
     testing_support::log_capture log;
     EXPECT_FALSE(service.spawn_named("SpawnNothing", args));
     EXPECT_FALSE(service.spawn_named("SpawnNothing", args));

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "effect/aliases.h"
+#include "effect/catalogue/shared/emitters.h"
+#include "effect/catalogue/shared/hit_bursts.h"
 #include "effect/catalogue/shared/markers.h"
 #include "effect/catalogue/shared/pending.h"
 #include "effect/factory/factory.h"
@@ -49,36 +51,9 @@ struct call_t {
 
 // One call per caller's form, the values as the caller passes them.
 const call_t kCalls[] = {
-    // Actors and puppets: a dust puff (position, size).
-    {"SpawnGreySmokePuff", [](runtime_t& rt, const float* p) { SpawnGreySmokePuff(rt, p, 1.5f); }},
-    // Puppets' grey smoke.
-    {"SpawnGreySmokeBurst", [](runtime_t& rt, const float* p) { SpawnGreySmoke(rt, p, 2.0f); }},
     // The evasion aura's ring (point, radius, spark size).
     {"SpawnSparkleRingWhite",
      [](runtime_t& rt, const float* p) { SpawnSparkleRingWhite(rt, p, 1.2f, 0.6f); }},
-    // An arrow's arrival: flag 1 (extra sounds), half size 3 s, no angles,
-    // 3.0 (trail), 6 s (lightning), 1 (rings), element 4, no delay.
-    {"SpawnSparkBall",
-     [](runtime_t& rt, const float* p) {
-         const float s = 1.0f;
-         SpawnSparkBall(rt, p, 3.0f * s, FLT_MAX, FLT_MAX, true, 3.0f, 6.0f * s, true, 4, 0.0);
-     }},
-    {"SpawnSparkBallSpiral",
-     [](runtime_t& rt, const float* p) {
-         SpawnSparkBallSpiral(rt, p, 1.0f, 45.0f, 1.0f, true, 1.4f, 1.5f, false, false);
-     }},
-    {"SpawnIceSparkBall",
-     [](runtime_t& rt, const float* p) {
-         SpawnIceSparkBall(rt, p, 1.0f, 45.0f, -1.0f, false, 1.0f, 0.5f, true);
-     }},
-    {"SpawnSparkBallSmall",
-     [](runtime_t& rt, const float* p) { SpawnSparkBallSmall(rt, p, 1.0f, 0.0f, 1.0f); }},
-    {"SpawnSparkBallMedium",
-     [](runtime_t& rt, const float* p) { SpawnSparkBallMedium(rt, p, 1.0f, 0.0f, 1.0f); }},
-    {"SpawnSparkBallLarge",
-     [](runtime_t& rt, const float* p) { SpawnSparkBallLarge(rt, p, 1.0f, 0.0f, 1.0f); }},
-    {"SpawnSparkBallBlast",
-     [](runtime_t& rt, const float* p) { SpawnSparkBallBlast(rt, p, 1.0f); }},
     // A strong ground flame's column: colour 0xC8C85032, factor 1.0 (height
     // scale), sounds off, value 5 (draw layer), size 1.2 s (radius).
     {"CUpper",
@@ -95,10 +70,6 @@ const call_t kCalls[] = {
      [](runtime_t& rt, const float* p) { SpawnBallSparkle(rt, p, 1.8f, 0x78C86496u, 5, 0.3); }},
     // An arrow's leaves: 5 s.
     {"SpawnMapleHit", [](runtime_t& rt, const float* p) { SpawnMapleLeafImpact(rt, p, 5.0f); }},
-    {"SpawnOrangeHitFlash",
-     [](runtime_t& rt, const float* p) { SpawnOrangeHitFlash(rt, p, 1.0f, 0.5f); }},
-    {"SpawnBlueHitFlash",
-     [](runtime_t& rt, const float* p) { SpawnBlueHitFlash(rt, p, 1.0f, -0.5f); }},
 };
 
 class EffectFactoryNames : public factory_testing::factory_test {};
@@ -122,6 +93,23 @@ TEST_F(EffectFactoryNames, EachStandInMarksItsSpotAndNotesItsNameOnce) {
         EXPECT_NE(text.find(note), std::string::npos) << c.note;
         EXPECT_EQ(text.find(note), text.rfind(note)) << c.note;
     }
+}
+
+// The grey smoke and the hit flashes reach their bodies: no stand-in's
+// mark, no note; the puff's smoke, the cloud, the flashes' rings.
+TEST_F(EffectFactoryNames, GreySmokeAndHitFlashesReachTheirBodies) {
+    const float p[3] = {3.0f, 0.5f, -2.0f};
+    testing_support::log_capture log;
+    // Actors and puppets: a dust puff (position, size); puppets' grey smoke.
+    SpawnGreySmokePuff(runtime, p, 1.5f);
+    EXPECT_EQ(keyed("smoke").size(), 2u);
+    SpawnGreySmoke(runtime, p, 2.0f);
+    EXPECT_EQ(effects_of<efEffect::CSmoke>().size(), 1u);
+    SpawnOrangeHitFlash(runtime, p, 1.0f, 0.5f);
+    SpawnBlueHitFlash(runtime, p, 1.0f, -0.5f);
+    EXPECT_EQ(keyed("circle_30").size(), 2u);
+    EXPECT_TRUE(effects_of<efEffect::CSmokeTest>().empty());
+    EXPECT_EQ(log.text().find("pending: "), std::string::npos);
 }
 
 // The helpers' own names reach them unchanged.

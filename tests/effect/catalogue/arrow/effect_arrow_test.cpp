@@ -149,7 +149,8 @@ TEST_F(EffectArrow, ChargedArrivesQuietly) {
 }
 
 // The arrival of a plain shot by impact level; the leaf flag adds leaves
-// only to an impact; the arrival burst replaces composition and leaves.
+// only to an impact; the arrival burst (a charged spark ball, whose
+// sounds of the moment start) replaces composition and leaves.
 TEST_F(EffectArrow, ArrivalCompositions) {
     struct row_t {
         std::int32_t impact;
@@ -157,7 +158,7 @@ TEST_F(EffectArrow, ArrivalCompositions) {
         std::uint8_t leaf;
         std::vector<std::u16string> sounds;
         std::size_t explodes;
-        std::size_t standIns;  // the spark ball's or the leaves' stand-in
+        std::size_t standIns;  // the leaves' stand-in
     };
     const std::vector<row_t> rows{
         {0, 0, 0, {}, 0, 0},
@@ -166,8 +167,8 @@ TEST_F(EffectArrow, ArrivalCompositions) {
         {2, 0, 0, {u"sb023", u"ef060"}, 1, 0},
         {3, 0, 0, {u"sb023", u"ef060", u"ef803"}, 1, 0},
         {2, 0, 1, {u"sb023", u"ef060"}, 1, 1},
-        {3, 1, 1, {}, 0, 1},
-        {0, 1, 0, {}, 0, 1},
+        {3, 1, 1, {u"ef909", u"ef933", u"ef082"}, 0, 0},
+        {0, 1, 0, {u"ef909", u"ef933", u"ef082"}, 0, 0},
     };
     for (const row_t& row : rows) {
         CArrow* const a = arrow(0.0f, 0.0f, 0, row.impact, 0, 0.2);
@@ -198,7 +199,11 @@ TEST_F(EffectArrow, ArrivalCompositions) {
         }
         EXPECT_EQ(effects_of<efEffect::CSmokeTest>().size(), row.standIns)
             << row.impact << " " << int(row.burst) << int(row.leaf);
-        if (row.impact == 0 || row.burst != 0) {
+        if (row.burst != 0) {
+            // The spark ball's two flashes, and no composition.
+            EXPECT_EQ(keyed("hit1").size(), 2u) << row.impact;
+            EXPECT_TRUE(keyed("circle_30").empty()) << row.impact;
+        } else if (row.impact == 0) {
             EXPECT_EQ(all_billboards().size(), billboards_before) << row.impact;
         }
         // Once only.

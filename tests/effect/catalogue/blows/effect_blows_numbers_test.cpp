@@ -213,9 +213,10 @@ TEST_F(EffectBlowsNumbers, ThrustsTakeTheirDirections) {
     EXPECT_EQ(keyed("ice_01").size(), 12u);
 }
 
-// 144: the spiral of spark balls (its stand-in marks the spot), the poison
-// streaks, a thrust of half the scale along (a, 0, 0), and the marker of
-// 0.6 s from the request's time, facing a, of the scale, handed back.
+// 144: the spiral of spark balls (its streak's three quads beside the
+// spray's 24), the poison streaks, a thrust of half the scale along (a, 0,
+// 0), and the marker of 0.6 s from the request's time, facing a, of the
+// scale, handed back; no stand-in marks the spot.
 TEST_F(EffectBlowsNumbers, TheMarkedThrustHandsBackItsMarker) {
     EffectRequest request = request_of(144);
     request.time = -0.25;
@@ -227,8 +228,8 @@ TEST_F(EffectBlowsNumbers, TheMarkedThrustHandsBackItsMarker) {
     EXPECT_EQ(flare->holder->time, -0.25);
     EXPECT_FLOAT_EQ(flare->holder->base.size[0], 2.8f);
     EXPECT_FLOAT_EQ(flare->holder->base.pivot[0], -0.6f * 0.6f);
-    EXPECT_EQ(effects_of<efEffect::CSmokeTest>().size(), 1u);
-    EXPECT_EQ(keyed("spark_ball").size(), 24u);
+    EXPECT_EQ(effects_of<efEffect::CSmokeTest>().size(), 0u);
+    EXPECT_EQ(keyed("spark_ball").size(), 24u + 3u);
     const std::vector<efEffect::CHitThrust2*> thrusts = effects_of<efEffect::CHitThrust2>();
     ASSERT_EQ(thrusts.size(), 1u);
     EXPECT_FLOAT_EQ(thrusts[0]->direction[0], 0.6f);
@@ -236,7 +237,7 @@ TEST_F(EffectBlowsNumbers, TheMarkedThrustHandsBackItsMarker) {
 }
 
 // The rotating hits: 549 of size 9; 546 of size 15, blue; 84 of the scale,
-// blue, with eight blue flashes (their stand-ins mark eight spots); 551
+// blue, with eight blue hit flashes (a ring each, no stand-in's mark); 551
 // with two dash cones along (sin a, 0, cos a) 0.05 s late; 554 with four.
 TEST_F(EffectBlowsNumbers, RotatingHitsTakeTheirSizesAndCones) {
     struct row_t {
@@ -248,7 +249,7 @@ TEST_F(EffectBlowsNumbers, RotatingHitsTakeTheirSizesAndCones) {
     };
     const row_t rows[] = {{549, 9.0f, 0xC8C83232u, 0, 0},
                           {546, 15.0f, 0xC86464C8u, 0, 0},
-                          {84, 2.0f, 0xC86464C8u, 0, 8},
+                          {84, 2.0f, 0xC86464C8u, 0, 0},
                           {551, 9.0f, 0xC8C83232u, 2, 0},
                           {554, 12.0f, 0xC8C83232u, 4, 0}};
     for (const row_t& row : rows) {
@@ -260,6 +261,9 @@ TEST_F(EffectBlowsNumbers, RotatingHitsTakeTheirSizesAndCones) {
         EXPECT_EQ(hits[0]->lifetime, 0.3) << row.number;
         EXPECT_EQ(models_of("effect06").size(), row.cones) << row.number;
         EXPECT_EQ(effects_of<efEffect::CSmokeTest>().size(), row.marks) << row.number;
+        if (row.number == 84) {
+            EXPECT_EQ(keyed("circle_30").size(), 8u);
+        }
         if (row.number == 551) {
             for (CEffectModel* c : models_of("effect06")) {
                 EXPECT_FLOAT_EQ(c->axis[0], std::sin(0.6f));

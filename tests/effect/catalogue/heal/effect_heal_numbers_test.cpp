@@ -282,6 +282,7 @@ TEST_F(EffectHealNumbers, HealingRows) {
         {520, 1.0f, 0x6464C8u, 0xC8, 6, 3.6f, true},  {526, 1.0f, 0xC83296u, 0xC8, 6, 3.6f, true},
         {622, 1.0f, 0xA050F0u, 0xC8, 4, 0.0f, false}, {623, 1.0f, 0xA050F0u, 0xC8, 6, 3.6f, false},
         {698, 0.9f, 0x50C810u, 0xC8, 0, 0.0f, false}, {523, 1.0f, 0x643296u, 0xC8, 6, 3.6f, true},
+        {91, 0.9f, 0xC86496u, 0xC8, 0, 0.0f, false},
     };
     for (const row_t& row : rows) {
         EffectRequest request = request_of(row.number);

@@ -8,30 +8,12 @@
 // stored. HEAL_TRACE_OUT names a folder to write fresh traces to, for a
 // look before they are stored.
 
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
 #include <gtest/gtest.h>
 
-#include "device/effect_request.h"
 #include "device/owner_fixture.h"
 #include "effect/catalogue/heal/heal_goldens.h"
-#include "support/source_tree.h"
-#include "tools/screen_kit/effect_request_run.h"
-#include "tools/screen_kit/frame_driver.h"
 
 namespace effect_heal_trace_test {
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class EffectHealTrace : public device_testing::OwnerTest {
 protected:
@@ -42,32 +24,13 @@ protected:
 };
 
 TEST_F(EffectHealTrace, EveryNumberOnSeedOneTwoThreeFourMatchesItsGolden) {
-    for (const heal_goldens::golden_t& row : heal_goldens::kHealGoldens) {
-        const std::string trace = screen_kit::trace_effect_request(
-            heal_goldens::request_of(row), heal_goldens::golden_options(row), nullptr);
-        const std::string name = heal_goldens::trace_name(row);
-        if (const char* out = std::getenv("HEAL_TRACE_OUT"))
-            std::ofstream(std::filesystem::path(out) / name, std::ios::binary) << trace;
-        const std::string golden =
-            read_text(testing_support::test_source_dir() / "effect/catalogue/heal/fixtures" / name);
-        if (golden.empty()) {
-            ADD_FAILURE() << "no golden " << name;
-            continue;
-        }
-        EXPECT_EQ(trace, golden) << name;
-    }
+    trace_goldens::expect_goldens(heal_goldens::kHealGoldens, "effect/catalogue/heal/fixtures",
+                                  "HEAL_TRACE_OUT");
 }
 
 // A rerun gives the same trace, over more steps too.
 TEST_F(EffectHealTrace, RerunsAreAlike) {
-    for (const heal_goldens::golden_t& row : heal_goldens::kHealGoldens) {
-        screen_kit::driver_options_t options = heal_goldens::golden_options(row);
-        options.steps = 40;
-        const tavrin::effect::EffectRequest request = heal_goldens::request_of(row);
-        EXPECT_EQ(screen_kit::trace_effect_request(request, options, nullptr),
-                  screen_kit::trace_effect_request(request, options, nullptr))
-            << row.number;
-    }
+    trace_goldens::expect_reruns_alike(heal_goldens::kHealGoldens);
 }
 
 }  // namespace effect_heal_trace_test

@@ -9,53 +9,25 @@
 // first flash step; the healing spirals (22, 523) make their first spiral
 // steps and the streaks and sparks (691) are traced as they are made.
 
-#include <cstdint>
-#include <string>
-
-#include "device/effect_request.h"
-#include "tools/screen_kit/frame_driver.h"
+#include "effect/catalogue/shared/trace_goldens.h"
 
 namespace heal_goldens {
 
-struct golden_t {
-    std::int32_t number;
-    std::int32_t variant;
-    float param1;
-    float param2;
-    std::int32_t steps;
-};
+using trace_goldens::golden_t;
 
 // As the checker (fixtures/check_heal_traces.py) lists them.
 inline constexpr golden_t kHealGoldens[] = {
-    {7, 0, 0.0f, 0.0f, 4},    {10, 0, 0.0f, 0.0f, 4},   {22, 0, 2.0f, 0.0f, 3},
-    {213, 0, 0.0f, 0.0f, 26}, {214, 0, 0.0f, 0.0f, 26}, {281, 0, 0.0f, 0.0f, 8},
-    {348, 0, 2.0f, 0.0f, 44}, {372, 0, 0.0f, 1.0f, 4},  {523, 0, 0.0f, 0.0f, 3},
-    {666, 1, 1.0f, 0.0f, 26}, {691, 0, 1.0f, 0.0f, 1},
+    {.number = 7, .position = {1.0f, 2.0f, 3.0f}, .steps = 4},
+    {.number = 10, .position = {1.0f, 2.0f, 3.0f}, .steps = 4},
+    {.number = 22, .position = {1.0f, 2.0f, 3.0f}, .param1 = 2.0f, .steps = 3},
+    {.number = 213, .position = {1.0f, 2.0f, 3.0f}, .steps = 26},
+    {.number = 214, .position = {1.0f, 2.0f, 3.0f}, .steps = 26},
+    {.number = 281, .position = {1.0f, 2.0f, 3.0f}, .steps = 8},
+    {.number = 348, .position = {1.0f, 2.0f, 3.0f}, .param1 = 2.0f, .steps = 44},
+    {.number = 372, .position = {1.0f, 2.0f, 3.0f}, .param2 = 1.0f, .steps = 4},
+    {.number = 523, .position = {1.0f, 2.0f, 3.0f}, .steps = 3},
+    {.number = 666, .position = {1.0f, 2.0f, 3.0f}, .variant = 1, .param1 = 1.0f, .steps = 26},
+    {.number = 691, .position = {1.0f, 2.0f, 3.0f}, .param1 = 1.0f, .steps = 1},
 };
-
-inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
-    tavrin::effect::EffectRequest request;
-    request.number = row.number;
-    request.position[0] = 1.0f;
-    request.position[1] = 2.0f;
-    request.position[2] = 3.0f;
-    request.scale[0] = 1.0f;
-    request.variant = row.variant;
-    request.set_param1(row.param1);
-    request.param2 = row.param2;
-    return request;
-}
-
-inline screen_kit::driver_options_t golden_options(const golden_t& row) {
-    screen_kit::driver_options_t options;
-    options.steps = row.steps;
-    options.dt = 1.0 / 60.0;
-    options.seed = RandomState128{1u, 2u, 3u, 4u};
-    return options;
-}
-
-inline std::string trace_name(const golden_t& row) {
-    return "effect_trace_" + std::to_string(row.number) + "_seed_1_2_3_4.trace";
-}
 
 }  // namespace heal_goldens

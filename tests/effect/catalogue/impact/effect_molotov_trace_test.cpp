@@ -10,30 +10,12 @@
 // (fixtures/check_impact_traces.py). IMPACT_TRACE_OUT names a folder to
 // write fresh traces to, for a look before they are stored.
 
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
 #include <gtest/gtest.h>
 
-#include "device/effect_request.h"
 #include "device/owner_fixture.h"
 #include "effect/catalogue/impact/impact_goldens.h"
-#include "support/source_tree.h"
-#include "tools/screen_kit/effect_request_run.h"
-#include "tools/screen_kit/frame_driver.h"
 
 namespace effect_molotov_trace_test {
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class EffectMolotovTrace : public device_testing::OwnerTest {
 protected:
@@ -44,32 +26,13 @@ protected:
 };
 
 TEST_F(EffectMolotovTrace, EveryNumberOnSeedOneTwoThreeFourMatchesItsGolden) {
-    for (const impact_goldens::golden_t& row : impact_goldens::kMolotovGoldens) {
-        const std::string trace = screen_kit::trace_effect_request(
-            impact_goldens::request_of(row), impact_goldens::golden_options(row), nullptr);
-        const std::string name = impact_goldens::trace_name(row);
-        if (const char* out = std::getenv("IMPACT_TRACE_OUT"))
-            std::ofstream(std::filesystem::path(out) / name, std::ios::binary) << trace;
-        const std::string golden = read_text(testing_support::test_source_dir() /
-                                             "effect/catalogue/impact/fixtures" / name);
-        if (golden.empty()) {
-            ADD_FAILURE() << "no golden " << name;
-            continue;
-        }
-        EXPECT_EQ(trace, golden) << name;
-    }
+    trace_goldens::expect_goldens(impact_goldens::kMolotovGoldens,
+                                  "effect/catalogue/impact/fixtures", "IMPACT_TRACE_OUT");
 }
 
 // A rerun gives the same trace, over more steps too.
 TEST_F(EffectMolotovTrace, RerunsAreAlike) {
-    for (const impact_goldens::golden_t& row : impact_goldens::kMolotovGoldens) {
-        screen_kit::driver_options_t options = impact_goldens::golden_options(row);
-        options.steps = 40;
-        const tavrin::effect::EffectRequest request = impact_goldens::request_of(row);
-        EXPECT_EQ(screen_kit::trace_effect_request(request, options, nullptr),
-                  screen_kit::trace_effect_request(request, options, nullptr))
-            << row.number;
-    }
+    trace_goldens::expect_reruns_alike(impact_goldens::kMolotovGoldens);
 }
 
 }  // namespace effect_molotov_trace_test

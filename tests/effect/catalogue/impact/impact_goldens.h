@@ -5,60 +5,28 @@
 // the blow along a direction (its first tube and two cones); one for the
 // ground spark burst (every first update has no time, so the trace holds
 // what the spawn made); none for the ring burst, whose spawn alone makes
-// some nine hundred pieces; four for 610 (the streaks of a blow of size 3,
-// before the hit flash's stand-in puffs at 0.06 s); twelve for the fire
-// bombs (their first flame at 0.18 s).
+// some nine hundred pieces; four for 610 (the orange hit flash and the
+// streaks of a blow of size 3); twelve for the fire bombs (their first
+// flame at 0.18 s).
 
-#include <cstdint>
-#include <string>
-
-#include "device/effect_request.h"
-#include "tools/screen_kit/frame_driver.h"
+#include "effect/catalogue/shared/trace_goldens.h"
 
 namespace impact_goldens {
 
-struct golden_t {
-    std::int32_t number;
-    float position[3];
-    float angle;
-    float scale;
-    std::int32_t steps;
-};
+using trace_goldens::golden_t;
 
 // As the checker (fixtures/check_impact_traces.py) lists them.
 inline constexpr golden_t kDownHitGoldens[] = {
-    {553, {1.0f, 0.0f, 2.0f}, 0.5f, 3.0f, 8},
-    {555, {0.0f, 0.0f, 0.0f}, 0.0f, 2.0f, 1},
-    {610, {0.0f, 0.0f, 0.0f}, 0.0f, 6.0f, 4},
-    {635, {0.0f, 0.0f, 0.0f}, 0.0f, 1.0f, 0},
+    {.number = 553, .position = {1.0f, 0.0f, 2.0f}, .angle = 0.5f, .scale = 3.0f, .steps = 8},
+    {.number = 555, .scale = 2.0f, .steps = 1},
+    {.number = 610, .scale = 6.0f, .steps = 4},
+    {.number = 635, .steps = 0},
 };
 inline constexpr golden_t kMolotovGoldens[] = {
-    {333, {0.0f, 0.0f, 0.0f}, 0.0f, 2.0f, 12},
-    {335, {0.0f, 0.0f, 0.0f}, 0.0f, 2.0f, 12},
-    {532, {0.0f, 0.0f, 0.0f}, 0.0f, 1.0f, 12},
-    {534, {0.0f, 0.0f, 0.0f}, 0.0f, 1.0f, 12},
+    {.number = 333, .scale = 2.0f, .steps = 12},
+    {.number = 335, .scale = 2.0f, .steps = 12},
+    {.number = 532, .steps = 12},
+    {.number = 534, .steps = 12},
 };
-
-inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
-    tavrin::effect::EffectRequest request;
-    request.number = row.number;
-    for (int i = 0; i < 3; ++i)
-        request.position[i] = row.position[i];
-    request.rotation[0] = row.angle;
-    request.scale[0] = row.scale;
-    return request;
-}
-
-inline screen_kit::driver_options_t golden_options(const golden_t& row) {
-    screen_kit::driver_options_t options;
-    options.steps = row.steps;
-    options.dt = 1.0 / 60.0;
-    options.seed = RandomState128{1u, 2u, 3u, 4u};
-    return options;
-}
-
-inline std::string trace_name(const golden_t& row) {
-    return "effect_trace_" + std::to_string(row.number) + "_seed_1_2_3_4.trace";
-}
 
 }  // namespace impact_goldens

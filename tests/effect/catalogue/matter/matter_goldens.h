@@ -7,52 +7,24 @@
 // the spawn made. Two for the glaciations, the wall and the special fires,
 // whose second update passes their first 0.01 or 0.015 s mark.
 
-#include <cstdint>
-#include <string>
-
-#include "device/effect_request.h"
-#include "tools/screen_kit/frame_driver.h"
+#include "effect/catalogue/shared/trace_goldens.h"
 
 namespace matter_goldens {
 
-struct golden_t {
-    std::int32_t number;
-    float angle;
-    float scale;
-    float param1;
-    std::int32_t steps;
-};
+using trace_goldens::golden_t;
 
 // As fixtures/check_matter_traces.py lists them.
 inline constexpr golden_t kMatterGoldens[] = {
-    {49, 0.0f, 1.0f, 0.0f, 2},  {101, 0.0f, 1.0f, 0.0f, 2}, {146, 0.0f, 1.0f, 0.0f, 2},
-    {336, 0.0f, 1.5f, 0.0f, 1}, {488, 0.0f, 1.0f, 0.0f, 1}, {535, 0.5f, 1.0f, 0.0f, 2},
-    {673, 0.0f, 0.5f, 0.0f, 1}, {690, 0.0f, 1.5f, 0.0f, 1}, {98, 0.0f, 10.0f, 0.0f, 2},
-    {670, 0.0f, 1.0f, 0.5f, 2},
+    {.number = 49, .position = {1.0f, 2.0f, 3.0f}, .steps = 2},
+    {.number = 101, .position = {1.0f, 2.0f, 3.0f}, .steps = 2},
+    {.number = 146, .position = {1.0f, 2.0f, 3.0f}, .steps = 2},
+    {.number = 336, .position = {1.0f, 2.0f, 3.0f}, .scale = 1.5f, .steps = 1},
+    {.number = 488, .position = {1.0f, 2.0f, 3.0f}, .steps = 1},
+    {.number = 535, .position = {1.0f, 2.0f, 3.0f}, .angle = 0.5f, .steps = 2},
+    {.number = 673, .position = {1.0f, 2.0f, 3.0f}, .scale = 0.5f, .steps = 1},
+    {.number = 690, .position = {1.0f, 2.0f, 3.0f}, .scale = 1.5f, .steps = 1},
+    {.number = 98, .position = {1.0f, 2.0f, 3.0f}, .scale = 10.0f, .steps = 2},
+    {.number = 670, .position = {1.0f, 2.0f, 3.0f}, .param1 = 0.5f, .steps = 2},
 };
-
-inline tavrin::effect::EffectRequest request_of(const golden_t& row) {
-    tavrin::effect::EffectRequest request;
-    request.number = row.number;
-    request.position[0] = 1.0f;
-    request.position[1] = 2.0f;
-    request.position[2] = 3.0f;
-    request.rotation[0] = row.angle;
-    request.scale[0] = row.scale;
-    request.set_param1(row.param1);
-    return request;
-}
-
-inline screen_kit::driver_options_t golden_options(const golden_t& row) {
-    screen_kit::driver_options_t options;
-    options.steps = row.steps;
-    options.dt = 1.0 / 60.0;
-    options.seed = RandomState128{1u, 2u, 3u, 4u};
-    return options;
-}
-
-inline std::string trace_name(const golden_t& row) {
-    return "effect_trace_" + std::to_string(row.number) + "_seed_1_2_3_4.trace";
-}
 
 }  // namespace matter_goldens

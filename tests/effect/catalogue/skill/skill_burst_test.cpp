@@ -88,9 +88,11 @@ TEST_F(SkillBurst, ZeroScaleTakesTheDefaultSizes) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]->length, 80.0f);
     EXPECT_EQ(lines[0]->colour, 0x78969632u);
-    const auto wide = keyed("circle_04");
-    ASSERT_EQ(wide.size(), 1u);
-    EXPECT_EQ(wide[0]->size_track.first[0], 48.0f);
+    // The white ring of 48, beside the charged spark ball's own.
+    std::size_t wide = 0;
+    for (CBillboard* b : keyed("circle_04"))
+        wide += b->size_track.first[0] == 48.0f ? 1 : 0;
+    EXPECT_EQ(wide, 1u);
     ASSERT_GE(sounds.size(), 2u);
     EXPECT_EQ(sounds[0], u"ef061");
     EXPECT_EQ(sounds[1], u"sb006");
@@ -114,11 +116,13 @@ TEST_F(SkillBurst, SparksStartWithinTheFirstFifthOfASecond) {
     }
 }
 
-// With the lightning flag the charged spark ball stands in, noted once.
-TEST_F(SkillBurst, LightningBurstNotesTheSparkBallOnce) {
+// With the lightning flag the charged spark ball bursts in place of the
+// rings: its two "hit1" flashes each time, and no stand-in.
+TEST_F(SkillBurst, LightningBurstMakesTheChargedSparkBall) {
     SpawnSkillBurst(runtime, kAt, true, 4.0f, 40.0f, -0.1f);
     SpawnSkillBurst(runtime, kAt, true, 4.0f, 40.0f, -0.1f);
-    EXPECT_EQ(log_count("pending: SpawnSparkBall"), 1u);
+    EXPECT_EQ(log_count("pending: SpawnSparkBall"), 0u);
+    EXPECT_EQ(keyed("hit1").size(), 4u);
     EXPECT_TRUE(keyed("circle_30").empty());
 }
 
