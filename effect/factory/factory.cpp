@@ -28,6 +28,7 @@ const effect_case_table_t& cases() {
         WireStrikeNumbers(made);
         WirePillarNumbers(made);
         WireUpperNumbers(made);
+        WireBarrageNumbers(made);
         WireBurstNumbers(made);
         WireSpawnNumbers(made);
         return made;

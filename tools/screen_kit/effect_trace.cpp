@@ -11,6 +11,7 @@
 
 #include "device/texture/d3d_texture.h"
 #include "effect/catalogue/arrow/flash.h"
+#include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/ice/ice.h"
 #include "effect/catalogue/matter/matter.h"
 #include "effect/catalogue/rising/popup_curves.h"
@@ -82,6 +83,7 @@ const char* name_of_curve(const tavrin::effect::curve_t& curve) {
         {CurveRiseHoldFall_15_60, "CurveRiseHoldFall_15_60"},
         {CurveRoot2Fifth, "CurveRoot2Fifth"},
         {CurveRoot2TwoFifths, "CurveRoot2TwoFifths"},
+        {CurveRoot2Quarter, "CurveRoot2Quarter"},
         {CurveAbsSin1800, "CurveAbsSin1800"},
         {CurveRoot2ThreeTwentieths, "CurveRoot2ThreeTwentieths"},
         {CurvePow2Half, "CurvePow2Half"},

@@ -101,6 +101,13 @@ TEST(FloorBuild, AFailedLayoutLeavesTheHolderEmptyAndReady) {
                                   "#1" + std::string(36, '.') + "2#",
                                   "##" + std::string(36, '.') + "##", std::string(40, '#')}),
          "the corridors branch too much"},
+        // Rooms whose cells lie apart round an open field, two of them on
+        // the floor's top row: refused the same way.
+        {"scattered rooms",
+         battle_kit::ascii_floor({"#############5#45#########", "##......................##",
+                                  "#5............1........47#", "##................##....##",
+                                  "##########################"}),
+         "the corridors branch too much"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
