@@ -31,6 +31,7 @@
 #include "effect/catalogue/skill/skill.h"
 #include "effect/catalogue/status/status.h"
 #include "effect/catalogue/thunder/thunder.h"
+#include "effect/catalogue/upper/upper.h"
 #include "effect/catalogue/wind/wind.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/runtime.h"
@@ -420,6 +421,22 @@ inline efEffect::CMolotov* SpawnMolotovFire(runtime_t& runtime, const float posi
 }
 inline efEffect::CMolotov* SpawnMolotovGlow(runtime_t& runtime, const float position[3], float h) {
     return SpawnMolotovLarge(runtime, position, h);
+}
+
+// The rising pillar in the order the first catalogue lists its
+// constructor's arguments (a height factor of 0 means 1), and the smoke
+// drift of the factory's rows, with the arguments of the function each
+// names, in its order.
+inline efEffect::CUpper* NewUpper(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                                  float heightScale, bool playSounds, std::int32_t drawLayer,
+                                  float radius) {
+    return new efEffect::CUpper(runtime, position, radius, colour, heightScale, playSounds,
+                                drawLayer);
+}
+inline CBillboard* SpawnSmokeDrift(runtime_t& runtime, const float position[3],
+                                   std::uint32_t colour, float size, const float* drift,
+                                   double lifetime) {
+    return SpawnSmokeBillboardAt(runtime, position, colour, size, drift, lifetime);
 }
 
 }  // namespace tavrin::effect

@@ -27,6 +27,7 @@ const effect_case_table_t& cases() {
         WireImpactNumbers(made);
         WireStrikeNumbers(made);
         WirePillarNumbers(made);
+        WireUpperNumbers(made);
         WireBarrageNumbers(made);
         WireBurstNumbers(made);
         WireSpawnNumbers(made);

@@ -59,6 +59,7 @@ void WireSkillNumbers(effect_case_table_t& table);
 void WireImpactNumbers(effect_case_table_t& table);
 void WireStrikeNumbers(effect_case_table_t& table);
 void WirePillarNumbers(effect_case_table_t& table);
+void WireUpperNumbers(effect_case_table_t& table);
 void WireBarrageNumbers(effect_case_table_t& table);
 void WireBurstNumbers(effect_case_table_t& table);
 void WireSpawnNumbers(effect_case_table_t& table);

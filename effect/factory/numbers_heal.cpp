@@ -12,9 +12,9 @@
 #include <cstdint>
 
 #include "effect/catalogue/heal/heal.h"
-#include "effect/catalogue/shared/pending.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
+#include "effect/catalogue/upper/upper.h"
 #include "effect/factory/factory_cases.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -51,7 +51,7 @@ EffectHandle simple_heal(runtime_t& runtime, const EffectRequest& request) {
 // 372: a dark rising pillar and a rainbow aura of size p2 × s.
 EffectHandle rainbow_enchant(runtime_t& runtime, const EffectRequest& request) {
     const float s = request.scale[0];
-    NewUpper(runtime, request.position, s, 0xC8000000u, request.param2, true, 5);
+    new efEffect::CUpper(runtime, request.position, s, 0xC8000000u, request.param2, true, 5);
     return EffectHandle::Inactive(
         new efEffect::CEffectEnchant(runtime, request.param2 * s, request.position, 0x64000000u));
 }
@@ -86,7 +86,7 @@ EffectHandle coloured_enchant(runtime_t& runtime, const EffectRequest& request) 
     {
         const group2_guard_t group2(runtime, true);
         new efEffect::CCombo(runtime, s, request.position, faint, c2, true, 5);
-        NewUpper(runtime, request.position, s, c, s / 3.0f, true, 5);
+        new efEffect::CUpper(runtime, request.position, s, c, s / 3.0f, true, 5);
     }
     return EffectHandle::Inactive(
         new efEffect::CEffectEnchant(runtime, s, request.position, faint));
@@ -179,8 +179,8 @@ EffectHandle purple_healing(runtime_t& runtime, const EffectRequest& request) {
 EffectHandle purple_healing_pillars(runtime_t& runtime, const EffectRequest& request) {
     const float s = request.scale[0];
     SpawnPurpleHealing(runtime, request.position, s);
-    NewUpper(runtime, request.position, s, 0x64643296u, 1.0f, false, 5);
-    NewUpper(runtime, request.position, s, 0x64969632u, 1.0f, true, 5);
+    new efEffect::CUpper(runtime, request.position, s, 0x64643296u, 1.0f, false, 5);
+    new efEffect::CUpper(runtime, request.position, s, 0x64969632u, 1.0f, true, 5);
     return {};
 }
 

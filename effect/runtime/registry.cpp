@@ -109,6 +109,8 @@ void ClearAllEffects(runtime_t& runtime) {
     runtime.se_repeat_guard.clear();
     runtime.se_percent = 100;
     runtime.camera.Reset();
+    runtime.upper_shell_rainbow = 0;
+    runtime.upper_streak_rainbow = 0;
 }
 
 void DeleteRegisteredEffects(runtime_t& runtime) {

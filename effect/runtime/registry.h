@@ -59,9 +59,10 @@ bool UpdateAllEffects(runtime_t& runtime, double dt);
 void DeleteRegisteredEffects(runtime_t& runtime);
 
 // Deletes every registered effect, empties the registry, the free list and
-// the SE repeat guard, puts the SE percent back to 100 and resets the
-// camera. Live counts return to 0 through the destructors; kept effects
-// taken out of the registry earlier are not touched.
+// the SE repeat guard, puts the SE percent back to 100, resets the camera
+// and starts the rising pillars' rainbow again. Live counts return to 0
+// through the destructors; kept effects taken out of the registry earlier
+// are not touched.
 void ClearAllEffects(runtime_t& runtime);
 
 // Whether the registry holds the effect at that address (the search that

@@ -161,6 +161,12 @@ public:
     // The rainbow colour the next enchant streak of RGB 0 takes, 0..6
     // (`g_enchantRainbowIndex`), shared by every such streak.
     std::uint32_t enchant_rainbow = 0;
+    // The rising pillars' rainbow: the palette entries that the next shell
+    // and the next streak of RGB 0 in category 5 take, 0..6 each, shared by
+    // every pillar and put back to 0 when the effects are cleared (a
+    // battle's end).
+    std::uint32_t upper_shell_rainbow = 0;
+    std::uint32_t upper_streak_rainbow = 0;
     // The glaciations' 25 spike directions, made by the first glaciation
     // and shared by the later ones; empty until then.
     std::vector<std::array<float, 3>> glaciation_directions;

@@ -5,9 +5,9 @@
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/shared/effect_release.h"
 #include "effect/catalogue/shared/emission.h"
-#include "effect/catalogue/shared/pending.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
+#include "effect/catalogue/upper/upper.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -118,7 +118,7 @@ bool CGroundFlame::Update(double dt) {
                 SpawnWindPuff(rt, point, colour, columnLife, 0.2f * y, 0.7f * y, 5);
             }
             if (strong != 0)
-                NewUpper(rt, point, 1.2f * scale, 0xC8C85032u, 1.0f, false, 5);
+                new CUpper(rt, point, 1.2f * scale, 0xC8C85032u, 1.0f, false, 5);
             ++made;
             if (made == count && strong != 0)
                 PlaySE(rt, u"ef063", 100, 0.0);

@@ -20,11 +20,6 @@ void stand_in(runtime_t& runtime, std::string_view name, const float position[3]
 
 }  // namespace
 
-void NewUpper(runtime_t& runtime, const float position[3], float, std::uint32_t, float, bool,
-              std::int32_t) {
-    stand_in(runtime, "CUpper", position);
-}
-
 void NewProjectile(runtime_t& runtime, std::int32_t, const float start[3], const float*,
                    const float*, float, double) {
     stand_in(runtime, "CProjectile", start);

@@ -15,10 +15,6 @@ namespace tavrin::effect {
 
 class runtime_t;
 
-// In place of constructing efEffect::CUpper: the rising pillar.
-void NewUpper(runtime_t& runtime, const float position[3], float radius, std::uint32_t colour,
-              float heightScale, bool playSounds, std::int32_t drawLayer);
-
 // In place of constructing efEffect::CProjectile: an arrow of kind 0, 1
 // or 2 flying from start over apex to end.
 void NewProjectile(runtime_t& runtime, std::int32_t kind, const float start[3], const float apex[3],

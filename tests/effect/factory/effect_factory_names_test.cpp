@@ -32,9 +32,9 @@ static_assert(std::is_same_v<decltype(&SpawnSparkBall),
 static_assert(
     std::is_same_v<decltype(&SpawnBallSparkle),
                    void (*)(runtime_t&, const float*, float, std::uint32_t, std::int32_t, double)>);
-static_assert(
-    std::is_same_v<decltype(&NewUpper), void (*)(runtime_t&, const float*, float, std::uint32_t,
-                                                 float, bool, std::int32_t)>);
+static_assert(std::is_same_v<decltype(&NewUpper),
+                             efEffect::CUpper* (*)(runtime_t&, const float*, std::uint32_t, float,
+                                                   bool, std::int32_t, float)>);
 static_assert(
     std::is_same_v<decltype(&NewProjectile), void (*)(runtime_t&, std::int32_t, const float*,
                                                       const float*, const float*, float, double)>);
@@ -54,10 +54,6 @@ const call_t kCalls[] = {
     // The evasion aura's ring (point, radius, spark size).
     {"SpawnSparkleRingWhite",
      [](runtime_t& rt, const float* p) { SpawnSparkleRingWhite(rt, p, 1.2f, 0.6f); }},
-    // A strong ground flame's column: colour 0xC8C85032, factor 1.0 (height
-    // scale), sounds off, value 5 (draw layer), size 1.2 s (radius).
-    {"CUpper",
-     [](runtime_t& rt, const float* p) { NewUpper(rt, p, 1.2f, 0xC8C85032u, 1.0f, false, 5); }},
     {"CProjectile",
      [](runtime_t& rt, const float* p) {
          const float end[3] = {p[0] + 4.0f, p[1], p[2]};
@@ -93,6 +89,22 @@ TEST_F(EffectFactoryNames, EachStandInMarksItsSpotAndNotesItsNameOnce) {
         EXPECT_NE(text.find(note), std::string::npos) << c.note;
         EXPECT_EQ(text.find(note), text.rfind(note)) << c.note;
     }
+}
+
+// A strong ground flame's column in the first catalogue's order (colour
+// 0xC8C85032, factor 1.0, sounds off, value 5, size 1.2 s) is a real
+// pillar: height scale 1, draw layer 5, radius 1.2.
+TEST_F(EffectFactoryNames, TheFirstCataloguesPillarFormMakesARisingPillar) {
+    const float p[3] = {3.0f, 0.5f, -2.0f};
+    efEffect::CUpper* const pillar = NewUpper(runtime, p, 0xC8C85032u, 1.0f, false, 5, 1.2f);
+    ASSERT_NE(pillar, nullptr);
+    EXPECT_TRUE(alive(pillar));
+    EXPECT_EQ(pillar->colour, 0xC8C85032u);
+    EXPECT_EQ(pillar->heightScale, 1.0f);
+    EXPECT_EQ(pillar->drawLayer, 5);
+    EXPECT_EQ(pillar->radius, 1.2f);
+    EXPECT_EQ(pillar->position[2], -2.0f);
+    EXPECT_TRUE(effects_of<efEffect::CSmokeTest>().empty());
 }
 
 // The grey smoke and the hit flashes reach their bodies: no stand-in's

@@ -13,6 +13,7 @@
 
 #include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/heal/heal_fixture.h"
+#include "effect/catalogue/upper/upper.h"
 #include "effect/factory/factory.h"
 #include "effect/factory/factory_cases.h"
 #include "effect/runtime/registry.h"
@@ -122,11 +123,15 @@ TEST_F(EffectHealNumbers, UnregisteredResultsAreOwnedByTheHandle) {
     made("ball_02");
     step(0.0);
     step(0.1);
-    EXPECT_EQ(made("ball_02").size(), 2u);
+    // The aura's streaks live 0.4 s; the rising pillars' beside them 0.3 s.
+    std::size_t streaks = 0;
+    for (const CBillboard* b : made("ball_02"))
+        streaks += b->lifetime == 0.4 ? 1 : 0;
+    EXPECT_EQ(streaks, 2u);
 }
 
-// 372: a dark rising pillar through its stand-in and a rainbow aura of
-// size p2 × s.
+// 372: a dark rising pillar of height scale p2 and a rainbow aura of size
+// p2 × s.
 TEST_F(EffectHealNumbers, RainbowAuraOfSizeP2TimesScale) {
     EffectRequest request = request_of(372);
     request.param2 = 1.5f;
@@ -134,7 +139,11 @@ TEST_F(EffectHealNumbers, RainbowAuraOfSizeP2TimesScale) {
     auto* const aura = dynamic_cast<efEffect::CEffectEnchant*>(handle.get());
     ASSERT_NE(aura, nullptr);
     EXPECT_EQ(aura->size, 3.0f);
-    EXPECT_EQ(runtime.logged_once.count("pending: CUpper"), 1u);
+    const std::vector<efEffect::CUpper*> pillars = effects_of<efEffect::CUpper>();
+    ASSERT_EQ(pillars.size(), 1u);
+    EXPECT_EQ(pillars[0]->colour, 0xC8000000u);
+    EXPECT_EQ(pillars[0]->heightScale, 1.5f);
+    EXPECT_EQ(pillars[0]->drawLayer, 5);
 }
 
 // 675: the colour pair by variant; the burst takes the first colour at
@@ -302,10 +311,13 @@ TEST_F(EffectHealNumbers, HealingRows) {
         EXPECT_EQ(sounds, (std::vector<std::u16string>{u"ef071"})) << row.number;
         ClearAllEffects(runtime);
     }
-    // 603: the purple healing and two pillars through their stand-in.
+    // 603: the purple healing and two faint pillars.
     EXPECT_FALSE(SpawnEffect(runtime, request_of(603)));
     EXPECT_EQ(effects_of<efEffect::CHealing>().size(), 1u);
-    EXPECT_EQ(runtime.logged_once.count("pending: CUpper"), 1u);
+    const std::vector<efEffect::CUpper*> pillars = effects_of<efEffect::CUpper>();
+    ASSERT_EQ(pillars.size(), 2u);
+    EXPECT_EQ(pillars[0]->colour, 0x64643296u);
+    EXPECT_EQ(pillars[1]->colour, 0x64969632u);
 }
 
 // 213 and 214 hand back a cure one scale above the point; 693-697 make one

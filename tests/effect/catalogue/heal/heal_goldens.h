@@ -2,8 +2,9 @@
 
 // The requests of the healing numbers' golden traces and the driver they
 // run on: seed 1, 2, 3, 4 and steps of 1/60 s, each at (1, 2, 3) and scale
-// 1. The light bursts (7, 10) and the rainbow aura (372) stop before the
-// stand-ins of the effects not built yet draw anything (0.06 s); the
+// 1. The light bursts (7, 10) stop before the stand-ins of the effects not
+// built yet draw anything (0.06 s), the rainbow aura (372) with its rising
+// pillar's first streaks and shell at the same time; the
 // sparkling spiral (348) runs past its burst at 0.7 s, the point cures
 // (213, 214) and the aria (666) past 0.4 s, the simple heal (281) past its
 // first flash step; the healing spirals (22, 523) make their first spiral
