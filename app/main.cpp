@@ -18,6 +18,7 @@
 #include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/presentation/interface/actor/port/battle_presentation_interface_actor_port_install.h"
 #include "battle/presentation/interface/camera/battle_presentation_interface_camera_install.h"
+#include "battle/presentation/interface/speech/battle_presentation_interface_speech_install.h"
 #include "core/core_install.h"
 #include "core/process_body.h"
 #include "effect/api/effect_api_install.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     tavrin::battle::install_battle_script_functions();
     tavrin::Interface::install_battle_actors();
     tavrin::Interface::install_battle_camera();
+    tavrin::Interface::install_battle_sound();
     tavrin::battle::install_party_service();
     menu2::InstallMenuFrameHooks();
     InstallSaveFlowHooks();

@@ -61,6 +61,7 @@ constexpr std::array<std::string_view, kPortCount> kPortNames = {
     "battle_actor_making",
     "battle_actors",
     "battle_camera",
+    "battle_sound",
     "battle_party_presentation",
     "battle_rewards",
     "battle_saved_battle",

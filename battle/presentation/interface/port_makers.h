@@ -39,6 +39,10 @@ class camera_maker_t : public port_maker_t<camera_port_t> {
 public:
     static constexpr PortId kPortId = PortId::kBattleCamera;
 };
+class sound_maker_t : public port_maker_t<sound_port_t> {
+public:
+    static constexpr PortId kPortId = PortId::kBattleSound;
+};
 
 struct port_makers_t {
     port_maker_t<hud_port_t>* hud = nullptr;

@@ -591,6 +591,9 @@ std::string run_act_scenario(const std::string& name, const act_run_t& run) {
     if (run.actors != nullptr) {
         rig.use_actors(run.actors);
     }
+    if (run.sound != nullptr) {
+        rig.use_sound(run.sound);
+    }
     tavrin::battle::system_t& system = rig.make();
     auto floor = std::make_shared<tavrin::stratum::floor_t>();
     if (!floor->build({}, nullptr, nullptr, ascii_floor(two_room_floor))) {
@@ -772,6 +775,9 @@ std::string run_act_scenario(const std::string& name, const act_run_t& run) {
         act->move_info = std::move(move);
     }
     if (name.rfind("perform", 0) == 0 || motion_skill != 0) {
+        if (run.adjust && act != nullptr) {
+            run.adjust(*act);
+        }
         if (run.prepare) {
             run.prepare(rig, system);
         }

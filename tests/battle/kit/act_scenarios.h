@@ -57,8 +57,12 @@
 namespace tavrin::battle {
 class system_t;
 }
+namespace tavrin::battle::act {
+class action_t;
+}
 namespace tavrin::Interface {
 class actors_port_t;
+class sound_port_t;
 template <class Port>
 class port_maker_t;
 }  // namespace tavrin::Interface
@@ -67,11 +71,15 @@ namespace battle_kit {
 
 class system_harness_t;
 
-// How a scenario runs: the battle's actors from `actors` instead of the
-// kit's recording port, and `prepare` called on the made battle right
-// before a performed scenario's performance (to give its units actors).
+// How a scenario runs: the battle's actors from `actors` and its sound from
+// `sound` instead of the kit's recording ports, `adjust` called on a
+// performed scenario's act before its performance (to give its units what
+// the rules do not fill yet, such as voices), and `prepare` called on the
+// made battle right before the performance (to give its units actors).
 struct act_run_t {
     tavrin::Interface::port_maker_t<tavrin::Interface::actors_port_t>* actors = nullptr;
+    tavrin::Interface::port_maker_t<tavrin::Interface::sound_port_t>* sound = nullptr;
+    std::function<void(tavrin::battle::act::action_t&)> adjust;
     std::function<void(system_harness_t&, tavrin::battle::system_t&)> prepare;
 };
 
