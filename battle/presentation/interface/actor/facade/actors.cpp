@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "battle/presentation/interface/actor/actor_commands.h"
 #include "battle/presentation/interface/actor/battle_actor.h"
@@ -64,6 +65,20 @@ node_ptr make_attach_model(implement_t* state, actor_table_t& rows, unit_t unit,
             {.slot = slot,
              .path = figure_path(*row).path,
              .flag = (actor_row::flags2(*row) & kActorAttachFlag) != 0});
+    });
+}
+
+node_ptr make_hold_actor(implement_t* state, unit_t unit, std::weak_ptr<const void> token) {
+    return make_actor_callback(state, unit, [token = std::move(token)](battle_actor_t& actor) {
+        const std::shared_ptr<const void> alive = token.lock();
+        if (!alive)
+            return;
+        std::vector<std::weak_ptr<int>>& tokens = actor.move_tokens;
+        while (!tokens.empty() && tokens.back().expired())
+            tokens.pop_back();
+        // Only the token's lifetime counts: the entry shares its owner and
+        // points at nothing.
+        tokens.push_back(std::shared_ptr<int>(alive, nullptr));
     });
 }
 

@@ -92,6 +92,11 @@ node_ptr make_erase_actor(implement_t* state, unit_t unit);
 // unit without an actor or puppet.
 node_ptr make_attach_model(implement_t* state, actor_table_t& rows, unit_t unit, std::int32_t slot,
                            std::int32_t actor_id);
+// When the node runs and the unit's actor is registered: `token` joins the
+// actor's move tokens (after the expired ones at the back are dropped), so
+// the actor counts as moving until the token's object is gone. An expired
+// token adds nothing.
+node_ptr make_hold_actor(implement_t* state, unit_t unit, std::weak_ptr<const void> token);
 
 // ---- Motions and animations.
 

@@ -341,6 +341,10 @@ node_ptr battle_actors_t::hide_marker(unit_t unit, weak_handle hider) {
     return actor_cb::hide_marker(&state(), unit, std::move(hider));
 }
 
+node_ptr battle_actors_t::hold_actor(unit_t unit, weak_handle token) {
+    return make_hold_actor(&state(), unit, std::move(token));
+}
+
 // The port is found again when the node runs: the node may outlive it.
 node_ptr battle_actors_t::walk_token(std::weak_ptr<const void> token) {
     implement_t* presentation = &state();

@@ -118,6 +118,7 @@ public:
     node_ptr pause_bogey_which(unit_t unit, weak_handle pause, std::int32_t which) override;
     node_ptr vanish_smoke(unit_t unit, std::int32_t size) override;
     node_ptr hide_marker(unit_t unit, weak_handle hider) override;
+    node_ptr hold_actor(unit_t unit, weak_handle token) override;
     // Keeps the token (weakly) for the actors that walk, per battle.
     node_ptr walk_token(std::weak_ptr<const void> token) override;
 
