@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "effect/catalogue/heal/heal.h"
+#include "effect/catalogue/shared/pending.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/upper/upper.h"

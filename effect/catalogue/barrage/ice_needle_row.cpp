@@ -27,9 +27,6 @@ using namespace spawn;
 
 namespace {
 
-constexpr std::uint32_t kIceBlue = 0x006464C8u;
-constexpr std::uint32_t kGlowColours[2] = {0xA0643296u, 0xA06464C8u};
-
 // Loads the texture `name` (a relative name as an effect texture path) in
 // the effect texture format, at the runtime's reduction, into `holder`.
 // Nothing is held when it does not load.
@@ -82,34 +79,9 @@ void CIceNeedle2::raise_needle(std::int32_t index) {
     const double age = time - static_cast<double>(g) * period;
 
     for (int c = 0; c < 2; ++c) {
-        EffectModelParam param;
-        for (int i = 0; i < 3; ++i)
-            param.position[i] = Q[i];
-        param.scale[0] = l;
-        param.scale[1] = 0.0f;
-        param.scale[2] = l;
-        param.angle = 0.0f;
-        param.first_colour = kIceBlue;
-        param.last_colour = kIceBlue;
-        param.uv[0] = 0.0f;
-        param.uv[1] = 0.0f;
-        param.uv[2] = 2.0f;
-        param.uv[3] = 3.0f;
-        auto* const crystal = new CEffectModel(rt, &param, needleLifetime, 5);
-        const std::uint32_t segments = (XorShift128Next(rt.random) & 1u) != 0 ? 4u : 3u;
-        if (!crystal->model.BuildSphere(segments, 2, 0.0f, kPi)) {
-            delete crystal;
+        CEffectModel* const crystal = SpawnIceCrystal(rt, Q, l, needleLifetime, 0.2f);
+        if (crystal == nullptr)
             continue;
-        }
-        LoadEffectTexture(rt, crystal->texture, u"ice_00");
-        crystal->end_hook = ShatterIceModel;
-        crystal->end_hook_word = ShatterStrength(2.0f * l);
-        crystal->model.SetRingAlpha(255, -240, curve_t(CurveLinear));
-        set_track<1>(crystal->alpha_track, TrackLerpScalar, curve_t(CurveOne), {1.0f});
-        const float u0 = draw_u(rt);
-        const float u1 = draw_u(rt);
-        set_track<4>(crystal->uv_track, TrackLerpRect, curve_t(CurveLinear),
-                     {0.1f * u0, 0.1f + 0.2f * u1, 2.0f, 3.0f});
         crystal->axis[0] = 0.0f;
         crystal->axis[1] = 1.0f;
         crystal->axis[2] = 0.0f;
@@ -119,15 +91,7 @@ void CIceNeedle2::raise_needle(std::int32_t index) {
         crystal->time = age;
     }
 
-    for (const std::uint32_t colour : kGlowColours) {
-        CBillboard* const glow = register_with(
-            u"ball_02",
-            new CBillboard(rt, record(Q, 1.4f * l, 1.4f * l, colour), 5, needleLifetime));
-        if (glow == nullptr)
-            continue;
-        set_envelope(glow->alpha_track, 0.1f, 0.9f);
-        glow->depth_test = 0;
-    }
+    SpawnIceNeedleGlows(rt, Q, l, needleLifetime);
 
     for (int k = 0; k < 2; ++k) {
         const float E = 2.8f * l * (0.8f + 0.4f * draw_u(rt));

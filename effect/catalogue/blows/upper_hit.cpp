@@ -8,6 +8,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/thunder/thunder.h"
+#include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"

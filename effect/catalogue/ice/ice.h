@@ -210,6 +210,18 @@ efEffect::CIceNeedle* SpawnIceNeedle(runtime_t& runtime, const EffectRequest& re
 // returns.
 efEffect::CIceSpecial* SpawnIceSpecial(runtime_t& runtime, const EffectRequest& request);
 
+// One crystal of an ice needle: a registered sphere model of three or four
+// segments (one draw) at `point`, `width` wide, textured "ice_00" in ice
+// blue, its rings fading, shattering at its end with strength 2 x width,
+// its texture window drifting to (0.1 u, 0.1 + `drift` u', 2, 3) (two
+// draws). The caller sets its axis, scale track and time. Null when its
+// model cannot be built (nothing is left registered).
+CEffectModel* SpawnIceCrystal(runtime_t& rt, const float point[3], float width, double life,
+                              float drift);
+// The two glows of an ice needle ("ball_02", 1.4 x width, unregistered
+// from depth), living `life`.
+void SpawnIceNeedleGlows(runtime_t& rt, const float point[3], float width, double life);
+
 // The word a model's shatter strength is kept in: trunc(value), NaN and
 // values below 0 as 0, past the range the largest word.
 std::uint32_t ShatterStrength(float value);

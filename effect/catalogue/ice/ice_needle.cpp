@@ -114,6 +114,51 @@ void ShatterIntoFragments(CEffectModel& model) {
                         &texture_matrix, 13.0f, 1.0);
 }
 
+CEffectModel* SpawnIceCrystal(runtime_t& rt, const float point[3], float width, double life,
+                              float drift) {
+    EffectModelParam param;
+    for (int i = 0; i < 3; ++i)
+        param.position[i] = point[i];
+    param.scale[0] = width;
+    param.scale[1] = 0.0f;
+    param.scale[2] = width;
+    param.angle = 0.0f;
+    param.first_colour = kIceBlue;
+    param.last_colour = kIceBlue;
+    param.uv[0] = 0.0f;
+    param.uv[1] = 0.0f;
+    param.uv[2] = 2.0f;
+    param.uv[3] = 3.0f;
+    auto* const model = new CEffectModel(rt, &param, life, 5);
+    const std::uint32_t segments = (XorShift128Next(rt.random) & 1u) != 0 ? 4u : 3u;
+    if (!model->model.BuildSphere(segments, 2, 0.0f, kPi)) {
+        delete model;
+        return nullptr;
+    }
+    LoadEffectTexture(rt, model->texture, u"ice_00");
+    model->end_hook = ShatterIceModel;
+    model->end_hook_word = ShatterStrength(2.0f * width);
+    model->model.SetRingAlpha(255, -240, curve_t(CurveLinear));
+    set_track<1>(model->alpha_track, TrackLerpScalar, curve_t(CurveOne), {1.0f});
+    const float a = draw_u(rt);
+    const float b = draw_u(rt);
+    set_track<4>(model->uv_track, TrackLerpRect, curve_t(CurveLinear),
+                 {0.1f * a, 0.1f + drift * b, 2.0f, 3.0f});
+    return model;
+}
+
+void SpawnIceNeedleGlows(runtime_t& rt, const float point[3], float width, double life) {
+    for (const std::uint32_t colour : kGlowColours) {
+        CBillboard* const glow = register_with(
+            u"ball_02",
+            new CBillboard(rt, record(point, 1.4f * width, 1.4f * width, colour), 5, life));
+        if (glow == nullptr)
+            continue;
+        set_envelope(glow->alpha_track, 0.1f, 0.9f);
+        glow->depth_test = 0;
+    }
+}
+
 bool ShatterIceModel(CEffectModel& model) {
     runtime_t& rt = model.runtime();
     ShatterIntoFragments(model);
@@ -208,34 +253,9 @@ void CIceNeedle::start_needle() {
     // The crystals: the up axes differ in x only before the common turn.
     constexpr float kAxisFactors[5] = {0.0f, -1.0f, 1.0f, -2.0f, 2.0f};
     for (int s = 0; s < 5; ++s) {
-        EffectModelParam param;
-        for (int i = 0; i < 3; ++i)
-            param.position[i] = point[i];
-        param.scale[0] = q;
-        param.scale[1] = 0.0f;
-        param.scale[2] = q;
-        param.angle = 0.0f;
-        param.first_colour = kIceBlue;
-        param.last_colour = kIceBlue;
-        param.uv[0] = 0.0f;
-        param.uv[1] = 0.0f;
-        param.uv[2] = 2.0f;
-        param.uv[3] = 3.0f;
-        auto* const model = new CEffectModel(rt, &param, needleLife, 5);
-        const std::uint32_t segments = (XorShift128Next(rt.random) & 1u) != 0 ? 4u : 3u;
-        if (!model->model.BuildSphere(segments, 2, 0.0f, kPi)) {
-            delete model;
+        CEffectModel* const model = SpawnIceCrystal(rt, point, q, needleLife, 0.20000002f);
+        if (model == nullptr)
             continue;
-        }
-        LoadEffectTexture(rt, model->texture, u"ice_00");
-        model->end_hook = ShatterIceModel;
-        model->end_hook_word = ShatterStrength(2.0f * q);
-        model->model.SetRingAlpha(255, -240, curve_t(CurveLinear));
-        set_track<1>(model->alpha_track, TrackLerpScalar, curve_t(CurveOne), {1.0f});
-        const float a = draw_u(rt);
-        const float b = draw_u(rt);
-        set_track<4>(model->uv_track, TrackLerpRect, curve_t(CurveLinear),
-                     {0.1f * a, 0.1f + 0.20000002f * b, 2.0f, 3.0f});
         float axis[3] = {direction[0] * kAxisFactors[s], direction[1], direction[2]};
         turn_about_z(axis, -0.3f * step);
         for (int i = 0; i < 3; ++i)
@@ -246,15 +266,7 @@ void CIceNeedle::start_needle() {
         model->time = start;
     }
 
-    for (const std::uint32_t colour : kGlowColours) {
-        CBillboard* const glow = register_with(
-            u"ball_02",
-            new CBillboard(rt, record(point, 1.4f * q, 1.4f * q, colour), 5, needleLife));
-        if (glow == nullptr)
-            continue;
-        set_envelope(glow->alpha_track, 0.1f, 0.9f);
-        glow->depth_test = 0;
-    }
+    SpawnIceNeedleGlows(rt, point, q, needleLife);
 
     const float y = 2.8f * q * (0.8f + 0.40000004f * draw_u(rt));
     SpawnWindPuff(rt, point, 0xB4FFFFFFu, needleLife, 0.4f * y, y, 2);

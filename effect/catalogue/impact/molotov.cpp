@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/math/random_range.h"
+#include "device/texture/d3d_texture.h"
 #include "effect/catalogue/impact/impact.h"
 #include "effect/catalogue/shared/effect_release.h"
 #include "effect/catalogue/shared/emission.h"
