@@ -12,6 +12,7 @@
 #include "device/texture/d3d_texture.h"
 #include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/fire/fire.h"
+#include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/ice/ice.h"
 #include "effect/catalogue/matter/matter.h"
 #include "effect/catalogue/rising/popup_curves.h"
@@ -103,6 +104,8 @@ const char* name_of_track(tavrin::effect::TrackFunction function) {
         return "TrackOrbitDriftX";
     if (function == tavrin::effect::TrackSpiralIn)
         return "TrackSpiralIn";
+    if (function == tavrin::effect::TrackLerpSway)
+        return "TrackLerpSway";
     return tavrin::effect::track_function_name(function);
 }
 

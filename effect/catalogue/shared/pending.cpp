@@ -34,6 +34,10 @@ void SpawnMapleHit(runtime_t& runtime, const float position[3], float) {
     stand_in(runtime, "SpawnMapleHit", position);
 }
 
+void SpawnAreaHealing(runtime_t& runtime, const float position[3], float, float) {
+    stand_in(runtime, "CAreaHealing", position);
+}
+
 void SpawnSparkleRingWhite(runtime_t& runtime, const float position[3], float, float) {
     stand_in(runtime, "SpawnSparkleRingWhite", position);
 }

@@ -27,6 +27,10 @@ void SpawnBallSparkle(runtime_t& runtime, const float position[3], float size, s
 // Falling maple leaves with a flare.
 void SpawnMapleHit(runtime_t& runtime, const float position[3], float size);
 
+// In place of constructing efEffect::CAreaHealing at `position` with radius
+// `scale`, the given height, size factor 1.0 and flash size 1.2 × scale.
+void SpawnAreaHealing(runtime_t& runtime, const float position[3], float scale, float height);
+
 // Ten white sparks on a ring of `radius`.
 void SpawnSparkleRingWhite(runtime_t& runtime, const float position[3], float radius,
                            float sparkSize);
