@@ -28,8 +28,8 @@ bool TrackLerpSway(float* out, const float* base, double age, double life,
 
 void SpawnBubble(runtime_t& runtime, const float position[3], float size) {
     const float s = (0.4f + 0.200000018f * draw_u(runtime)) * size;
-    auto* const made = new CBBSprite(
-        runtime, record(position, 0.2f * s, 0.2f * s, 0xC8C86496u), 5, 1.8);
+    auto* const made =
+        new CBBSprite(runtime, record(position, 0.2f * s, 0.2f * s, 0xC8C86496u), 5, 1.8);
     made->sprite.mode = 2;
     made->sprite.duration = 1.8;
     made->sprite.frame_width = 0.5f;
@@ -64,8 +64,8 @@ void splash_streak(runtime_t& runtime, const float p[3], float reach) {
     const float w = (1.4f + 0.699999928f * draw_u(runtime)) * 0.15f * 0.5f;
     const float h = (0.4f + 0.2f * draw_u(runtime)) * reach * 1.7f;
     CPrimitive* const b = register_with(
-        u"ball_03", new CPrimitive(runtime, record(p, w, 0.0f, 0x8C6464C8u, rotation), 5, 0,
-                                   kUpAxis, 0.21));
+        u"ball_03",
+        new CPrimitive(runtime, record(p, w, 0.0f, 0x8C6464C8u, rotation), 5, 0, kUpAxis, 0.21));
     if (b == nullptr)
         return;
     float dir[3];

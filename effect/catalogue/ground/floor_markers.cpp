@@ -24,11 +24,10 @@ float sin_of(float angle) {
 }
 
 // A quad lying flat on the ground, centred on `position`; null when refused.
-CPrimitive* ground_quad(runtime_t& runtime, const char16_t* key, const float position[3],
-                        float w, float h, std::uint32_t colour, std::int32_t layer,
-                        double lifetime) {
-    return register_with(key, new CPrimitive(runtime, record(position, w, h, colour), layer, 0,
-                                             kUpAxis, lifetime));
+CPrimitive* ground_quad(runtime_t& runtime, const char16_t* key, const float position[3], float w,
+                        float h, std::uint32_t colour, std::int32_t layer, double lifetime) {
+    return register_with(
+        key, new CPrimitive(runtime, record(position, w, h, colour), layer, 0, kUpAxis, lifetime));
 }
 
 // Growing from nothing to (size, size) along CurveRoot2.
@@ -42,8 +41,8 @@ void flower_disc(runtime_t& rt, const float c[3], float s) {
     const float w = 0.9f * s;
     if (CPrimitive* const b = ground_quad(rt, u"circle_02", c, w, w, 0x28969632u, 5, 0.5))
         set_envelope(b->alpha_track, 0.1f, 0.7f);
-    if (CBillboard* const b = register_with(
-            u"circle_02", new CBillboard(rt, record(c, w, w, 0x28969632u), 5, 0.5)))
+    if (CBillboard* const b =
+            register_with(u"circle_02", new CBillboard(rt, record(c, w, w, 0x28969632u), 5, 0.5)))
         set_envelope(b->alpha_track, 0.1f, 0.7f);
 }
 
@@ -68,8 +67,8 @@ void EmitFlowerStreak(runtime_t& rt, const float c[3], float s, std::int32_t lay
     const float r = d * s;
     const float start[3] = {c[0] + r * cos_of(theta), c[1] + 0.0f, c[2] + r * sin_of(theta)};
     CPrimitive* const b = register_with(
-        u"ball_03", new CPrimitive(rt, record(start, 0.1f * e, 2.0f * e, 0x78969632u), layer, 0,
-                                   kUpAxis, 1.2));
+        u"ball_03",
+        new CPrimitive(rt, record(start, 0.1f * e, 2.0f * e, 0x78969632u), layer, 0, kUpAxis, 1.2));
     if (b == nullptr)
         return;
     const float h = draw_u(rt);
@@ -99,8 +98,7 @@ void EmitFlowerSparkle(runtime_t& rt, const float c[3], float s, std::int32_t la
     if (b == nullptr)
         return;
     const float rise = (2.0f + 0.5f * draw_u(rt)) * s;
-    set_track<3>(b->position_track, TrackLerp3, curve_t(CurveLinear),
-                 {at[0], at[1] + rise, at[2]});
+    set_track<3>(b->position_track, TrackLerp3, curve_t(CurveLinear), {at[0], at[1] + rise, at[2]});
     set_envelope(b->alpha_track, 0.1f, 0.7f);
 }
 
@@ -167,7 +165,8 @@ bool CSquareTrap::Update(double dt) {
 }
 
 CFlowerLight::CFlowerLight(runtime_t& runtime, const float position[3], float size)
-    : CEffect(runtime, 16, 1, 1, 0.0, 5), position{position[0], position[1], position[2]},
+    : CEffect(runtime, 16, 1, 1, 0.0, 5),
+      position{position[0], position[1], position[2]},
       size(size) {}
 
 void CFlowerLight::SetPosition(const float p[3]) {

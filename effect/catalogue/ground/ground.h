@@ -159,12 +159,10 @@ public:
 // A flame puff (layer 5) or smoke puff (layer 2) of lifetime L near P,
 // rising ballistically, `startAge` seconds into its life; null when it is
 // refused (after its four placing draws).
-CBillboard* SpawnGroundFlamePuff(runtime_t& runtime, const float position[3],
-                                 std::uint32_t colour, float radius, float rise, double lifetime,
-                                 double startAge);
-CBillboard* SpawnGroundSmokePuff(runtime_t& runtime, const float position[3],
-                                 std::uint32_t colour, float radius, float rise, double lifetime,
-                                 double startAge);
+CBillboard* SpawnGroundFlamePuff(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                                 float radius, float rise, double lifetime, double startAge);
+CBillboard* SpawnGroundSmokePuff(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                                 float radius, float rise, double lifetime, double startAge);
 
 // N = 3, curve of t (age / lifetime, not held to [0, 1]): B + (P - B) × c
 // + Q × sin(3πt) × (0.2 + 0.8 t), Q the sway vector. Always true.
@@ -179,10 +177,10 @@ void SpawnBubble(runtime_t& runtime, const float position[3], float size);
 void SpawnBubbleSplash(runtime_t& runtime, const EffectRequest& request);
 
 // A CSakura whose petals keep drifting at the end of their fall.
-efEffect::CSakura* SpawnSakura(runtime_t& runtime, const char16_t* texture,
-                               const float position[3], float size, std::uint32_t colour,
-                               float spread, std::int32_t limit, float groundHeight,
-                               std::int32_t layer, double lifetime, double delay);
+efEffect::CSakura* SpawnSakura(runtime_t& runtime, const char16_t* texture, const float position[3],
+                               float size, std::uint32_t colour, float spread, std::int32_t limit,
+                               float groundHeight, std::int32_t layer, double lifetime,
+                               double delay);
 // A healing area of radius `size` and height `height` with three "leaf00"
 // fountains 0.2 s apart.
 void SpawnLeafHealing(runtime_t& runtime, const float position[3], float size, float height);
@@ -190,7 +188,6 @@ void SpawnLeafHealing(runtime_t& runtime, const float position[3], float size, f
 // The flower light's streak and sparkle in `layer` (5 in its update): each
 // makes its last draw only when its piece registered.
 void EmitFlowerStreak(runtime_t& runtime, const float centre[3], float size, std::int32_t layer);
-void EmitFlowerSparkle(runtime_t& runtime, const float centre[3], float size,
-                       std::int32_t layer);
+void EmitFlowerSparkle(runtime_t& runtime, const float centre[3], float size, std::int32_t layer);
 
 }  // namespace tavrin::effect

@@ -33,8 +33,7 @@ CBillboard* ground_puff(runtime_t& runtime, std::int32_t layer, const float posi
     const float pull = (0.75f + 0.5f * draw_u(runtime)) * rise / (life * life);
     set_track<3>(b->position_track, TrackBallistic, curve_t(CurveLinear),
                  {0.0f, radius / life, 0.0f}, {0.0f, pull, 0.0f});
-    set_track<2>(b->size_track, TrackLerp2, curve_t(CurveLinear),
-                 {2.4000001f * s, 2.4000001f * s});
+    set_track<2>(b->size_track, TrackLerp2, curve_t(CurveLinear), {2.4000001f * s, 2.4000001f * s});
     set_envelope(b->alpha_track, 0.2f, 0.6f);
     b->time = startAge;
     return b;
@@ -42,15 +41,13 @@ CBillboard* ground_puff(runtime_t& runtime, std::int32_t layer, const float posi
 
 }  // namespace
 
-CBillboard* SpawnGroundFlamePuff(runtime_t& runtime, const float position[3],
-                                 std::uint32_t colour, float radius, float rise, double lifetime,
-                                 double startAge) {
+CBillboard* SpawnGroundFlamePuff(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                                 float radius, float rise, double lifetime, double startAge) {
     return ground_puff(runtime, 5, position, colour, radius, rise, lifetime, startAge);
 }
 
-CBillboard* SpawnGroundSmokePuff(runtime_t& runtime, const float position[3],
-                                 std::uint32_t colour, float radius, float rise, double lifetime,
-                                 double startAge) {
+CBillboard* SpawnGroundSmokePuff(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                                 float radius, float rise, double lifetime, double startAge) {
     return ground_puff(runtime, 2, position, colour, radius, rise, lifetime, startAge);
 }
 

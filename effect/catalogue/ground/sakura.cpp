@@ -59,9 +59,9 @@ void petal(runtime_t& rt, const efEffect::CSakura& fountain) {
 
 namespace efEffect {
 
-CSakura::CSakura(runtime_t& runtime, const char16_t* texture, const float position[3],
-                 float size, std::uint32_t colour, float spread, std::int32_t limit,
-                 float groundHeight, std::int32_t layer, bool hold, double lifetime, double delay)
+CSakura::CSakura(runtime_t& runtime, const char16_t* texture, const float position[3], float size,
+                 std::uint32_t colour, float spread, std::int32_t limit, float groundHeight,
+                 std::int32_t layer, bool hold, double lifetime, double delay)
     : CEffect(runtime, 16, 1, 1, -delay, 1),
       texture(texture != nullptr ? texture : u""),
       lifetime(lifetime),
@@ -88,10 +88,10 @@ bool CSakura::Update(double dt) {
 
 }  // namespace efEffect
 
-efEffect::CSakura* SpawnSakura(runtime_t& runtime, const char16_t* texture,
-                               const float position[3], float size, std::uint32_t colour,
-                               float spread, std::int32_t limit, float groundHeight,
-                               std::int32_t layer, double lifetime, double delay) {
+efEffect::CSakura* SpawnSakura(runtime_t& runtime, const char16_t* texture, const float position[3],
+                               float size, std::uint32_t colour, float spread, std::int32_t limit,
+                               float groundHeight, std::int32_t layer, double lifetime,
+                               double delay) {
     return new efEffect::CSakura(runtime, texture, position, size, colour, spread, limit,
                                  groundHeight, layer, false, lifetime, delay);
 }
@@ -103,8 +103,8 @@ void SpawnLeafHealing(runtime_t& runtime, const float position[3], float size, f
     // sizes gave a wild count); it goes through the checked conversion.
     const std::int32_t limit = CountFromValue(0.9f * size * 10.0f);
     for (int i = 0; i < 3; ++i) {
-        new efEffect::CSakura(runtime, u"leaf00", at, 0.5f, 0xD2FFFFFFu, 0.9f * size * 1.4f,
-                              limit, position[1], 2, true, 3.0, 0.2 * i);
+        new efEffect::CSakura(runtime, u"leaf00", at, 0.5f, 0xD2FFFFFFu, 0.9f * size * 1.4f, limit,
+                              position[1], 2, true, 3.0, 0.2 * i);
     }
 }
 

@@ -29,7 +29,8 @@ std::int32_t toggled_layer(bool old) {
 namespace efEffect {
 
 CYinyang::CYinyang(runtime_t& runtime, const float position[3], float size)
-    : CEffect(runtime, 16, 1, 1, 0.0, 5), position{position[0], position[1], position[2]},
+    : CEffect(runtime, 16, 1, 1, 0.0, 5),
+      position{position[0], position[1], position[2]},
       size(size) {}
 
 bool CYinyang::Update(double dt) {
@@ -42,8 +43,8 @@ bool CYinyang::Update(double dt) {
     for (std::uint32_t j = 0; j < signs; ++j) {
         const auto r = static_cast<float>((t0 + 0.03 * j) * 0.5);
         CPrimitive* const b = register_with(
-            u"yinyang", new CPrimitive(rt, record(p, 0.9f * s, 0.9f * s, 0x24FFFFFFu, r), 2, 0,
-                                       kUpAxis, 0.5));
+            u"yinyang",
+            new CPrimitive(rt, record(p, 0.9f * s, 0.9f * s, 0x24FFFFFFu, r), 2, 0, kUpAxis, 0.5));
         if (b == nullptr)
             continue;
         set_track<1>(b->rotation_track, TrackLerpScalar, curve_t(CurveLinear), {r + 0.1f});
@@ -57,8 +58,8 @@ bool CYinyang::Update(double dt) {
         const std::int32_t layer = toggled_layer(o);
         ring_toggle = !ring_toggle;
         CPrimitive* const b = register_with(
-            u"circle_04", new CPrimitive(rt, record(p, 0.8f * s, 0.8f * s, grey(alpha)), layer, 0,
-                                         kUpAxis, 2.4));
+            u"circle_04",
+            new CPrimitive(rt, record(p, 0.8f * s, 0.8f * s, grey(alpha)), layer, 0, kUpAxis, 2.4));
         if (b == nullptr)
             continue;
         set_track<2>(b->size_track, TrackLerp2, curve_t(CurveRoot2), {1.2f * s, 1.2f * s});
@@ -76,8 +77,8 @@ bool CYinyang::Update(double dt) {
         const float a = draw_u(rt) * kTwoPi;
         const float q[3] = {p[0] + d * s * std::cos(a), p[1] + 0.0f, p[2] + d * s * std::sin(a)};
         CPrimitive* const b = register_with(
-            u"ball_03", new CPrimitive(rt, record(q, 0.1f * w, 2.0f * w, grey(alpha)), layer, 0,
-                                       kUpAxis, 1.2));
+            u"ball_03",
+            new CPrimitive(rt, record(q, 0.1f * w, 2.0f * w, grey(alpha)), layer, 0, kUpAxis, 1.2));
         if (b == nullptr)
             continue;
         const float target[3] = {p[0] + 1.125f * d * s * std::cos(a),

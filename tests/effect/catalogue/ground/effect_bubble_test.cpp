@@ -77,8 +77,8 @@ TEST_F(EffectBubble, FramesRunSlowlyThenFast) {
         double age;
         float u0, v0;
     };
-    for (const row_t row : {row_t{0.0, 0.0f, 0.0f}, row_t{1.5, 0.0f, 0.5f},
-                            row_t{1.79, 0.5f, 0.5f}}) {
+    for (const row_t row :
+         {row_t{0.0, 0.0f, 0.0f}, row_t{1.5, 0.0f, 0.5f}, row_t{1.79, 0.5f, 0.5f}}) {
         at(*b, row.age);
         EXPECT_EQ(b->current.uv[0], row.u0) << row.age;
         EXPECT_EQ(b->current.uv[1], row.v0) << row.age;

@@ -27,8 +27,8 @@ protected:
     efEffect::CSakura* fountain(std::int32_t limit, bool hold = true, std::int32_t layer = 2,
                                 double delay = 0.0) {
         const float at[3] = {1.0f, 5.0f, 3.0f};
-        return new efEffect::CSakura(runtime, u"sakura", at, 0.5f, 0xD2FFFFFFu, 10.0f, limit,
-                                     2.0f, layer, hold, 2.0, delay);
+        return new efEffect::CSakura(runtime, u"sakura", at, 0.5f, 0xD2FFFFFFu, 10.0f, limit, 2.0f,
+                                     layer, hold, 2.0, delay);
     }
 };
 
@@ -154,10 +154,9 @@ TEST_F(EffectSakura, ThePetalNumbersFallTwoSizesToTheRequestsHeight) {
         float size;
         std::uint32_t colour;
     };
-    for (const row_t row : {row_t{718, "sakura", 0.5f, 0xD2FFFFFFu},
-                            row_t{719, "maple", 0.8f, 0xE1FFFFFFu},
-                            row_t{720, "ginkgo", 0.7f, 0xE1FFFFFFu},
-                            row_t{721, "plume", 0.8f, 0xD2FFFFFFu}}) {
+    for (const row_t row :
+         {row_t{718, "sakura", 0.5f, 0xD2FFFFFFu}, row_t{719, "maple", 0.8f, 0xE1FFFFFFu},
+          row_t{720, "ginkgo", 0.7f, 0xE1FFFFFFu}, row_t{721, "plume", 0.8f, 0xD2FFFFFFu}}) {
         EffectHandle handle = SpawnEffect(runtime, request_of(row.number, 2.0f));
         EXPECT_FALSE(handle);
         const std::vector<efEffect::CSakura*> made = effects_of<efEffect::CSakura>();
@@ -236,8 +235,8 @@ TEST_F(EffectSakura, LeafHealingChecksItsLeafCount) {
         std::int32_t limit;
     };
     const float at[3] = {0.0f, 0.0f, 0.0f};
-    for (const row_t row : {row_t{std::numeric_limits<float>::quiet_NaN(), 0}, row_t{1e9f, 1000},
-                            row_t{-3.0f, 0}}) {
+    for (const row_t row :
+         {row_t{std::numeric_limits<float>::quiet_NaN(), 0}, row_t{1e9f, 1000}, row_t{-3.0f, 0}}) {
         SpawnLeafHealing(runtime, at, row.size, 1.0f);
         for (const efEffect::CSakura* f : effects_of<efEffect::CSakura>())
             EXPECT_EQ(f->limit, row.limit) << row.size;
