@@ -66,6 +66,8 @@ const call_t kCalls[] = {
      [](runtime_t& rt, const float* p) { SpawnBallSparkle(rt, p, 1.8f, 0x78C86496u, 5, 0.3); }},
     // An arrow's leaves: 5 s.
     {"SpawnMapleHit", [](runtime_t& rt, const float* p) { SpawnMapleLeafImpact(rt, p, 5.0f); }},
+    // The leaf healing's area: radius 2, height 3.
+    {"CAreaHealing", [](runtime_t& rt, const float* p) { SpawnAreaHealing(rt, p, 2.0f, 3.0f); }},
 };
 
 class EffectFactoryNames : public factory_testing::factory_test {};

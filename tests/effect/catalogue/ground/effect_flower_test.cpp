@@ -98,6 +98,24 @@ TEST_F(EffectFlower, ARefusedStreakOrSparkleSkipsItsLastDraw) {
     EXPECT_EQ(runtime.random, advanced(before, 4));
 }
 
+// At size 0 the pieces have no size; a streak with no flight keeps a zero
+// axis (no NaN).
+TEST_F(EffectFlower, SizeZeroStillEmits) {
+    const float at[3] = {0.0f, 0.0f, 0.0f};
+    auto* const f = new efEffect::CFlowerLight(runtime, at, 0.0f);
+    step(0.0);
+    step(0.11);
+    EXPECT_TRUE(alive(f));
+    EXPECT_EQ(in(5, "circle_02").size(), 2u);
+    const std::vector<CBillboard*> streaks = in(5, "ball_03");
+    ASSERT_EQ(streaks.size(), 1u);
+    const auto* p = dynamic_cast<const CPrimitive*>(streaks[0]);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->base.size[1], 0.0f);
+    for (const float a : p->axis)
+        EXPECT_EQ(a, 0.0f);
+}
+
 TEST_F(EffectFlower, HiddenItPausesAndAlphaZeroEndsIt) {
     efEffect::CFlowerLight* const f = light();
     f->SetVisible(false);

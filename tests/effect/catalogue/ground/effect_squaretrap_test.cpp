@@ -11,6 +11,7 @@
 #include "effect/catalogue/ground/ground_fixture.h"
 #include "effect/factory/factory.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/registry.h"
 
 namespace effect_squaretrap_test {
 
@@ -108,6 +109,20 @@ TEST_F(EffectSquareTrap, SetAlphaKeepsTheColourAndOnlyZeroEndsIt) {
     m->SetAlpha(0);
     step(0.0);
     EXPECT_FALSE(alive(m));
+}
+
+// The registry deletes an ended marker; its holder learns that through the
+// pointer and serial it kept, even when a new marker takes the same place.
+TEST_F(EffectSquareTrap, AHolderSeesAnEndedMarkerGoneByItsSerial) {
+    efEffect::CSquareTrap* const m = marker();
+    const effect_handle_t held = m->handle();
+    EXPECT_TRUE(IsEffectAlive(runtime, held));
+    m->SetAlpha(0);
+    step(0.0);
+    EXPECT_FALSE(IsEffectAlive(runtime, held));
+    efEffect::CSquareTrap* const next = marker();
+    EXPECT_TRUE(IsEffectAlive(runtime, next->handle()));
+    EXPECT_FALSE(IsEffectAlive(runtime, held));
 }
 
 TEST_F(EffectSquareTrap, PositionAndScaleMoveLaterSquares) {
