@@ -2,11 +2,16 @@
 // breaks (62, 192), the knife skills, combos and flurries (66, 206, 207,
 // 228-230, 246, 378, 389) and the web trap (278-280).
 
+#include <cmath>
 #include <cstdint>
 
+#include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/blades/blades.h"
 #include "effect/catalogue/shared/emission.h"
+#include "effect/catalogue/shared/spawn_common.h"
+#include "effect/catalogue/storm/storm.h"
 #include "effect/factory/factory_cases.h"
+#include "effect/runtime/billboard.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -22,6 +27,26 @@ EffectHandle sword_spiral(runtime_t& runtime, const EffectRequest& request) {
 
 EffectHandle sword_spiral_whoosh(runtime_t& runtime, const EffectRequest& request) {
     SpawnSwordSkill05(runtime, request.position, request.scale[0]);
+    PlaySE(runtime, u"ef077", 100, 0.0);
+    return {};
+}
+
+// A disc of rising smoke of its own, a hundred puffs 0.01 s apart, then
+// spark streaks and the sword spiral.
+EffectHandle sword_spiral_smoke(runtime_t& runtime, const EffectRequest& request) {
+    const float* const P = request.position;
+    const float s = request.scale[0];
+    for (int i = 0; i < 100; ++i) {
+        const float theta = spawn::kTwoPi * spawn::draw_u(runtime);
+        const float k = (0.4f + 0.1f * spawn::draw_u(runtime)) * 0.8f * s;
+        const float r = k * (0.5f + 0.5f * spawn::draw_u(runtime));
+        const float at[3] = {P[0] + r * std::cos(theta), P[1], P[2] + r * std::sin(theta)};
+        if (CBillboard* const puff =
+                SpawnRisingSmoke(runtime, at, 0x64C83232u, 0.4, k / 3.0f, 4.0f * s, 10.0f))
+            puff->time = -0.01 * i;
+    }
+    SpawnSparkStreakBurst(runtime, P, s, 0u);
+    SpawnSwordSkill05(runtime, P, s);
     PlaySE(runtime, u"ef077", 100, 0.0);
     return {};
 }
@@ -107,6 +132,7 @@ void WireBladeNumbers(effect_case_table_t& table) {
     table.wire(198, sword_spiral_whoosh);
     table.wire(253, sword_spiral);
     table.wire(254, sword_spiral);
+    table.wire(255, sword_spiral_smoke);
     table.wire(202, thunder_sword);
     table.wire(188, rotate_blow_burst);
     table.wire(258, rotate_blow_burst);

@@ -16,6 +16,7 @@ inline constexpr golden_t kGoldens[] = {
     {.number = 198, .position = {1.0f, 2.0f, 3.0f}},
     {.number = 253},
     {.number = 254, .scale = 2.0f},
+    {.number = 255, .position = {1.0f, 2.0f, 3.0f}, .scale = 2.0f},
     {.number = 202, .position = {1.0f, 2.0f, 3.0f}},
     {.number = 188},
     {.number = 258, .position = {1.0f, 2.0f, 3.0f}, .scale = 2.0f},

@@ -271,8 +271,9 @@ TEST_F(effect_sword05, NumbersAreWired) {
         int bolts;
         int blows;
         int thrusts;
-    } cases[] = {{198, 1, 0, 0, 0}, {253, 1, 0, 0, 0}, {254, 1, 0, 0, 0}, {202, 0, 30, 0, 0},
-                 {188, 0, 0, 1, 0}, {258, 0, 0, 1, 0}, {62, 0, 0, 0, 1},  {192, 0, 0, 0, 1}};
+    } cases[] = {{198, 1, 0, 0, 0},  {253, 1, 0, 0, 0}, {254, 1, 0, 0, 0},
+                 {202, 0, 30, 0, 0}, {188, 0, 0, 1, 0}, {258, 0, 0, 1, 0},
+                 {62, 0, 0, 0, 1},   {192, 0, 0, 0, 1}, {255, 1, 0, 0, 0}};
     for (const auto& c : cases) {
         ClearAllEffects(runtime);
         sounds.clear();
@@ -282,7 +283,7 @@ TEST_F(effect_sword05, NumbersAreWired) {
         EXPECT_EQ(effects_of<CLightningRun>().size(), std::size_t(c.bolts)) << c.number;
         EXPECT_EQ(effects_of<efEffect::CRotateBlow>().size(), std::size_t(c.blows)) << c.number;
         EXPECT_EQ(effects_of<efEffect::CHitThrust2>().size(), std::size_t(c.thrusts)) << c.number;
-        if (c.number == 198) {
+        if (c.number == 198 || c.number == 255) {
             EXPECT_EQ(heard(u"ef077"), 1);
         }
         if (c.thrusts != 0) {
@@ -290,6 +291,27 @@ TEST_F(effect_sword05, NumbersAreWired) {
                 << c.number;
         }
     }
+}
+
+// 255: a disc of a hundred rising puffs 0.01 s apart within 0.4 s of the
+// point (radius at most 0.5 × 0.8 size), then spark streaks and the spiral.
+TEST_F(effect_sword05, NumberTwoFiftyFiveRaisesADiscOfSmokeFirst) {
+    spawn(request_of(255, 2.0f));
+    const auto puffs = keyed("smoke_00");
+    ASSERT_EQ(puffs.size(), 100u);
+    for (std::size_t i = 0; i < puffs.size(); ++i) {
+        const CBillboard& puff = *puffs[i];
+        EXPECT_DOUBLE_EQ(puff.time, -0.01 * static_cast<double>(i)) << i;
+        EXPECT_EQ(puff.lifetime, 0.4) << i;
+        EXPECT_EQ(puff.base.colour, 0x64C83232u) << i;
+        const float dx = puff.base.position[0] - 4.0f;
+        const float dz = puff.base.position[2] - 6.0f;
+        EXPECT_LE(std::sqrt(dx * dx + dz * dz), 0.8f + 1e-5f) << i;
+        EXPECT_EQ(puff.base.position[1], 2.0f) << i;
+        EXPECT_FLOAT_EQ(puff.position_track.first[1], 2.0f + 8.0f) << i;
+    }
+    EXPECT_EQ(keyed("spark_ball").size(), 24u);
+    EXPECT_EQ(effects_of<efEffect::CSwordSkill05>().size(), 1u);
 }
 
 }  // namespace sword05_test
