@@ -11,6 +11,7 @@
 
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/recording.h"
+#include "effect/aliases.h"
 #include "effect/catalogue/blades/blades.h"
 #include "effect/catalogue/blades/blades_fixture.h"
 #include "effect/catalogue/matter/matter.h"
@@ -91,6 +92,18 @@ TEST_F(effect_settrap, NeverEndsWithoutSetAlphaZero) {
     EXPECT_EQ(disc.current.size[0], 10.0f);
     EXPECT_EQ(trap->primitives[2]->current.size[0], 12.0f);
     EXPECT_EQ(disc.current.colour, 0x64FFFFFFu);
+}
+
+// The growth curve under the trap's name: √(t / 0.15), then 1.
+TEST(effect_settrap_curve, RootRampToFifteenHundredths) {
+    const struct {
+        double t;
+        float value;
+    } cases[] = {{0.0, 0.0f}, {0.0375, 0.5f}, {0.135, 0.9486833f}, {0.15, 1.0f}, {2.0, 1.0f}};
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(CurveSqrtRamp15(c.t), c.value) << c.t;
+        EXPECT_EQ(CurveSqrtRamp15(c.t), CurveRoot2ThreeTwentieths(c.t)) << c.t;
+    }
 }
 
 // Grown half-way at 0.075 s (√(0.075 / 2 / 0.15) = 0.5), whole at 0.3 s.
