@@ -5,11 +5,11 @@
 #include <numbers>
 
 #include "base/log.h"
-#include "core/core.h"
 #include "battle/presentation/interface/actor/figure.h"
 #include "battle/presentation/interface/actor/floating.h"
 #include "battle/presentation/interface/hud_port.h"
 #include "battle/presentation/interface/implement.h"
+#include "core/core.h"
 #include "device/gfx/d3d_constants.h"
 #include "device/gfx/gfx.h"
 #include "field/floor/floor.h"

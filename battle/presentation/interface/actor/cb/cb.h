@@ -19,8 +19,8 @@
 
 #include "base/math/d3dx_math.h"
 #include "base/string.h"
-#include "battle/presentation/interface/command.h"
 #include "battle/presentation/interface/actor/footer/footer.h"
+#include "battle/presentation/interface/command.h"
 #include "battle/presentation/interface/values.h"
 
 namespace tavrin::graphic {
@@ -96,8 +96,8 @@ node_ptr fade(implement_t* state, unit_t unit, bool in, bool at_once);
 // settings of `env`.
 node_ptr footer_text(implement_t* state, const footer_env_t& env, unit_t unit,
                      basic_string_t<char16_t> text);
-node_ptr footer_hp(implement_t* state, const footer_env_t& env, unit_t unit,
-                   std::int32_t highlight, double maximum, double value);
+node_ptr footer_hp(implement_t* state, const footer_env_t& env, unit_t unit, std::int32_t highlight,
+                   double maximum, double value);
 node_ptr footer_gauge(implement_t* state, const footer_env_t& env, unit_t unit,
                       basic_string_t<char16_t> text, std::int32_t highlight, double maximum,
                       double value);

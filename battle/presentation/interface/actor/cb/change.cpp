@@ -39,8 +39,8 @@ node_ptr alpha(implement_t* state, unit_t unit, double to, double end, double ri
 }
 
 node_ptr fade(implement_t* state, unit_t unit, bool in, bool at_once) {
-    return make_actor_callback(state, unit,
-                               [in, at_once](battle_actor_t& actor) { Interface::fade(actor, in, at_once); });
+    return make_actor_callback(
+        state, unit, [in, at_once](battle_actor_t& actor) { Interface::fade(actor, in, at_once); });
 }
 
 node_ptr footer_text(implement_t* state, const footer_env_t& env, unit_t unit,
@@ -50,8 +50,8 @@ node_ptr footer_text(implement_t* state, const footer_env_t& env, unit_t unit,
     });
 }
 
-node_ptr footer_hp(implement_t* state, const footer_env_t& env, unit_t unit,
-                   std::int32_t highlight, double maximum, double value) {
+node_ptr footer_hp(implement_t* state, const footer_env_t& env, unit_t unit, std::int32_t highlight,
+                   double maximum, double value) {
     return make_actor_callback(state, unit,
                                [env, highlight, maximum, value](battle_actor_t& actor) {
                                    set_footer_hp(actor, env, highlight, maximum, value);

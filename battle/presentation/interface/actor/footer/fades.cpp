@@ -132,8 +132,8 @@ void alpha_timer_t::step(double dt) {
     } else if (elapsed < end) {
         elapsed += dt;
         const double span = end - fall_start;
-        value = between(to + (1.0 - to) * (span == 0.0 ? 1.0 : (elapsed - fall_start) / span),
-                        to, 1.0);
+        value =
+            between(to + (1.0 - to) * (span == 0.0 ? 1.0 : (elapsed - fall_start) / span), to, 1.0);
     } else {
         factor.reset();
         suicide();

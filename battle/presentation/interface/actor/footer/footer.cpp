@@ -54,18 +54,18 @@ int child_rank(const draw::node_t* node) {
 footer_images_t footer_gauge_images(std::int32_t kind, bool highlight) {
     const int lit = highlight ? 1 : 0;
     switch (kind) {
-    case 8:
-        return {1215 + 5 * lit, 1225 + 5 * lit};
-    case 9:
-    case 10:
-    case 11:
-        return {1216 + 5 * lit, 1226 + 5 * lit};
-    case 12:
-        return {1213 + 5 * lit, 1223 + 5 * lit};
-    case 13:
-        return {1212 + 5 * lit, 1222 + 5 * lit};
-    default:
-        return {1214 + 5 * lit, 1224 + 5 * lit};
+        case 8:
+            return {1215 + 5 * lit, 1225 + 5 * lit};
+        case 9:
+        case 10:
+        case 11:
+            return {1216 + 5 * lit, 1226 + 5 * lit};
+        case 12:
+            return {1213 + 5 * lit, 1223 + 5 * lit};
+        case 13:
+            return {1212 + 5 * lit, 1222 + 5 * lit};
+        default:
+            return {1214 + 5 * lit, 1224 + 5 * lit};
     }
 }
 
@@ -162,8 +162,7 @@ bool footer_t::hp_t::prepare(footer_t& footer, std::int32_t shown_kind) {
         made = true;
     }
     if (!bar) {
-        bar = std::make_shared<widget::image_gauge_t>(images.bar, widget::dir_right, at,
-                                                      1.0f, 1.0);
+        bar = std::make_shared<widget::image_gauge_t>(images.bar, widget::dir_right, at, 1.0f, 1.0);
         bar->set_range(0.0, 100.0);
         footer.push_back(bar);
         made = true;

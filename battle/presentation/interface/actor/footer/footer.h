@@ -84,8 +84,7 @@ private:
 
 // The battle's input node: the live one, else a new one that joins the
 // core's inputter container.
-std::shared_ptr<footer_input_t> footer_input_of(implement_t& presentation,
-                                                const footer_env_t& env);
+std::shared_ptr<footer_input_t> footer_input_of(implement_t& presentation, const footer_env_t& env);
 
 // The image ids (image table) of a gauge's frame and bar by kind: 8; 9..11;
 // 12; 13; any other; normal or highlighted.

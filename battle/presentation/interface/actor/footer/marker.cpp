@@ -24,19 +24,19 @@ void start_watcher(battle_actor_t& actor, implement_t& state) {
 
 std::int32_t marker_flag_bit(std::int32_t category) {
     switch (category) {
-    case 1:
-        return 0x04;
-    case 2:
-        return 0x20;
-    case 3:
-        return 0x10;
-    case 4:
-        return 0x08;
-    case 5:
-    case 6:
-        return 0x40;
-    default:
-        return category >= 7 && category <= 12 ? 0x02 : 0;
+        case 1:
+            return 0x04;
+        case 2:
+            return 0x20;
+        case 3:
+            return 0x10;
+        case 4:
+            return 0x08;
+        case 5:
+        case 6:
+            return 0x40;
+        default:
+            return category >= 7 && category <= 12 ? 0x02 : 0;
     }
 }
 

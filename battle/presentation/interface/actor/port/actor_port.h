@@ -22,8 +22,7 @@ public:
     // core's advancer container. The turns lean by `screen` and the footers
     // read `footers` (what both point to outlives the port).
     battle_actors_t(implement_t& state, puppet::system_t& puppets, actor_table_t& rows,
-                    const actor_cb::screen_view_t& screen = {},
-                    const footer_env_t& footers = {});
+                    const actor_cb::screen_view_t& screen = {}, const footer_env_t& footers = {});
     ~battle_actors_t() override;
 
     // Where the swap and warp steps run, on their own.

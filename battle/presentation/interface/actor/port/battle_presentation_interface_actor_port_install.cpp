@@ -24,9 +24,9 @@ public:
     std::unique_ptr<actors_port_t> make(implement_t& state) override {
         const actor_cb::screen_view_t screen{&tavrin::graphic::view_snapshot().current(),
                                              &Shell.ScreenWidth, &Shell.ScreenHeight};
-        const footer_env_t footers{&tavrin::graphic::view_snapshot().current(),
-                                   &Shell.ScreenScale, &Shell.ContentRect,
-                                   &Settings.BtlTextVisible, &tavrin::core::skip_key_down};
+        const footer_env_t footers{&tavrin::graphic::view_snapshot().current(), &Shell.ScreenScale,
+                                   &Shell.ContentRect, &Settings.BtlTextVisible,
+                                   &tavrin::core::skip_key_down};
         return std::make_unique<battle_actors_t>(state, puppet::process_system(),
                                                  info::tables().actor, screen, footers);
     }

@@ -30,16 +30,16 @@ struct hp_case_t {
 
 TEST(FooterHp, PercentageAndNumberFollowTheRules) {
     const std::vector<hp_case_t> cases = {
-        {0.0, 5.0, 100, 1},      // the maximum is at least 1
-        {10.0, 0.5, 0, 0},       // below 1 counts as 0
-        {3.0, 1.0, 33, 1},       // toward zero
-        {120.0, 45.5, 37, 45},   // 45.5 x 100 / 120 = 37.9
-        {7.5, 20.0, 100, 7},     // the value at most the maximum, the number at most its whole part
-        {0.5, 0.9, 0, 0},        // both below 1
-        {2.5, 1.5, 60, 1},       // 1.5 x 100 / 2.5 = 60
+        {0.0, 5.0, 100, 1},     // the maximum is at least 1
+        {10.0, 0.5, 0, 0},      // below 1 counts as 0
+        {3.0, 1.0, 33, 1},      // toward zero
+        {120.0, 45.5, 37, 45},  // 45.5 x 100 / 120 = 37.9
+        {7.5, 20.0, 100, 7},    // the value at most the maximum, the number at most its whole part
+        {0.5, 0.9, 0, 0},       // both below 1
+        {2.5, 1.5, 60, 1},      // 1.5 x 100 / 2.5 = 60
         // Mended: NaN and huge values no longer reach an unchecked conversion.
-        {kNaN, 5.0, 100, 1},     // a NaN maximum counts as 1
-        {10.0, kNaN, 0, 0},      // a NaN value as 0
+        {kNaN, 5.0, 100, 1},  // a NaN maximum counts as 1
+        {10.0, kNaN, 0, 0},   // a NaN value as 0
         {kInf, kInf, 0, 2147483647},
         {std::ldexp(1.0, 70), std::ldexp(1.0, 70), 100, 2147483647},
     };
@@ -200,8 +200,8 @@ TEST(FooterHp, TextsDifferUpToTheirTerminatingZero) {
                                      basic_string_t<char16_t>(u"AB")));
     EXPECT_FALSE(footer_texts_differ(basic_string_t<char16_t>(), basic_string_t<char16_t>(u"")));
     EXPECT_TRUE(footer_texts_differ(basic_string_t<char16_t>(u"A"), basic_string_t<char16_t>()));
-    EXPECT_TRUE(footer_texts_differ(basic_string_t<char16_t>(u"AB"),
-                                    basic_string_t<char16_t>(u"AC")));
+    EXPECT_TRUE(
+        footer_texts_differ(basic_string_t<char16_t>(u"AB"), basic_string_t<char16_t>(u"AC")));
 }
 
 TEST(FooterHp, AnEqualTextLeavesTheDrawerClean) {

@@ -48,8 +48,8 @@ public:
     std::shared_ptr<battle_actor_t> Add(unit_t unit, std::int32_t category, bool flag_a = true,
                                         std::int32_t row = 1) {
         return std::dynamic_pointer_cast<battle_actor_t>(
-            state().add_actor(std::make_shared<unit_actor_init_t>(unit, row, category, 50.0,
-                                                                  flag_a, grid_cell_t{3, 4})));
+            state().add_actor(std::make_shared<unit_actor_init_t>(unit, row, category, 50.0, flag_a,
+                                                                  grid_cell_t{3, 4})));
     }
     // Puts the actor's figure at world (x, y, z).
     static void Place(battle_actor_t& actor, float x, float y, float z) {
@@ -90,9 +90,8 @@ private:
             return std::make_unique<battle_actors_t>(
                 state, owner_.world.system, owner_.world.tables->actor,
                 actor_cb::screen_view_t{&owner_.view, nullptr, nullptr},
-                tavrin::Interface::footer_env_t{&owner_.view, &owner_.screen_scale,
-                                                &owner_.content, &owner_.text_visible,
-                                                &FooterWorld::SkipHeld});
+                tavrin::Interface::footer_env_t{&owner_.view, &owner_.screen_scale, &owner_.content,
+                                                &owner_.text_visible, &FooterWorld::SkipHeld});
         }
 
     private:

@@ -43,8 +43,8 @@ TEST(Marker, TheDisplayFlagsShowOneBitPerCategoryGroup) {
         std::int32_t category;
         std::int32_t bit;
     };
-    const std::vector<row_t> rows = {{1, 0x04}, {2, 0x20},  {3, 0x10},  {4, 0x08},
-                                     {5, 0x40}, {6, 0x40},  {7, 0x02},  {9, 0x02},
+    const std::vector<row_t> rows = {{1, 0x04},  {2, 0x20},  {3, 0x10}, {4, 0x08},
+                                     {5, 0x40},  {6, 0x40},  {7, 0x02}, {9, 0x02},
                                      {12, 0x02}, {14, 0x00}, {-1, 0x00}};
     for (const row_t& r : rows) {
         EXPECT_EQ(iface::marker_flag_bit(r.category), r.bit) << r.category;
