@@ -128,7 +128,8 @@ bool footer_t::text_t::prepare(footer_t& footer, std::int32_t shown_kind) {
     bool made = false;
     if (!widget) {
         const double scale = footer.screen_scale();
-        const float y = static_cast<float>((small ? 3 : 0) * 125 / 100 - (scale - 1.0) * 3.25);
+        const float y =
+            static_cast<float>((small ? 3.0 : 0.0) * 125.0 / 100.0 - (scale - 1.0) * 3.25);
         widget = std::make_shared<widget::font_text_t>(small ? 12u : 15u, D3DXVECTOR2(0.0f, y),
                                                        kFooterWhite, 1.0);
         widget->set_align(widget->horizontal, 2);

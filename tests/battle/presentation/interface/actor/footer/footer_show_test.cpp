@@ -190,6 +190,39 @@ TEST(FooterShow, AGaugeKindShowsItsGaugeWithoutTheShowCondition) {
     EXPECT_EQ(last.get(), static_cast<tavrin::draw::node_t*>(footer.text->widget.get()));
 }
 
+TEST(FooterShow, WidgetsSitByTheScreenScaleAndTheTextHangsFromItsBottom) {
+    struct case_t {
+        double scale;
+        float number_y;  // the small number
+        float large_y;   // a large text
+        float gauge_y;
+    };
+    const case_t cases[] = {{1.0, 3.75f, 0.0f, 0.0f}, {1.5, 3.75f - 1.625f, -1.625f, 1.625f}};
+    for (const case_t& c : cases) {
+        FooterWorld w;
+        w.text_visible = 1;
+        w.screen_scale = c.scale;
+        const auto six = w.Add(1, 6);
+        const auto three = w.Add(2, 3);
+        FooterWorld::Place(*six, 0.0f, 0.0f, 0.5f);
+        FooterWorld::Place(*three, 0.0f, 0.0f, 0.5f);
+        w.Run(w.port().animate_footer_hp(1, 0, 10.0, 5.0));
+        w.Run(w.port().set_footer(2, u"Lv 3"));
+        FooterWorld::Frame(*six->footer);
+        FooterWorld::Frame(*three->footer);
+        const auto& number = *six->footer->text->widget;
+        EXPECT_EQ(number.size, 12u);
+        EXPECT_FLOAT_EQ(number.position.y, c.number_y) << c.scale;
+        EXPECT_EQ(number.vertical, 2);
+        EXPECT_EQ(number.text, u"5");
+        const auto& large = *three->footer->text->widget;
+        EXPECT_EQ(large.size, 15u);
+        EXPECT_FLOAT_EQ(large.position.y, c.large_y) << c.scale;
+        EXPECT_FLOAT_EQ(six->footer->hp->frame->position.y, c.gauge_y) << c.scale;
+        EXPECT_FLOAT_EQ(six->footer->hp->bar->position.y, c.gauge_y) << c.scale;
+    }
+}
+
 TEST(FooterShow, ACategoryChangeReplacesTheFooter) {
     FooterWorld w;
     const auto actor = w.Add(1, 7);
