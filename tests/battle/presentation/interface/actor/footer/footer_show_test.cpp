@@ -75,6 +75,27 @@ TEST(FooterShow, TheInputNodeIsOnePerBattleAndJoinsTheInputters) {
     EXPECT_TRUE(one->footer->input->pressed);
 }
 
+// Mended: the input node and the show and hide lists were process-wide and
+// outlived their battle; each battle has its own.
+TEST(FooterShow, EachBattleHasItsOwnInputAndHolders) {
+    FooterWorld first;
+    const auto a = first.Add(1, 3);
+    first.Run(first.port().set_footer(1, u"a"));
+    auto holder = std::make_shared<int>(0);
+    first.state().show_footers(holder);
+    first.state().hold_gauges(holder);
+    FooterWorld second;
+    const auto b = second.Add(1, 3);
+    second.Run(second.port().set_footer(1, u"b"));
+    EXPECT_NE(a->footer->input, b->footer->input);
+    EXPECT_TRUE(second.state().footer_holders.show.empty());
+    EXPECT_TRUE(second.state().footer_holders.hide.empty());
+    a->footer->input->refresh();
+    b->footer->input->refresh();
+    EXPECT_TRUE(a->footer->input->pressed);
+    EXPECT_FALSE(b->footer->input->pressed);
+}
+
 TEST(FooterShow, KindTwoShowsItsTextOnlyWhileBitFiveIsSet) {
     FooterWorld w;
     w.text_visible = 1;
