@@ -11,6 +11,7 @@
 
 #include "device/texture/d3d_texture.h"
 #include "effect/catalogue/arrow/flash.h"
+#include "effect/catalogue/blades/blades.h"
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/ice/ice.h"
@@ -104,6 +105,8 @@ const char* name_of_track(tavrin::effect::TrackFunction function) {
         return "TrackOrbitDriftX";
     if (function == tavrin::effect::TrackSpiralIn)
         return "TrackSpiralIn";
+    if (function == tavrin::effect::TrackAnchorArc)
+        return "TrackAnchorArc";
     if (function == tavrin::effect::TrackLerpSway)
         return "TrackLerpSway";
     return tavrin::effect::track_function_name(function);

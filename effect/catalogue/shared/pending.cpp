@@ -20,11 +20,6 @@ void stand_in(runtime_t& runtime, std::string_view name, const float position[3]
 
 }  // namespace
 
-void NewProjectile(runtime_t& runtime, std::int32_t, const float start[3], const float*,
-                   const float*, float, double) {
-    stand_in(runtime, "CProjectile", start);
-}
-
 void SpawnBallSparkle(runtime_t& runtime, const float position[3], float, std::uint32_t,
                       std::int32_t, double) {
     stand_in(runtime, "SpawnBallSparkle", position);
@@ -32,10 +27,6 @@ void SpawnBallSparkle(runtime_t& runtime, const float position[3], float, std::u
 
 void SpawnMapleHit(runtime_t& runtime, const float position[3], float) {
     stand_in(runtime, "SpawnMapleHit", position);
-}
-
-void SpawnAreaHealing(runtime_t& runtime, const float position[3], float, float) {
-    stand_in(runtime, "CAreaHealing", position);
 }
 
 void SpawnSparkleRingWhite(runtime_t& runtime, const float position[3], float, float) {

@@ -13,6 +13,7 @@
 #include "base/math/random.h"
 #include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/ground/ground_fixture.h"
+#include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/shared/markers.h"
 #include "effect/factory/factory.h"
 #include "effect/runtime/billboard_kinds.h"
@@ -210,10 +211,11 @@ TEST_F(EffectSakura, ANonFiniteDelayReadsAsNone) {
     EXPECT_EQ(effects_of<efEffect::CSakura>().at(0)->time, 0.0);
 }
 
-// The area (a stand-in for now) and three leaf fountains 0.2 s apart.
+// The healing area and three leaf fountains 0.2 s apart.
 TEST_F(EffectSakura, LeafHealingMakesThreeLeafFountains) {
     const float at[3] = {1.0f, 2.0f, 3.0f};
     SpawnLeafHealing(runtime, at, 2.0f, 4.0f);
+    EXPECT_EQ(effects_of<efEffect::CAreaHealing>().size(), 1u);
     const std::vector<efEffect::CSakura*> made = effects_of<efEffect::CSakura>();
     ASSERT_EQ(made.size(), 3u);
     for (int i = 0; i < 3; ++i) {
