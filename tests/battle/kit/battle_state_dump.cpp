@@ -47,6 +47,11 @@ std::uint32_t state_fnv1a(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+std::string document_line(const std::vector<std::uint8_t>& document) {
+    return "document " + std::to_string(document.size()) + " bytes fnv1a " +
+           state_hex32(state_fnv1a(document));
+}
+
 std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, game_seeder_t& game) {
     std::vector<std::string> lines;
     for (const auto& [serial, unit] : system.units) {
@@ -107,8 +112,7 @@ std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, gam
     const auto& result = tavrin::data::latest_result();
     lines.push_back("latest result " + std::to_string(result.result) + " value " +
                     std::to_string(result.value) + " flags " + std::to_string(result.flags));
-    lines.push_back("document " + std::to_string(game.snapshot_document.size()) + " bytes fnv1a " +
-                    state_hex32(state_fnv1a(game.snapshot_document)));
+    lines.push_back(document_line(game.snapshot_document));
     return lines;
 }
 

@@ -28,6 +28,10 @@ class game_seeder_t;
 
 std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, game_seeder_t& game);
 
+// "document N bytes fnv1a 0x........": the end state's line of a battle
+// document.
+std::string document_line(const std::vector<std::uint8_t>& document);
+
 // The lines after the units as the goldens work them out (each line led by
 // "  state: "): see the definition. `turn` is the player's and the
 // enemies' turn counter (equal in these battles), `seen` the snapshot of
