@@ -12,10 +12,10 @@
 #include "base/math/random.h"
 #include "base/math/random_range.h"
 #include "effect/catalogue/storm/storm.h"
+#include "effect/catalogue/storm/storm_fixture.h"
 #include "effect/runtime/billboard_kinds.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
-#include "storm_fixture.h"
 
 using namespace tavrin::effect;
 

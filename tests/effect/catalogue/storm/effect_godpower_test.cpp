@@ -11,10 +11,10 @@
 
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/storm/storm.h"
+#include "effect/catalogue/storm/storm_fixture.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/tracks.h"
-#include "storm_fixture.h"
 
 using namespace tavrin::effect;
 

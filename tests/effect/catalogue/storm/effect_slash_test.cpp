@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "effect/catalogue/storm/storm.h"
+#include "effect/catalogue/storm/storm_fixture.h"
 #include "effect/runtime/billboard.h"
-#include "storm_fixture.h"
 
 using namespace tavrin::effect;
 

@@ -13,10 +13,10 @@
 #include "base/math/random.h"
 #include "base/math/random_range.h"
 #include "effect/catalogue/storm/storm.h"
+#include "effect/catalogue/storm/storm_fixture.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/tracks.h"
-#include "storm_fixture.h"
 
 using namespace tavrin::effect;
 

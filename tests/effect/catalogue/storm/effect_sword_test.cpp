@@ -14,10 +14,10 @@
 #include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/storm/storm.h"
+#include "effect/catalogue/storm/storm_fixture.h"
 #include "effect/runtime/billboard_kinds.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/tracks.h"
-#include "storm_fixture.h"
 
 using namespace tavrin::effect;
 
