@@ -214,6 +214,29 @@ TEST_F(GodPower, EndsWhenSparksAndRingsAreOut) {
     EXPECT_TRUE(sparks == 23 || rings == 2);
 }
 
+// A zero direction normalises to nothing: the shells stay upright at the
+// point, the sparks and rings stay there, every value finite.
+TEST_F(GodPower, AZeroDirectionKeepsEverythingAtThePoint) {
+    const float d[3] = {0.0f, 0.0f, 0.0f};
+    auto* power = new efEffect::CGodPower(runtime, kAt, d, 1, 1.0f);
+    std::size_t seen = 0;
+    step(0.0);
+    for (int i = 0; i < 60 && alive(power); ++i) {
+        step(0.02);
+        seen += models().size();
+        for (CEffectModel* m : models()) {
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(std::isfinite(m->base.position[k]));
+        }
+        for (CBillboard* b : all_billboards())
+            EXPECT_TRUE(finite(b->base));
+        for (CBillboard* b : keyed("ball_02"))
+            EXPECT_EQ(b->position_track.first, (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
+    }
+    EXPECT_FALSE(alive(power));
+    EXPECT_GT(seen, 0u);
+}
+
 // A shell whose mesh cannot be built is left out with its sounds; a ring
 // that cannot be built still counts.
 TEST_F(GodPower, ShellsWithoutAMeshAreLeftOutWithTheirSounds) {
