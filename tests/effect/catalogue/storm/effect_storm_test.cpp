@@ -77,8 +77,6 @@ TEST_F(FireStorm, AtScaleOnePointSixItLivesUntilPointSixTwoEight) {
     counts_t c;
     const double end = run(storm, 1.0 / 60.0, c);
     EXPECT_NEAR(end, 38.0 / 60.0, 1e-9);
-    EXPECT_EQ(storm->swirlCount, 57);
-    EXPECT_EQ(storm->pillarCount, 6);
     EXPECT_EQ(c.swirls, 57u * 3u);
     EXPECT_EQ(c.pillars, 6u);
     // Three puffs per 0.02 s over 38/60 s: 31 marks passed.

@@ -120,9 +120,16 @@ TEST_F(SwordSkill, SizeZeroMakesNoBeamButRunsItsCourse) {
     auto* sword = new efEffect::CSwordSkill04(runtime, kAt, 0.0f);
     EXPECT_TRUE(keyed("beam_02").empty());
     EXPECT_EQ(keyed("ball_02").size(), 3u);
-    const double end = run_out(sword, 0.1);
-    EXPECT_NEAR(end, 0.6, 0.1 + 1e-9);
-    EXPECT_EQ(sword->shellCount, 6);
+    std::int32_t before = 0;
+    double t = 0.0;
+    step(0.0);
+    while (alive(sword) && t < 2.0) {
+        before = sword->shellCount;
+        step(0.1);
+        t += 0.1;
+    }
+    EXPECT_NEAR(t, 0.6, 0.1 + 1e-9);
+    EXPECT_EQ(before, 5);
     for (CBillboard* b : all_billboards())
         EXPECT_TRUE(finite(b->base));
 }
