@@ -32,6 +32,7 @@ const effect_case_table_t& cases() {
         WireBurstNumbers(made);
         WireSpawnNumbers(made);
         WireMissileNumbers(made);
+        WireStormNumbers(made);
         WireBladeNumbers(made);
         WireGroundNumbers(made);
         return made;

@@ -64,6 +64,7 @@ void WireBarrageNumbers(effect_case_table_t& table);
 void WireBurstNumbers(effect_case_table_t& table);
 void WireSpawnNumbers(effect_case_table_t& table);
 void WireMissileNumbers(effect_case_table_t& table);
+void WireStormNumbers(effect_case_table_t& table);
 void WireBladeNumbers(effect_case_table_t& table);
 void WireGroundNumbers(effect_case_table_t& table);
 
