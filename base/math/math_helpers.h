@@ -88,6 +88,25 @@ struct periodic_t {
 // The period of angles: 2 pi in single precision (0x40C90FDB).
 inline constexpr periodic_t angle_period{6.2831855f};
 
+// The parabola y = a (x + shift)^2 + b (x + shift) + c through three points.
+struct quadratic_fit_t {
+    float a = 0.0f;
+    float b = 0.0f;
+    float c = 0.0f;
+    float shift = 0.0f;
+
+    // The curve at x, in single precision.
+    float at(float x) const;
+};
+
+// The parabola through (x0, y0), (x1, y1), (x2, y2). The shift starts at 0
+// and grows by 1 while x0 + shift or x1 + shift is 0 (x2 is not tested);
+// the 3 x 3 system of rows (u^2, u, 1 | y), u = x + shift, is solved by
+// Gauss-Jordan elimination without row exchanges in single precision. A
+// zero or non-finite pivot (two equal abscissas, say) or a non-finite
+// solution gives the flat curve a = b = 0, c = y0 instead of infinities.
+quadratic_fit_t fit_quadratic(float x0, float y0, float x1, float y1, float x2, float y2);
+
 // The sphere around `count` points: the centre is their mean (summed in
 // float, in order, then divided by the count) and the radius the largest
 // distance from it. False, with `centre` and `radius` untouched, for no

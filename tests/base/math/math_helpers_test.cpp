@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <ostream>
+#include <string>
 
 #include "base/math/d3dx_print.h"
 
@@ -490,3 +491,80 @@ TEST(WrapAngle2Pi, HeadingInTheXZPlane) {
 }  // namespace
 
 }  // namespace math_helpers_test
+
+namespace fit_quadratic_test {
+
+struct fit_case_t {
+    const char* name;
+    float x[3];
+    float y[3];
+    float shift;
+};
+
+std::ostream& operator<<(std::ostream& os, const fit_case_t& c) {
+    return os << c.name;
+}
+
+class FitQuadraticPasses : public ::testing::TestWithParam<fit_case_t> {};
+
+TEST_P(FitQuadraticPasses, ThroughAllThreePointsWithTheShiftRule) {
+    const fit_case_t& c = GetParam();
+    const tavrin::quadratic_fit_t fit =
+        tavrin::fit_quadratic(c.x[0], c.y[0], c.x[1], c.y[1], c.x[2], c.y[2]);
+    EXPECT_EQ(fit.shift, c.shift);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(fit.at(c.x[i]), c.y[i], 1e-4f) << "point " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitQuadraticPasses,
+    ::testing::Values(
+        // x0 = 0 needs one shift; the third abscissa is never tested.
+        fit_case_t{"first_at_zero", {0.0f, 1.0f, 2.0f}, {0.0f, 1.0f, 4.0f}, 1.0f},
+        fit_case_t{"third_at_zero", {1.0f, 2.0f, 0.0f}, {3.0f, -1.0f, 2.0f}, 0.0f},
+        // The first shift makes x1 + shift zero, so a second one follows.
+        fit_case_t{"second_after_first", {0.0f, -1.0f, 3.0f}, {1.0f, 2.0f, 0.5f}, 2.0f},
+        fit_case_t{"negative_zero", {-0.0f, 0.5f, 1.0f}, {2.0f, 5.0f, 2.0f}, 1.0f},
+        // A throw from height 2 to 2 rising 3 at mid-flight.
+        fit_case_t{"throw_arch", {0.0f, 0.5f, 1.0f}, {2.0f, 5.0f, 2.0f}, 1.0f},
+        fit_case_t{"straight_line", {1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 3.0f}, 0.0f}),
+    [](const ::testing::TestParamInfo<fit_case_t>& info) { return std::string(info.param.name); });
+
+TEST(FitQuadratic, ExactCoefficientsOfASquare) {
+    // y = x^2 through x = 0, 1, 2 is (u - 1)^2 = u^2 - 2u + 1 with shift 1.
+    const tavrin::quadratic_fit_t fit = tavrin::fit_quadratic(0.0f, 0.0f, 1.0f, 1.0f, 2.0f, 4.0f);
+    EXPECT_FLOAT_EQ(fit.a, 1.0f);
+    EXPECT_FLOAT_EQ(fit.b, -2.0f);
+    EXPECT_FLOAT_EQ(fit.c, 1.0f);
+    EXPECT_FLOAT_EQ(fit.at(3.0f), 9.0f);
+}
+
+TEST(FitQuadratic, EqualHeightsRiseExactlyByTheArch) {
+    // Start and end at 4.5, 2.5 above at the middle: the apex is the middle
+    // (to single-precision rounding of the elimination).
+    const tavrin::quadratic_fit_t fit = tavrin::fit_quadratic(0.0f, 4.5f, 0.5f, 7.0f, 1.0f, 4.5f);
+    EXPECT_NEAR(fit.at(0.5f), 7.0f, 1e-5f);
+    EXPECT_NEAR(fit.at(0.25f), 4.5f + 2.5f * 0.75f, 1e-5f);
+    EXPECT_NEAR(fit.at(0.25f), fit.at(0.75f), 1e-5f);
+    EXPECT_LT(fit.at(0.25f), fit.at(0.5f));
+}
+
+TEST(FitQuadratic, RefusedPivotGivesTheFlatCurve) {
+    struct refused_t {
+        float x0, x1, x2;
+    };
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    for (const refused_t& r : {refused_t{1.0f, 1.0f, 2.0f}, refused_t{1.0f, 2.0f, 2.0f},
+                               refused_t{kNaN, 1.0f, 2.0f}, refused_t{1.0f, kInf, 2.0f}}) {
+        const tavrin::quadratic_fit_t fit =
+            tavrin::fit_quadratic(r.x0, 3.0f, r.x1, 5.0f, r.x2, 7.0f);
+        EXPECT_EQ(fit.a, 0.0f) << r.x0 << " " << r.x1 << " " << r.x2;
+        EXPECT_EQ(fit.b, 0.0f) << r.x0 << " " << r.x1 << " " << r.x2;
+        EXPECT_EQ(fit.c, 3.0f) << r.x0 << " " << r.x1 << " " << r.x2;
+        EXPECT_EQ(fit.at(10.0f), 3.0f);
+    }
+}
+
+}  // namespace fit_quadratic_test
