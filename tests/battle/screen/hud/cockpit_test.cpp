@@ -28,11 +28,11 @@ protected:
 };
 
 TEST_F(Cockpit, TheHudPortOwnsACockpitOfItsStateAndCore) {
-    EXPECT_EQ(Cockpit().state(), &harness.state());
-    EXPECT_EQ(Cockpit().core(), &harness.core());
-    EXPECT_FALSE(Cockpit().last_setup().has_value());
-    EXPECT_EQ(Cockpit().self.lock().get(), &Cockpit());
-    EXPECT_EQ(Cockpit().make_action_node(1), nullptr);
+    EXPECT_EQ(TheCockpit().state(), &harness.state());
+    EXPECT_EQ(TheCockpit().core(), &harness.core());
+    EXPECT_FALSE(TheCockpit().last_setup().has_value());
+    EXPECT_EQ(TheCockpit().self.lock().get(), &TheCockpit());
+    EXPECT_EQ(TheCockpit().make_action_node(1), nullptr);
 }
 
 TEST_F(Cockpit, TheSetUpNodeSetsTheCockpitUpForThePlayerAndASecondReplacesIt) {
@@ -44,15 +44,17 @@ TEST_F(Cockpit, TheSetUpNodeSetsTheCockpitUpForThePlayerAndASecondReplacesIt) {
     figures.max_mp = 5;
     figures.fullness = 80;
     figures.max_fullness = 100;
-    Run(harness.state().hud()->setup_cockpit(10, 101, figures, 4));
-    EXPECT_FALSE(Cockpit().last_setup().has_value());
+    const node_ptr node = harness.state().hud()->setup_cockpit(10, 101, figures, 4);
+    EXPECT_FALSE(TheCockpit().last_setup().has_value());
+    Run(node);
     harness.step(kStep);
-    ASSERT_TRUE(Cockpit().last_setup().has_value());
-    EXPECT_EQ(*Cockpit().last_setup(),
+    ASSERT_TRUE(TheCockpit().last_setup().has_value());
+    EXPECT_EQ(*TheCockpit().last_setup(),
               (cockpit_t::setup_t{101, 7, {35.5, 3, 80}, {40.0, 5, 100}, 4}));
 
-    Cockpit().setup(102, 8, {1.0, 1, 1}, {2.0, 2, 2}, 5, 102);
-    EXPECT_EQ(*Cockpit().last_setup(), (cockpit_t::setup_t{102, 8, {1.0, 1, 1}, {2.0, 2, 2}, 5}));
+    TheCockpit().setup(102, 8, {1.0, 1, 1}, {2.0, 2, 2}, 5, 102);
+    EXPECT_EQ(*TheCockpit().last_setup(),
+              (cockpit_t::setup_t{102, 8, {1.0, 1, 1}, {2.0, 2, 2}, 5}));
 }
 
 TEST_F(Cockpit, ASatelliteWithoutFadeInIsFullyShownOnItsFirstRunningStep) {
@@ -112,7 +114,7 @@ TEST_F(Cockpit, WhileTimeStandsStillASatelliteHoldsAndDoesNotEnd) {
 }
 
 TEST_F(Cockpit, AFaderWithoutAFigureEndsAtItsTotalTime) {
-    const std::shared_ptr<fader_t> made = Cockpit().satellite(nullptr, 0.5, 0.25, 0.25);
+    const std::shared_ptr<fader_t> made = TheCockpit().satellite(nullptr, 0.5, 0.25, 0.25);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->figure(), nullptr);
     const std::weak_ptr<fader_t> fader = made;

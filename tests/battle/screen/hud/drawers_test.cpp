@@ -40,7 +40,7 @@ TEST_F(Drawers, ADrawerStartsWhereItIsMadeInTheCoresContainers) {
         const auto drawer = Make(D3DXVECTOR2(40.0f, 30.0f));
         weak = drawer;
         EXPECT_EQ(Placed(*drawer), D3DXVECTOR2(40.0f, 30.0f));
-        EXPECT_EQ(drawer->priority(), 0x7FFF800E);
+        EXPECT_EQ(static_cast<const tavrin::draw::node_t&>(*drawer).priority(), 0x7FFF800E);
         EXPECT_EQ(drawer->owner(), &harness.core().owned_nodes);
         EXPECT_EQ(drawer->shared_from_this(), drawer);
     }
@@ -178,12 +178,12 @@ TEST(DrawerValues, TenEasesTowardZero) {
     EXPECT_TRUE(value.step(0.1));
     EXPECT_NEAR(value.shown(), 10.0 - std::pow(10.0, 0.75) * 1.5, 1e-12);
     EXPECT_NEAR(value.shown(), 1.57, 0.01);
-    const double first = value.shown();
-    EXPECT_TRUE(value.step(0.1));
-    EXPECT_NEAR(value.shown(), first - std::pow(first, 0.75) * 1.5, 1e-12);
-    // Within 1 of the target it snaps.
+    // 1.57^0.75 x 1.5 passes the target: the step stops on it.
     EXPECT_TRUE(value.step(0.1));
     EXPECT_EQ(value.shown(), 0.0);
+    EXPECT_TRUE(value.moving());
+    // On the target (within 1) the next step ends the move.
+    EXPECT_TRUE(value.step(0.1));
     EXPECT_FALSE(value.moving());
 }
 

@@ -42,7 +42,7 @@ protected:
     }
 
     program_hud_t& Hud() { return dynamic_cast<program_hud_t&>(*harness.state().hud()); }
-    cockpit_t& Cockpit() { return Hud().cockpit(); }
+    cockpit_t& TheCockpit() { return Hud().cockpit(); }
     // Pushes `node` into the main container: it runs on the next step.
     void Run(const node_ptr& node) { harness.state().main()->push(node); }
 

@@ -38,9 +38,10 @@ protected:
 
 TEST_F(SceneFlow, CallRunsItsFunctionOnceWhenReachedAndAnEmptyOneIsSkipped) {
     int calls = 0;
-    Run(harness.facade().call([&] { ++calls; }));
-    Run(harness.facade().call({}));
+    const node_ptr call = harness.facade().call([&] { ++calls; });
     EXPECT_EQ(calls, 0);
+    Run(call);
+    Run(harness.facade().call({}));
     harness.step(kStep);
     EXPECT_EQ(calls, 1);
     harness.step(kStep);
