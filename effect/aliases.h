@@ -19,6 +19,7 @@
 #include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/impact/impact.h"
 #include "effect/catalogue/matter/matter.h"
+#include "effect/catalogue/missile/missile.h"
 #include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/emitters.h"
@@ -179,6 +180,12 @@ inline CBillboard* SpawnCircleFlash(runtime_t& runtime, const float position[3],
     return SpawnRingPulse(runtime, position, colour, size, delay);
 }
 
+// The spark spray under the name the projectiles' arrival calls it by.
+inline efEffect::CAutoLight* SpawnArrowImpactSparks(runtime_t& runtime, const float position[3],
+                                                    std::uint32_t colour, float size) {
+    return SpawnSparkSpray(runtime, position, colour, size);
+}
+
 // The status clouds under the names the factory's rows call them by, with
 // the arguments of the cloud they name, in its order. (The rows' two-value
 // SpawnStatusCloud is SpawnStatusCloudRainbow, not the cloud of that name.)
@@ -211,6 +218,11 @@ inline efEffect::CFireShoot* SpawnFireShootShine(runtime_t& runtime, const Effec
 }
 inline float CurveSqrtRampQuarter(double t) {
     return CurveRoot2Quarter(t);
+}
+
+// The web trap's growth: √(t / 0.15) up to 0.15, then 1.
+inline float CurveSqrtRamp15(double t) {
+    return CurveRoot2ThreeTwentieths(t);
 }
 
 // The blows' builders under the names the factory's rows and the other
