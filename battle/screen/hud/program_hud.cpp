@@ -161,8 +161,10 @@ node_ptr program_hud_t::hud_cleanup(bool, bool) {
     return later("hud_cleanup");
 }
 
-node_ptr program_hud_t::hold_gauges(std::weak_ptr<const void>) {
-    return later("hold_gauges");
+node_ptr program_hud_t::hold_gauges(std::weak_ptr<const void> holder) {
+    implement_t* state = &state_;
+    return make_callback(state,
+                         [state, holder = std::move(holder)] { state->hold_gauges(holder); });
 }
 
 node_ptr program_hud_t::set_pc_actor(std::int32_t) {

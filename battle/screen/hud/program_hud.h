@@ -9,6 +9,8 @@
 //     lives; block_unless: unless the flag is set;
 //   - clear_nodes: releases every element it holds, during the drive;
 //   - skip_frame: the next step's time becomes 0;
+//   - hold_gauges: the battle's footers hide their gauges while the holder
+//     lives (implement_t::hold_gauges);
 //   - setup_cockpit: the cockpit's set-up for the player.
 // The operations of the HUD's panels, overlays, pop-ups and guide arrow
 // that are not built yet answer a node that does nothing (null for the

@@ -87,6 +87,17 @@ TEST_F(SceneFlow, ClearNodesDestroysTheLastOwnersDuringTheDrive) {
     EXPECT_TRUE(weak.expired());
 }
 
+TEST_F(SceneFlow, HoldingTheGaugesReachesTheBattlesFooters) {
+    auto holder = std::make_shared<int>(1);
+    const node_ptr hold = harness.state().hud()->hold_gauges(holder);
+    EXPECT_EQ(harness.state().footer_holders.holds, 0u);
+    Run(hold);
+    harness.step(kStep);
+    EXPECT_EQ(harness.state().footer_holders.holds, 1u);
+    ASSERT_EQ(harness.state().footer_holders.hide.size(), 1u);
+    EXPECT_EQ(harness.state().footer_holders.hide[0].lock(), holder);
+}
+
 TEST_F(SceneFlow, SkipFrameMakesTheNextStepsTimeZero) {
     Clock().skip_next = false;
     Run(make_skip_frame_callback(&harness.state()));
