@@ -213,6 +213,11 @@ inline float CurveSqrtRampQuarter(double t) {
     return CurveRoot2Quarter(t);
 }
 
+// The web trap's growth: √(t / 0.15) up to 0.15, then 1.
+inline float CurveSqrtRamp15(double t) {
+    return CurveRoot2ThreeTwentieths(t);
+}
+
 // The blows' builders under the names the factory's rows and the other
 // catalogues call them by, with the arguments of the builder they name, in
 // its order. (The later catalogue's wind swirl of a blow is SpawnWindRing,

@@ -31,6 +31,7 @@ const effect_case_table_t& cases() {
         WireBarrageNumbers(made);
         WireBurstNumbers(made);
         WireSpawnNumbers(made);
+        WireBladeNumbers(made);
         return made;
     }();
     return table;

@@ -11,6 +11,7 @@
 
 #include "device/texture/d3d_texture.h"
 #include "effect/catalogue/arrow/flash.h"
+#include "effect/catalogue/blades/blades.h"
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/ice/ice.h"
 #include "effect/catalogue/matter/matter.h"
@@ -103,6 +104,8 @@ const char* name_of_track(tavrin::effect::TrackFunction function) {
         return "TrackOrbitDriftX";
     if (function == tavrin::effect::TrackSpiralIn)
         return "TrackSpiralIn";
+    if (function == tavrin::effect::TrackAnchorArc)
+        return "TrackAnchorArc";
     return tavrin::effect::track_function_name(function);
 }
 

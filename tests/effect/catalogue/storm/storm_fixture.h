@@ -1,0 +1,38 @@
+#pragma once
+
+// The storm's tests: the emitters' runtime with the sounds heard, the
+// effects of a class and requests by number.
+
+#include <cstdint>
+#include <string>
+
+#include "device/effect_request.h"
+#include "effect/catalogue/shared/emitters_fixture.h"
+#include "effect/factory/factory.h"
+#include "effect/runtime/runtime.h"
+
+namespace storm_testing {
+
+class storm_test : public emitters_testing::emitters_test {
+protected:
+    // A request for `number` at (4, 2, 6) of scale s.
+    static tavrin::effect::EffectRequest request_of(std::int32_t number, float s = 1.0f) {
+        tavrin::effect::EffectRequest request;
+        request.number = number;
+        request.position[0] = 4.0f;
+        request.position[1] = 2.0f;
+        request.position[2] = 6.0f;
+        request.scale[0] = s;
+        return request;
+    }
+
+    // How often `key` was heard.
+    int heard(const std::u16string& key) const {
+        int n = 0;
+        for (const std::u16string& k : sounds)
+            n += k == key ? 1 : 0;
+        return n;
+    }
+};
+
+}  // namespace storm_testing
