@@ -103,8 +103,9 @@ node_ptr program_effects_t::singly_on_actor(std::int32_t id, unit_t unit) {
             return;
         const action_informer_t* informer = state_.informer_of(unit);
         // A unit without an actor has no position: nothing spawns.
-        const D3DXVECTOR3 position =
-            informer != nullptr ? informer->position() : D3DXVECTOR3(kNoPosition, kNoPosition, kNoPosition);
+        const D3DXVECTOR3 position = informer != nullptr
+                                         ? informer->position()
+                                         : D3DXVECTOR3(kNoPosition, kNoPosition, kNoPosition);
         spawn_singly_row_at(setup_.env, *row, position);
     });
 }
