@@ -19,6 +19,7 @@
 #include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/impact/impact.h"
 #include "effect/catalogue/matter/matter.h"
+#include "effect/catalogue/missile/missile.h"
 #include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/emitters.h"
@@ -177,6 +178,12 @@ inline CBillboard* SpawnBloodSpray(runtime_t& runtime, const float position[3], 
 inline CBillboard* SpawnCircleFlash(runtime_t& runtime, const float position[3], float size,
                                     std::uint32_t colour, double delay) {
     return SpawnRingPulse(runtime, position, colour, size, delay);
+}
+
+// The spark spray under the name the projectiles' arrival calls it by.
+inline efEffect::CAutoLight* SpawnArrowImpactSparks(runtime_t& runtime, const float position[3],
+                                                    std::uint32_t colour, float size) {
+    return SpawnSparkSpray(runtime, position, colour, size);
 }
 
 // The status clouds under the names the factory's rows call them by, with

@@ -31,6 +31,8 @@ const effect_case_table_t& cases() {
         WireBarrageNumbers(made);
         WireBurstNumbers(made);
         WireSpawnNumbers(made);
+        WireMissileNumbers(made);
+        WireStormNumbers(made);
         WireBladeNumbers(made);
         return made;
     }();

@@ -63,6 +63,8 @@ void WireUpperNumbers(effect_case_table_t& table);
 void WireBarrageNumbers(effect_case_table_t& table);
 void WireBurstNumbers(effect_case_table_t& table);
 void WireSpawnNumbers(effect_case_table_t& table);
+void WireMissileNumbers(effect_case_table_t& table);
+void WireStormNumbers(effect_case_table_t& table);
 void WireBladeNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.

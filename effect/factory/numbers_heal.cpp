@@ -6,7 +6,8 @@
 // 129, 332 and 666 an aria aura (handed back); 21, 22, 515, 517, 520, 526,
 // 622, 623 and 698 the healing spiral with its fountain, 523 and 603 the
 // purple one; 213 and 214 a point cure above the point (handed back),
-// 693-697 one at the point.
+// 693-697 one at the point; 23 the area heal, 20 and 24 (and 621) the blue
+// and purple healing without bursts, 390 the healing rain.
 
 #include <cmath>
 #include <cstdint>
@@ -201,6 +202,13 @@ EffectHandle point_cure(runtime_t& runtime, const EffectRequest& request) {
     return {};
 }
 
+// 20, 23, 24, 621: the healing of radius s and height p1.
+template <auto Spawn>
+EffectHandle healing_area(runtime_t& runtime, const EffectRequest& request) {
+    Spawn(runtime, request.position, request.scale[0], request.param1());
+    return {};
+}
+
 }  // namespace
 
 void WireHealNumbers(effect_case_table_t& table) {
@@ -238,6 +246,11 @@ void WireHealNumbers(effect_case_table_t& table) {
     table.wire(695, point_cure<0xC8FFD700u, 0, 10>);
     table.wire(696, point_cure<0xFFFF6446u, 0, 10>);
     table.wire(697, point_cure<0xFFFF6446u, 1, 12>);
+    table.wire(20, healing_area<SpawnBlueHealing>);
+    table.wire(23, healing_area<SpawnAreaHealing>);
+    table.wire(24, healing_area<SpawnPurpleHealingNoBurst>);
+    table.wire(621, healing_area<SpawnPurpleHealingNoBurst>);
+    table.wire(390, healing_area<SpawnHealingRain>);
 }
 
 }  // namespace tavrin::effect

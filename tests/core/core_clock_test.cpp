@@ -160,6 +160,53 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeedCase{"NaNSpeed", 5.0, kNaN, false, true, false, kNaN, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What a running frame advances: the nodes advance only while the body is
+// the top process and the step is not frozen; the step time is the frame's
+// while the body is not frozen, also under another process (a scenario
+// label's "Script" on top), whose nodes then stand still.
+struct AdvanceCase {
+    const char* name;
+    bool on_top;  // no process above the body
+    bool frozen;  // the body asks for a frozen step
+    bool advancing;
+    double step_time;
+};
+
+std::ostream& operator<<(std::ostream& os, const AdvanceCase& c) {
+    return os << c.name;
+}
+
+class ClockAdvance : public Clock, public ::testing::WithParamInterface<AdvanceCase> {};
+
+TEST_P(ClockAdvance, NodesAdvanceOnlyOnTopAndNotFrozen) {
+    const AdvanceCase& c = GetParam();
+    Start();
+    Step(0.02);  // the dropped first frame
+    std::unique_ptr<stand_in_t> above;
+    if (!c.on_top)
+        above = std::make_unique<stand_in_t>("Script");
+    Poll();
+    core_->step(&body_, c.frozen, 0.02);
+    const auto& state = recorder_->states.back();
+    EXPECT_TRUE(state.running);
+    EXPECT_EQ(state.on_top, c.on_top);
+    EXPECT_EQ(state.frozen, c.frozen);
+    EXPECT_EQ(state.advancing, c.advancing);
+    EXPECT_DOUBLE_EQ(state.frame_time, 0.02);
+    EXPECT_DOUBLE_EQ(state.step_time, c.step_time);
+    // Once the body is on top again its nodes advance.
+    above.reset();
+    EXPECT_TRUE(Step(0.02).advancing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClockAdvance,
+                         ::testing::Values(AdvanceCase{"OnTop", true, false, true, 0.02},
+                                           AdvanceCase{"BelowAScript", false, false, false, 0.02},
+                                           AdvanceCase{"FrozenOnTop", true, true, false, 0.0},
+                                           AdvanceCase{"FrozenBelowAScript", false, true, false,
+                                                       0.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Clock, EveryChangeOfFastForwardIsReported) {
     Start();
     Step(0.02);

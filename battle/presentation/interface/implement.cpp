@@ -136,4 +136,24 @@ void implement_t::age_timed_entries() {
                   [](const timed_entry_t& entry) { return entry.age >= timed_entry_life; });
 }
 
+void drop_expired_back(std::vector<std::weak_ptr<const void>>& list) {
+    while (!list.empty() && list.back().expired())
+        list.pop_back();
+}
+
+void implement_t::show_footers(std::weak_ptr<const void> holder) {
+    if (holder.expired())
+        return;
+    drop_expired_back(footer_holders.show);
+    footer_holders.show.push_back(std::move(holder));
+}
+
+void implement_t::hold_gauges(std::weak_ptr<const void> holder) {
+    if (holder.expired())
+        return;
+    drop_expired_back(footer_holders.hide);
+    footer_holders.hide.push_back(std::move(holder));
+    ++footer_holders.holds;
+}
+
 }  // namespace tavrin::Interface

@@ -62,6 +62,11 @@ class actor_t;
 class actor_init_t;
 class arrow_t;
 class action_informer_t;
+class footer_input_t;
+
+// Drops the expired entries at the back of `list`; afterwards the list is
+// empty or its last entry lives.
+void drop_expired_back(std::vector<std::weak_ptr<const void>>& list);
 
 class implement_t : public tavrin::advancer::node_t,
                     public tavrin::pre_shared::enable_pre_shared_from_this<implement_t> {
@@ -149,6 +154,25 @@ public:
     // node that sets it runs. Held here, per battle, not process-wide.
     bool sight_unlimited = false;
     std::int32_t marker_mode = 0;
+    // The footers' holders, per battle (actor/footer/footer.h): while a
+    // show holder lives every footer shows its text; while a hide holder
+    // lives the footers of categories 12 and 13 hide their gauges. Newest
+    // at the back.
+    struct footer_holders_t {
+        std::vector<std::weak_ptr<const void>> show;
+        std::vector<std::weak_ptr<const void>> hide;
+        // Moves at every hold_gauges: each footer takes up a new hold at its
+        // next draw.
+        std::uint32_t holds = 0;
+        // The footers' one input node of this battle.
+        std::weak_ptr<footer_input_t> input;
+    } footer_holders;
+    // A live holder joins the show list (expired ones are dropped from the
+    // back first); nothing for an expired one.
+    void show_footers(std::weak_ptr<const void> holder);
+    // A live holder joins the hide list likewise and the footers of
+    // categories 12 and 13 hide their gauges until no hide holder lives.
+    void hold_gauges(std::weak_ptr<const void> holder);
     // Bit 0 of the display flags as the last marker update saw it: the
     // radar follows a change of it.
     std::uint8_t whole_floor_seen = 0;

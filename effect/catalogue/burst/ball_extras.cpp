@@ -39,12 +39,18 @@ D3DXMATRIX view_orientation(const CEffectView& view) {
 
 void SpawnSmokeSpiral(runtime_t& runtime, const float position[3], float size, float angle,
                       std::uint32_t colour, float radius, double delay) {
-    const float* const P = position;
     const D3DXMATRIX frame = CameraFrame(runtime);
     const D3DXVECTOR3 screen{std::sin(angle), std::cos(angle), 0.0f};
     D3DXVECTOR3 e;
     D3DXVec3TransformNormal(&e, &screen, &frame);
-    const float k = e.y < 0.0f ? 1.0f : -1.0f;
+    SpawnSmokeSpiralTurned(runtime, position, size, e.y < 0.0f ? 1.0f : -1.0f, colour, radius,
+                           delay);
+}
+
+void SpawnSmokeSpiralTurned(runtime_t& runtime, const float position[3], float size, float turn,
+                            std::uint32_t colour, float radius, double delay) {
+    const float* const P = position;
+    const float k = turn;
     const D3DXMATRIX G = view_orientation(runtime.view);
     for (int l = 0; l < 40; ++l) {
         const float f = static_cast<float>(l) / 40.0f;

@@ -87,6 +87,11 @@ void SpawnSparkBallBlast(runtime_t& runtime, const float position[3], float size
 // direction of `angle` (radians) downward.
 void SpawnSmokeSpiral(runtime_t& runtime, const float position[3], float size, float angle,
                       std::uint32_t colour, float radius, double delay);
+// The same spiral turning by `turn` half turns (+1 or -1) whatever the
+// camera: the puff k of ring l (f = l / 40) at the angle k π / 2 + turn f π
+// in the camera plane, f × radius out, 0.5 f + delay seconds late.
+void SpawnSmokeSpiralTurned(runtime_t& runtime, const float position[3], float size, float turn,
+                            std::uint32_t colour, float radius, double delay);
 // Twelve "ice_01" shards flying out in the vertical x-y plane.
 void SpawnIceShardBurst(runtime_t& runtime, const float position[3], float size, double delay);
 // Thirty "thunder_04" runs to random points 2 size away, each started up to

@@ -15,6 +15,9 @@
 //   efEffect::CHealing       twinkling crosses spiralling up and sinking,
 //                            a fountain of crosses at 7/15 s and, for the
 //                            stronger heals, pairs of cross flashes
+//   efEffect::CAreaHealing   blue crosses rising and flickering in a
+//                            cylinder for 7/15 s, then a central flash
+//                            and six bursts of cross flashes 0.05 s apart
 //   efEffect::CPointCure     light rings spinning round a point for 0.3 s,
 //                            then at 0.4 s sparks and one or two crosses
 //   efEffect::CCombo         a burst of light: a ground ring, rising
@@ -157,6 +160,47 @@ private:
     void burst();
 };
 
+// Category 16, registered (mode 1). Plays "ef071". Draws nothing itself.
+class CAreaHealing final : public CEffect {
+public:
+    // Cross scale = (max(0, radius - 3) / 6 + 1) × size factor; a flash
+    // size of 0 or less makes no central flash. Holds "cross_00",
+    // "cross_01" and "circle_01" for its life.
+    CAreaHealing(runtime_t& runtime, const float position[3], float radius, float height,
+                 float sizeFactor, float flashSize);
+    ~CAreaHealing() override;
+
+    // The centre of the base; crosses already out stay where they are.
+    void SetPosition(const float position[3]) override;
+    // The alpha of later crosses (SetAlpha); 0 hides them, the area runs on.
+    //
+    // Mended: a value past 255 made the twinkling alpha's product overflow;
+    // the alpha is held to 0..255.
+    void SetParam3(std::uint32_t value) override;
+    // Two rising crosses per 1/150 s while the step starts before 7/15 s;
+    // at 7/15 s the end without bursts, else the central flash with "ef112"
+    // (or "ef108" without one); then two cross flashes per 0.05 s of the
+    // burst clock, false with the last burst.
+    bool Update(double dt) override;
+
+    CResourceHolder resources;
+    float position[3];
+    float radius;
+    float height;
+    float crossScale;
+    std::uint32_t colourRGB = 0x6464C8u;
+    std::int32_t alpha = 200;
+    std::uint8_t sounds = 1;
+    double burstClock = 0.0;
+    std::int32_t bursts = 6;
+    std::int32_t burstsDone = 0;
+    float flashSize;
+
+private:
+    void rising_cross();
+    void burst();
+};
+
 // Category 16, registered (mode 1). Plays "ef70z".
 class CPointCure final : public CEffect {
 public:
@@ -259,6 +303,21 @@ void ResetEnchantRainbow(runtime_t& runtime);
 // A purple CHealing of base size 1, six flash steps, flash size 3.6 t,
 // spread t and height 2 t.
 efEffect::CHealing* SpawnPurpleHealing(runtime_t& runtime, const float position[3], float t);
+
+// A CAreaHealing of radius `scale`, size factor 1 and flash size
+// 1.2 × scale.
+efEffect::CAreaHealing* SpawnAreaHealing(runtime_t& runtime, const float position[3], float scale,
+                                         float height);
+// A CHealing of spread `scale`, base size 0.9, no flash steps and no flash,
+// blue (0xC86464C8) or purple (0xC8A050F0).
+efEffect::CHealing* SpawnBlueHealing(runtime_t& runtime, const float position[3], float scale,
+                                     float height);
+efEffect::CHealing* SpawnPurpleHealingNoBurst(runtime_t& runtime, const float position[3],
+                                              float scale, float height);
+// Forty light drops falling over 1.6 s and forty sparkling crosses, each
+// 0.02 s after the one before, over the disc of 1.3 × scale, and a purple
+// CHealing (as SpawnPurpleHealingNoBurst) 0.3 s late.
+void SpawnHealingRain(runtime_t& runtime, const float position[3], float scale, float height);
 
 // The aria's colours by type (1..7; any other white), RGB only.
 void AriaColours(std::int32_t type, std::uint32_t out[3]);

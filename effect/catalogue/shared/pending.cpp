@@ -20,11 +20,6 @@ void stand_in(runtime_t& runtime, std::string_view name, const float position[3]
 
 }  // namespace
 
-void NewProjectile(runtime_t& runtime, std::int32_t, const float start[3], const float*,
-                   const float*, float, double) {
-    stand_in(runtime, "CProjectile", start);
-}
-
 void SpawnBallSparkle(runtime_t& runtime, const float position[3], float, std::uint32_t,
                       std::int32_t, double) {
     stand_in(runtime, "SpawnBallSparkle", position);

@@ -15,11 +15,6 @@ namespace tavrin::effect {
 
 class runtime_t;
 
-// In place of constructing efEffect::CProjectile: an arrow of kind 0, 1
-// or 2 flying from start over apex to end.
-void NewProjectile(runtime_t& runtime, std::int32_t kind, const float start[3], const float apex[3],
-                   const float end[3], float size, double flightTime);
-
 // Thirty rising sparkles after `delay` seconds.
 void SpawnBallSparkle(runtime_t& runtime, const float position[3], float size, std::uint32_t colour,
                       std::int32_t drawLayer, double delay);

@@ -2,7 +2,9 @@
 // prints it.
 
 #include <cstdint>
+#include <fstream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +46,8 @@ TEST(ScriptedBattle, WithoutAPlayerTheBattleHandsBackAtItsFirstDraw) {
     // word 1, floor 3001 and seed words 1 to 4. Without a screen the turn
     // snapshot keeps its 0, 0.
     EXPECT_EQ(
-        battle_kit::run_scripted_battle("no_player.lua", no_player_script),
+        battle_kit::without_snapshot_document(
+            battle_kit::run_scripted_battle("no_player.lua", no_player_script)),
         "true\n"
         "true\n"
         "hand-back 1: after 1 frames\n" +
@@ -274,13 +277,20 @@ TEST(ScriptedBattle, ASetUpBattleHandsBackAtItsFirstInputMoment) {
     tavrin::stratum::field_table.invalidate();
     battle_kit::empty_field_t field;
     const std::string report = battle_kit::run_scripted_battle("setup.lua", setup_script);
-    EXPECT_EQ(battle_kit::without_unit_streams(report), setup_report());
+    const std::string golden = battle_kit::without_unit_streams(report);
+    EXPECT_EQ(battle_kit::without_snapshot_document(golden), setup_report());
+    // The golden (BATTLE_WRITE_FIXTURES=1 writes it) is the run's, whose
+    // document line only the run gives.
+    testing_support::check_committed_file(
+        testing_support::test_source_dir() / "battle" / "api" / "fixtures" / "setup.golden",
+        std::vector<std::uint8_t>(golden.begin(), golden.end()), "BATTLE_WRITE_FIXTURES");
     EXPECT_EQ(battle_kit::run_scripted_battle("setup.lua", setup_script), report);
 }
 
 // gametool battle run prints the same battle from the committed script and
 // tables (fixtures/setup.lua, fixtures/setup/data); BATTLE_WRITE_FIXTURES=1
-// rewrites them and the golden report fixtures/setup.golden.
+// rewrites them. The golden report fixtures/setup.golden is the one worked
+// out here, its document line aside (the run above writes it).
 TEST(ScriptedBattle, TheCommittedSetUpFilesAreTheKitsOwn) {
     const auto folder = testing_support::test_source_dir() / "battle" / "api" / "fixtures";
     const auto bytes = [](std::string_view text) {
@@ -288,8 +298,10 @@ TEST(ScriptedBattle, TheCommittedSetUpFilesAreTheKitsOwn) {
     };
     testing_support::check_committed_file(folder / "setup.lua", bytes(setup_script),
                                           "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(folder / "setup.golden", bytes(setup_report()),
-                                          "BATTLE_WRITE_FIXTURES");
+    std::ifstream golden(folder / "setup.golden", std::ios::binary);
+    std::ostringstream text;
+    text << golden.rdbuf();
+    EXPECT_EQ(battle_kit::without_snapshot_document(text.str()), setup_report());
     for (const table_file_t& file : setup_tables()) {
         testing_support::check_committed_file(
             folder / "setup" / "data" / (std::string(file.name) + ".dat"), file.bytes,

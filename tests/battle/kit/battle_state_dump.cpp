@@ -4,6 +4,8 @@
 #include <bit>
 #include <cinttypes>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "battle/kit/order_dump.h"
 #include "battle/kit/state/game_seeder.h"
@@ -44,6 +46,11 @@ std::uint32_t state_fnv1a(const std::vector<std::uint8_t>& bytes) {
 }
 
 }  // namespace
+
+std::string document_line(const std::vector<std::uint8_t>& document) {
+    return "document " + std::to_string(document.size()) + " bytes fnv1a " +
+           state_hex32(state_fnv1a(document));
+}
 
 std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, game_seeder_t& game) {
     std::vector<std::string> lines;
@@ -105,8 +112,7 @@ std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, gam
     const auto& result = tavrin::data::latest_result();
     lines.push_back("latest result " + std::to_string(result.result) + " value " +
                     std::to_string(result.value) + " flags " + std::to_string(result.flags));
-    lines.push_back("document " + std::to_string(game.battle_document.size()) + " bytes fnv1a " +
-                    state_hex32(state_fnv1a(game.battle_document)));
+    lines.push_back(document_line(game.snapshot_document));
     return lines;
 }
 
@@ -118,8 +124,9 @@ std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, gam
 // placements shuffle copies, and only a candidate list's shuffle steps the
 // generator itself); the dungeon record's G1 to G30 as the kit
 // leaves them (all 0, no rule drew); the latest result; the battle document
-// (the kit writes none: 0 bytes, whose FNV-1a is the offset basis
-// 0x811C9DC5).
+// of the last snapshot as "document <snapshot>" (its bytes are pinned by
+// the committed goldens and checked by the restore runs, not worked out
+// here; without_snapshot_document reads a report's line the same way).
 std::string derived_state_lines(const std::vector<std::int32_t>& values, std::uint32_t seen,
                                 std::int32_t result, std::uint32_t turn, std::int32_t value,
                                 std::uint32_t placement_steps, std::uint32_t elapsed) {
@@ -153,8 +160,20 @@ std::string derived_state_lines(const std::vector<std::int32_t>& values, std::ui
     lines += "  state: G1-G10" + zeros + "  state: G11-G20" + zeros + "  state: G21-G30" + zeros;
     lines += "  state: latest result " + std::to_string(result) + " value " +
              std::to_string(value) + " flags 0\n";
-    lines += "  state: document 0 bytes fnv1a 0x811C9DC5\n";
+    lines += "  state: document <snapshot>\n";
     return lines;
+}
+
+std::string without_snapshot_document(std::string report) {
+    static constexpr std::string_view lead = "  state: document ";
+    std::size_t at = 0;
+    while ((at = report.find(lead, at)) != std::string::npos) {
+        const std::size_t from = at + lead.size();
+        const std::size_t end = report.find('\n', from);
+        report.replace(from, (end == std::string::npos ? report.size() : end) - from, "<snapshot>");
+        at = from;
+    }
+    return report;
 }
 
 // A unit's random state is not worked out here: the golden names it.

@@ -9,7 +9,8 @@
 //     acquisition 0x.. 0x.. 0x.. 0x.. bomb 0x..   (the battle's nine)
 //   G1..G30 0x.. (the dungeon record's generators, ten per line)
 //   latest result R value V flags F
-//   document N bytes fnv1a 0x........ (the battle document as saved)
+//   document N bytes fnv1a 0x........ (the battle document the last
+//     snapshot stored; 0 bytes, FNV-1a 0x811C9DC5, before the first)
 //
 // Values in hex are zero-padded to their width; HP with "%.17g".
 
@@ -27,6 +28,10 @@ class game_seeder_t;
 
 std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, game_seeder_t& game);
 
+// "document N bytes fnv1a 0x........": the end state's line of a battle
+// document.
+std::string document_line(const std::vector<std::uint8_t>& document);
+
 // The lines after the units as the goldens work them out (each line led by
 // "  state: "): see the definition. `turn` is the player's and the
 // enemies' turn counter (equal in these battles), `seen` the snapshot of
@@ -36,6 +41,10 @@ std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, gam
 std::string derived_state_lines(const std::vector<std::int32_t>& values, std::uint32_t seen,
                                 std::int32_t result, std::uint32_t turn = 1, std::int32_t value = 0,
                                 std::uint32_t placement_steps = 0, std::uint32_t elapsed = 0);
+
+// The report with every document line written "document <snapshot>", as
+// derived_state_lines writes it.
+std::string without_snapshot_document(std::string report);
 
 // The report with every unit's random state written "seed <unit stream>".
 std::string without_unit_streams(std::string report);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -50,8 +51,10 @@
 #include "gamedata/state/item_entry.h"
 #include "gamedata/state/item_list.h"
 #include "gamedata/state/saved_state.h"
+#include "script/api/script_api_functions.h"
 #include "tlib/floor_cells.h"
 #include "tlib/info_tables.h"
+#include "tlib/tdl_writer.h"
 
 namespace battle_kit {
 
@@ -180,6 +183,20 @@ struct run_t {
         holder.release_body();
         for (const std::int32_t id : saved_party_entries) {
             tavrin::data::leave_player(id);
+        }
+    }
+
+    // Every snapshot keeps the battle's document as the game data's save
+    // writes it (its "battle" entry); a snapshot without a battle keeps
+    // none.
+    void store_snapshot_document() {
+        rig.game.snapshot_document.clear();
+        if (!document_port.battle_exists()) {
+            return;
+        }
+        tavrin::tdl::writer_t writer = tavrin::tdl::writer_t::open_object();
+        if (document_port.serialize(writer)) {
+            rig.game.snapshot_document = writer.finish();
         }
     }
 
@@ -564,20 +581,21 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
             run.screen.trace("save asked");
             return true;
         };
-        run->rig.game.on_snapshot = [&run = *run](const std::optional<std::u16string>& title,
-                                                  const std::optional<std::string>&, std::int32_t) {
-            if (!run.save_asked || run.saved) {
-                return;
-            }
-            run.saved = true;
-            std::string save_error;
-            if (save_kit_game(run.rig.game, run.save_file, title, save_error)) {
-                run.screen.trace("save written");
-            } else {
-                run.error = "error: " + save_error;
-            }
-        };
     }
+    run->rig.game.on_snapshot = [&run = *run](const std::optional<std::u16string>& title,
+                                              const std::optional<std::string>&, std::int32_t) {
+        run.store_snapshot_document();
+        if (run.save_at == 0 || !run.save_asked || run.saved) {
+            return;
+        }
+        run.saved = true;
+        std::string save_error;
+        if (save_kit_game(run.rig.game, run.save_file, title, save_error)) {
+            run.screen.trace("save written");
+        } else {
+            run.error = "error: " + save_error;
+        }
+    };
     run->rig.fill_hooks();
     // The rules' slots are the program's assembly: every slot it fills is
     // taken from the harness's recorders and filled by it.
@@ -618,6 +636,15 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     luaL_openlibs(state);
     run->rig.game.lua = state;
     battle::register_battle_script_functions(state, run->env);
+    // The scenario's read of a script variable, so that a label reads what
+    // the battle stored for it (a defeat's "BtlParam" and "BtlResult").
+    lua_pushvalue(state, LUA_GLOBALSINDEX);
+    for (const tavrin::api::function_row_t& row : tavrin::api::script_api_functions()) {
+        if (std::string_view(row.name) == "GetVar") {
+            tavrin::api::register_function(state, row);
+        }
+    }
+    lua_pop(state, 1);
     lua_pushnumber(state, std::numeric_limits<double>::quiet_NaN());
     lua_setglobal(state, "QuietNaN");
     lua_pushlightuserdata(state, run.get());

@@ -2,7 +2,8 @@
 
 // A battle driven by a Lua script on the battle kit, as gametool's
 // "battle run" and the tests run it: the script has the battle's script
-// functions and print; the battle's surroundings are the kit's (recording
+// functions, the scenario's GetVar (a "kill" label reads the defeat's
+// "BtlParam" and "BtlResult" with it) and print; the battle's surroundings are the kit's (recording
 // facade, in-memory game data with the floor variables 6 to 11 fixed and
 // player 10 the one entered player, the headless screen fed with the
 // run's commands, every hook slot the kit leaves empty filled with a
@@ -20,7 +21,9 @@
 // At each hand-back the report gets the frames taken, the screen's events
 // with the order stream (one line per order or suborder, with the act
 // counter) and the recorders' lines in the order they came, the battle's
-// end state (battle_state_dump.h), with `dump_floor` the floor objects and
+// end state (battle_state_dump.h; its document line is the battle's
+// document as the last snapshot the battle took stored it, written as the
+// game data's save writes it), with `dump_floor` the floor objects and
 // the bag (also printed when the run starts, before its first frame) and,
 // with `facade`, the facade's timeline since the run.
 //

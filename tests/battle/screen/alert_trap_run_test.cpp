@@ -112,7 +112,7 @@ protected:
 
 TEST_F(AlertTrapRun, ThePlayerSteppingOnTheAlarmStartsAnAlertThatEndsTwoStepsLater) {
     const std::string report = run();
-    EXPECT_EQ(report, alarm_report());
+    EXPECT_EQ(battle_kit::without_snapshot_document(report), alarm_report());
     testing_support::check_committed_file(battle_kit::battle_scripts_dir() / "alert_trap.golden",
                                           std::vector<std::uint8_t>(report.begin(), report.end()),
                                           "BATTLE_WRITE_FIXTURES");

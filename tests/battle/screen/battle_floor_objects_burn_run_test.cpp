@@ -110,7 +110,7 @@ protected:
 
 TEST_F(BurnTrapRun, ThePlayerSteppingOnTheTrapBurnsOneScroll) {
     const std::string report = run();
-    EXPECT_EQ(report, burn_report());
+    EXPECT_EQ(battle_kit::without_snapshot_document(report), burn_report());
     testing_support::check_committed_file(battle_kit::battle_scripts_dir() / "burn_trap.golden",
                                           std::vector<std::uint8_t>(report.begin(), report.end()),
                                           "BATTLE_WRITE_FIXTURES");

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/kit/battle_state_dump.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/script_table_run.h"
@@ -295,11 +296,13 @@ TEST_F(BattleIoScripted, TheMenuUseAndTheThrow) {
         golden_block(first, "  state: generators", "  state: G1-G10") +
         golden_block(read_golden("items.golden"), "  state: G1-G10", "  state: latest") +
         "  state: latest result -1 value 0 flags 0\n"
-        "  state: document 0 bytes fnv1a 0x811C9DC5\n"
+        "  state: document <snapshot>\n"
         "  floor: 0x20000004 item at 4,4 record 0x03000011 count 1\n"
         "  bag: 0x03000011 count 1\n"
         "true\nafter the battle\nscript: ok\n";
-    EXPECT_NE(report.find(end_state), std::string::npos) << end_state << "\n---\n" << report;
+    EXPECT_NE(battle_kit::without_snapshot_document(report).find(end_state), std::string::npos)
+        << end_state << "\n---\n"
+        << report;
     testing_support::check_committed_file(battle_kit::battle_scripts_dir() / "menu.golden",
                                           std::vector<std::uint8_t>(report.begin(), report.end()),
                                           "BATTLE_WRITE_FIXTURES");

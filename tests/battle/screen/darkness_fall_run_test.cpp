@@ -124,8 +124,12 @@ const std::vector<std::int32_t> dusk_values = {0, 0, 0, 0, 0, 0, 0x00020001, 300
 // source at all: the pair is deleted, {true, 0.0}: show_dark_so {0, 1}. Then
 // the experience line of the kill (as the first battle's kills: these tables
 // have no text 20, hence ""). Two suborders. No enemy left makes no decision:
-// the step ends at 16. The caster's fall runs the script's "kill" label (no
-// such label in the script: the screen only traces it).
+// the step ends at 16. The caster's fall runs the script's "kill" label: the
+// defeat's event stores "BtlParam" (the fallen unit's kind, record 500) and
+// "BtlResult" (its kill result: bit 0x04 of its side flags' second byte;
+// the enemy's side word 0x00000100 has byte 1 = 0x01, so 0) before the
+// label, which prints both ("kill 500 0", at once, ahead of the hand-back's
+// lines, which come when the run hands back).
 // Frames: step 1 opens at the moment of frame 183 (the clock at 182/60 s);
 // the caster's act takes its first nodes 0.25 s later, after the player's run
 // of the still order (as the first battle's enemies' runs of 0.25 s): frame
@@ -152,6 +156,7 @@ std::string dusk_report() {
         "true\n"
         "true\n"
         "true\n"
+        "kill\t500\t0\n"
         "hand-back 1: after 361 frames\n"
         "  screen: screen made\n"
         "  screen: quick save\n"
@@ -245,7 +250,7 @@ protected:
 
 TEST_F(DarknessFallRun, TheCastersFallTakesItsDarknessAway) {
     const std::string report = run();
-    EXPECT_EQ(report, dusk_report());
+    EXPECT_EQ(battle_kit::without_snapshot_document(report), dusk_report());
     // The caster's act shows the darkness, the act that fells it its end.
     const std::size_t cast =
         report.find("  order:   show_dark_so level=0.60000002384185791 mode=1 act=9\n");

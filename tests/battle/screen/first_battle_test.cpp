@@ -444,6 +444,14 @@ std::string first_script(const std::string& name) {
     return text.str();
 }
 
+// The committed golden `name` is the run's report (BATTLE_WRITE_FIXTURES=1
+// writes it), whose document line only the run gives.
+void check_golden(const std::string& name, const std::string& report) {
+    testing_support::check_committed_file(
+        testing_support::test_source_dir() / "battle" / "scripts" / name,
+        std::vector<std::uint8_t>(report.begin(), report.end()), "BATTLE_WRITE_FIXTURES");
+}
+
 class FirstBattle : public testing::Test {
 protected:
     FirstBattle() : data_(tree_) {
@@ -465,7 +473,8 @@ protected:
 
 TEST_F(FirstBattle, AResultSetByTheScriptEndsTheBattleAndTheScriptGoesOn) {
     const std::string report = run("first_result.lua", "");
-    EXPECT_EQ(report, first_result_report());
+    EXPECT_EQ(battle_kit::without_snapshot_document(report), first_result_report());
+    check_golden("first_result.golden", report);
     EXPECT_EQ(run("first_result.lua", ""), report);
 }
 
@@ -483,7 +492,8 @@ TEST_F(FirstBattle, WithoutAPlayerTheBattleEndsQuietly) {
 
 TEST_F(FirstBattle, AnExitUnderThePlayerLeavesTheFloorWithItsDestination) {
     const std::string report = run("first_exit.lua", "walk 2");
-    EXPECT_EQ(report, first_exit_report());
+    EXPECT_EQ(battle_kit::without_snapshot_document(report), first_exit_report());
+    check_golden("first_exit.golden", report);
     EXPECT_EQ(run("first_exit.lua", "walk 2"), report);
 }
 
@@ -529,7 +539,8 @@ TEST_F(FirstBattle, WithNoEnemyLeftTheWinEventRunsTheScriptsLabelAndItsResultEnd
 TEST_F(FirstBattle, TheFacadeTimelineOfTheExitShowsTheWalk) {
     const std::string report = battle_kit::run_scripted_battle(
         "first_exit.lua", first_script("first_exit.lua"), {"walk 2", true, 0});
-    EXPECT_EQ(report, first_exit_facade_report());
+    EXPECT_EQ(battle_kit::without_snapshot_document(report), first_exit_facade_report());
+    check_golden("first_exit_facade.golden", report);
 }
 
 // With the battle to finish as soon as possible the win event waits 2.0 s
@@ -834,8 +845,8 @@ constexpr char first_kill_commands[] =
 // - End state: the player at (4, 4) facing 4, HP 30, its random state as
 //   derived above (unit_lines); both enemies gone, so no enemy or AI line;
 //   turns 6, snapshot 6,6; the nine generators as first_result's (nothing
-//   drew); G1-G30 0; latest result 1; the battle document 0 bytes (the
-//   battle's document writer is not built, so the run saves none).
+//   drew); G1-G30 0; latest result 1; the battle document of the last
+//   snapshot (the quick save after the win event's label).
 TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
     const std::string report = run("first.lua", first_kill_commands);
     EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
@@ -929,7 +940,8 @@ TEST_F(FirstBattle, TheReserveSkillParksThePlayerUntilItsReservationRunsOut) {
     const std::string report = battle_kit::run_scripted_battle(
         "first_reserve.lua", first_script("first_reserve.lua"), first_reserve_run());
     EXPECT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
-    EXPECT_EQ(report, first_reserve_report());
+    EXPECT_EQ(battle_kit::without_snapshot_document(report), first_reserve_report());
+    check_golden("first_reserve.golden", report);
     EXPECT_EQ(battle_kit::run_scripted_battle(
                   "first_reserve.lua", first_script("first_reserve.lua"), first_reserve_run()),
               report);
@@ -942,19 +954,15 @@ TEST(FirstBattleFiles, TheCommittedTablesAreTheKitsOwn) {
         testing_support::check_committed_file(folder / "data" / (std::string(file.name) + ".dat"),
                                               file.bytes, "BATTLE_WRITE_FIXTURES");
     }
-    const auto scripts = testing_support::test_source_dir() / "battle" / "scripts";
-    const auto bytes = [](const std::string& text) {
-        return std::vector<std::uint8_t>(text.begin(), text.end());
+    // The goldens as worked out here, their document lines aside (the runs
+    // above write those).
+    const auto committed = [](const char* name) {
+        return battle_kit::without_snapshot_document(first_script(name));
     };
-    testing_support::check_committed_file(scripts / "first_result.golden",
-                                          bytes(first_result_report()), "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(scripts / "first_exit.golden", bytes(first_exit_report()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(scripts / "first_exit_facade.golden",
-                                          bytes(first_exit_facade_report()),
-                                          "BATTLE_WRITE_FIXTURES");
-    testing_support::check_committed_file(scripts / "first_reserve.golden",
-                                          bytes(first_reserve_report()), "BATTLE_WRITE_FIXTURES");
+    EXPECT_EQ(committed("first_result.golden"), first_result_report());
+    EXPECT_EQ(committed("first_exit.golden"), first_exit_report());
+    EXPECT_EQ(committed("first_exit_facade.golden"), first_exit_facade_report());
+    EXPECT_EQ(committed("first_reserve.golden"), first_reserve_report());
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ protected:
 
 TEST_F(HungerRun, TenWaitsCostFourPointsOfHungerWithOneVoiceAndRegenerateTwoWholePoints) {
     const std::string report = run();
-    EXPECT_EQ(report, hunger_report());
+    EXPECT_EQ(battle_kit::without_snapshot_document(report), hunger_report());
     testing_support::check_committed_file(battle_kit::battle_scripts_dir() / "hunger.golden",
                                           std::vector<std::uint8_t>(report.begin(), report.end()),
                                           "BATTLE_WRITE_FIXTURES");

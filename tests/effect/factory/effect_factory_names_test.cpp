@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "effect/aliases.h"
+#include "effect/catalogue/missile/missile.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hit_bursts.h"
 #include "effect/catalogue/shared/markers.h"
@@ -35,9 +36,8 @@ static_assert(
 static_assert(std::is_same_v<decltype(&NewUpper),
                              efEffect::CUpper* (*)(runtime_t&, const float*, std::uint32_t, float,
                                                    bool, std::int32_t, float)>);
-static_assert(
-    std::is_same_v<decltype(&NewProjectile), void (*)(runtime_t&, std::int32_t, const float*,
-                                                      const float*, const float*, float, double)>);
+static_assert(std::is_constructible_v<efEffect::CProjectile, runtime_t&, std::int32_t, const float*,
+                                      const float*, const float*, float, double>);
 static_assert(
     std::is_same_v<decltype(&SpawnMapleLeafImpact), void (*)(runtime_t&, const float*, float)>);
 static_assert(
@@ -54,12 +54,6 @@ const call_t kCalls[] = {
     // The evasion aura's ring (point, radius, spark size).
     {"SpawnSparkleRingWhite",
      [](runtime_t& rt, const float* p) { SpawnSparkleRingWhite(rt, p, 1.2f, 0.6f); }},
-    {"CProjectile",
-     [](runtime_t& rt, const float* p) {
-         const float end[3] = {p[0] + 4.0f, p[1], p[2]};
-         const float apex[3] = {p[0] + 2.0f, p[1] + 1.0f, p[2]};
-         NewProjectile(rt, 1, p, apex, end, 1.0f, 0.5);
-     }},
     // A status cloud's sparkles: category 5, delay 0.3 i, the bubble
     // colour, size 0.6 s.
     {"SpawnBallSparkle",
@@ -105,6 +99,21 @@ TEST_F(EffectFactoryNames, TheFirstCataloguesPillarFormMakesARisingPillar) {
     EXPECT_EQ(pillar->radius, 1.2f);
     EXPECT_EQ(pillar->position[2], -2.0f);
     EXPECT_TRUE(effects_of<efEffect::CSmokeTest>().empty());
+}
+
+// A glowing arrow in the bombs' form (kind, start, apex, end, size, flight
+// time) is a real projectile: category 5, its glow, no stand-in's mark.
+TEST_F(EffectFactoryNames, TheProjectileFormMakesARealProjectile) {
+    const float p[3] = {3.0f, 0.5f, -2.0f};
+    const float end[3] = {p[0] + 4.0f, p[1], p[2]};
+    const float apex[3] = {p[0] + 2.0f, p[1] + 1.0f, p[2]};
+    testing_support::log_capture log;
+    auto* const arrow = new efEffect::CProjectile(runtime, 1, p, apex, end, 1.0f, 0.5);
+    EXPECT_TRUE(alive(arrow));
+    EXPECT_EQ(arrow->category, 5);
+    EXPECT_NE(arrow->glow, nullptr);
+    EXPECT_TRUE(effects_of<efEffect::CSmokeTest>().empty());
+    EXPECT_EQ(log.text().find("pending: CProjectile"), std::string::npos);
 }
 
 // The grey smoke and the hit flashes reach their bodies: no stand-in's

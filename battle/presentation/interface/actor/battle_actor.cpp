@@ -6,8 +6,10 @@
 
 #include "base/log.h"
 #include "battle/presentation/interface/actor/figure.h"
+#include "battle/presentation/interface/actor/floating.h"
 #include "battle/presentation/interface/hud_port.h"
 #include "battle/presentation/interface/implement.h"
+#include "core/core.h"
 #include "device/gfx/d3d_constants.h"
 #include "device/gfx/gfx.h"
 #include "field/floor/floor.h"
@@ -83,6 +85,7 @@ battle_actor_t::battle_actor_t(const std::shared_ptr<battle_actor_t>& self,
     marker.base_category = init.category;
     marker.category = (flags & kActorCategory3) != 0 ? 3 : init.category;
     marker.marked = marker.category == 13;
+    marker.first_marked = marker.category == 13;
     marker.unit = unit;
     prewarm = (flags & kActorNoPrewarm) != 0 ? false : build.prewarm;
 
@@ -222,15 +225,14 @@ void battle_actor_t::set_aura(const aura_t& aura, bool on) {
 }
 
 void battle_actor_t::set_floating(bool on) {
-    if (on == (floating != nullptr))
-        return;
-    // Until the floating motion exists, the actor only records that it
-    // floats.
-    LogPrintfW(u"actor %d: floating %s", unit, on ? u"on" : u"off");
-    if (on)
-        floating = std::make_shared<int>(0);
-    else
+    if (!on) {
         floating.reset();
+        return;
+    }
+    auto node = std::make_shared<floating_t>(weak_from_this());
+    if (presentation != nullptr && presentation->core() != nullptr)
+        presentation->core()->advancers().push_back(node);
+    floating = std::move(node);
 }
 
 bool battle_actor_t::held() const {

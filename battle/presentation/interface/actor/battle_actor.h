@@ -39,9 +39,14 @@ namespace tavrin::stratum {
 class floor_t;
 }
 
+namespace tavrin::suicider {
+class node_t;
+}
+
 namespace tavrin::Interface {
 
 class implement_t;
+class footer_t;
 
 // The number of aura kinds (0..21).
 inline constexpr std::int32_t kAuraKinds = 22;
@@ -91,9 +96,17 @@ struct actor_marker_t {
     grid_cell_t cell;              // unset until the first placing
     std::int32_t room_index = -2;  // -2: not yet computed
     unit_t unit = 0;
+    // Set once the marked actor was shown with nothing hiding it (for good
+    // in categories 1..6); set from the start in category 13.
+    bool first_marked = false;
+    // The fade factors and other handles that keep the marker hidden while
+    // they live; the newest at the back.
+    std::vector<std::weak_ptr<const void>> hide_handles;
     // The radar leaves the actor out while any of these lives; the newest
     // at the back.
     std::vector<std::weak_ptr<const void>> radar_hiders;
+    // The node that waits for the hiding handles to go (marker.h).
+    std::weak_ptr<void> watcher;
 };
 
 // The passive ability the acting orders last showed on an actor: its id and
@@ -160,25 +173,15 @@ public:
     // then places and turns the figure.
     bool is_hugged() const;
 
+    // On: a new floating node (the bobbing starts again at its lowest
+    // point), kept by the actor and advanced by the mode core; off: none.
+    void set_floating(bool on);
+
     // ---- Operations whose work other parts of the actors bring: until
     // then each notes its call (note_later) and changes nothing else.
 
-    // A timed scale change towards `factor` over `duration` seconds.
-    void scale(float factor, double duration);
-    // A timed opacity change: to `to` over `rise`, back to 1 from
-    // end - fall to `end`.
-    void time_alpha(double to, double end, double rise, double fall);
-    // Fades the figure in or out, gradually or at once.
-    void fade(bool in, bool at_once);
-    // The footer's text, its HP gauge, or both.
-    void set_footer_text(const basic_string_t<char16_t>& text);
-    void set_footer_hp(std::int32_t highlight, double maximum, double value);
-    void set_footer(const basic_string_t<char16_t>& text, std::int32_t highlight, double maximum,
-                    double value);
     // The condition marks and the auras that go with them.
     void set_conditions(const std::vector<std::int32_t>& images, const std::vector<aura_t>& auras);
-    // The marker stays hidden while `handle` (or an earlier live one) lives.
-    void hide_marker_while(const std::weak_ptr<const void>& handle);
     // The bogey connections this actor leads pause while `handle` lives:
     // following (bit 1 of `which`) and/or sharing (bit 2).
     void pause_bogeys(const std::weak_ptr<const void>& handle, std::int32_t which);
@@ -224,7 +227,10 @@ public:
     float lean = 0.0f;
     float facing = 0.0f;
     std::shared_ptr<position_listener_t> position_listener;
+    // The fade's own opacity factor and the fader that runs on it
+    // (actor/footer/fades.h).
     std::shared_ptr<double> fade_factor;
+    std::weak_ptr<tavrin::suicider::node_t> fade_node;
     bool flag_a;
     // Made on first use.
     std::unique_ptr<keyed_table_t> keyed_state;
@@ -233,7 +239,7 @@ public:
     std::array<std::shared_ptr<void>, kAuraKinds> auras;
     std::map<std::int32_t, std::pair<float, float>> aura_kinds;
     aura_t aura_params;
-    // Present while the row's flag 0x04 holds.
+    // The floating node, present while the row's flag 0x04 holds.
     std::shared_ptr<void> floating;
     std::int32_t actor_id;
     // The actor's row (row() answers it).
@@ -268,6 +274,9 @@ public:
     // The hug this actor takes part in.
     std::weak_ptr<hug_t> hug;
     actor_passive_t passive;
+    // The footer under the actor (actor/footer/footer.h); none until a
+    // footer operation makes it.
+    std::shared_ptr<footer_t> footer;
     // By operation name.
     std::map<std::string, later_call_t> later_calls;
 
@@ -282,7 +291,6 @@ public:
 private:
     void install_model_draw_hook();
     void restore_render_state();
-    void set_floating(bool on);
 
     actor_table_t* rows_;
     const stratum::floor_t* floor_;

@@ -1,6 +1,5 @@
 // The actor operations whose work other parts of the actors bring (the
-// footer, the fades and timed scale and opacity, the marker, the condition
-// marks, the hugs and bogeys): until then each notes its call on the actor
+// condition marks, the hugs and bogeys): until then each notes its call on the actor
 // and changes nothing else. Also the hug test and the hug's end.
 
 #include <utility>
@@ -36,38 +35,9 @@ bool battle_actor_t::is_hugged() const {
     return current != nullptr && current->hugger == this;
 }
 
-void battle_actor_t::scale(float factor, double duration) {
-    note_later("scale", later_text::of(factor, duration));
-}
-
-void battle_actor_t::time_alpha(double to, double end, double rise, double fall) {
-    note_later("time_alpha", later_text::of(to, end, rise, fall));
-}
-
-void battle_actor_t::fade(bool in, bool at_once) {
-    note_later("fade", later_text::of(in, at_once));
-}
-
-void battle_actor_t::set_footer_text(const basic_string_t<char16_t>& text) {
-    note_later("set_footer_text", later_text::of(text));
-}
-
-void battle_actor_t::set_footer_hp(std::int32_t highlight, double maximum, double value) {
-    note_later("set_footer_hp", later_text::of(highlight, maximum, value));
-}
-
-void battle_actor_t::set_footer(const basic_string_t<char16_t>& text, std::int32_t highlight,
-                                double maximum, double value) {
-    note_later("set_footer", later_text::of(text, highlight, maximum, value));
-}
-
 void battle_actor_t::set_conditions(const std::vector<std::int32_t>& images,
                                     const std::vector<aura_t>& auras) {
     note_later("set_conditions", later_text::of(images, auras));
-}
-
-void battle_actor_t::hide_marker_while(const std::weak_ptr<const void>& handle) {
-    note_later("hide_marker_while", later_text::of(handle));
 }
 
 void battle_actor_t::pause_bogeys(const std::weak_ptr<const void>& handle, std::int32_t which) {

@@ -212,8 +212,13 @@ public:
     // Each snapshot taken, as "title|label|now|overwrite|kind" (a missing
     // title or label as "-").
     std::vector<std::string> snapshots;
-    // Called with every snapshot after it is recorded (a run that saves
-    // writes one); may be empty.
+    // The battle document of the last snapshot, as the game data's save
+    // writes it under "battle" (a scripted run stores it); empty before
+    // the first snapshot or when no battle wrote one.
+    std::vector<std::uint8_t> snapshot_document;
+    // Called with every snapshot after it is recorded (a scripted run
+    // stores the battle document; a run that saves writes one); may be
+    // empty.
     std::function<void(const std::optional<std::u16string>& title,
                        const std::optional<std::string>& label, std::int32_t kind)>
         on_snapshot;

@@ -18,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include "base/math/random.h"
+#include "battle/kit/battle_state_dump.h"
+#include "battle/kit/kit_save.h"
 #include "battle/kit/script_table_run.h"
+#include "battle/kit/state/game_seeder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -210,6 +213,32 @@ TEST_F(RestoreRun, ARestoredBattleGoesOnAsTheUninterruptedOne) {
     ASSERT_FALSE(orders.empty());
     EXPECT_TRUE(same_lines(by_serial_rank(orders_after_save_point(resumed)), orders));
     EXPECT_TRUE(same_lines(by_serial_rank(end_state(resumed)), by_serial_rank(end_state(whole))));
+}
+
+// The document line of the last hand-back's end state.
+std::string end_document(const std::string& report) {
+    for (const std::string& line : end_state(report)) {
+        if (line.rfind("  state: document ", 0) == 0) {
+            return line.substr(9);
+        }
+    }
+    return "no document line";
+}
+
+// The battle's document pins the save's bytes: the save file's battle entry
+// restored and written again at the resumed run's first snapshot (the
+// quick save of its screen's start, before any step) gives the same bytes.
+TEST_F(RestoreRun, ARestoredBattleWritesTheDocumentItWasRestoredFrom) {
+    ASSERT_TRUE(battle_kit::scripted_run_succeeded(Saved()));
+    battle_kit::game_seeder_t loaded;
+    std::string error;
+    ASSERT_TRUE(battle_kit::load_kit_game(save_file_, loaded, error)) << error;
+    ASSERT_FALSE(loaded.battle_document.empty());
+    const std::string resumed = Resumed(restore_run_save_at, 0.0);
+    ASSERT_TRUE(battle_kit::scripted_run_succeeded(resumed)) << resumed;
+    EXPECT_NE(resumed.find("  screen: quick save\n  screen: end after"), std::string::npos)
+        << resumed;
+    EXPECT_EQ(end_document(resumed), battle_kit::document_line(loaded.battle_document));
 }
 
 TEST_F(RestoreRun, AResumedRunNumbersItsStepsOn) {

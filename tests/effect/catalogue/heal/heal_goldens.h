@@ -8,7 +8,10 @@
 // sparkling spiral (348) runs past its burst at 0.7 s, the point cures
 // (213, 214) and the aria (666) past 0.4 s, the simple heal (281) past its
 // first flash step; the healing spirals (22, 523) make their first spiral
-// steps and the streaks and sparks (691) are traced as they are made.
+// steps and the streaks and sparks (691) are traced as they are made; the
+// healings without bursts (20, 24, 621) of height p1 = 2 make their first
+// crosses, the area heal (23) runs past its crossing at 7/15 s into its
+// bursts, the healing rain (390) is traced as it is made.
 
 #include "effect/catalogue/shared/trace_goldens.h"
 
@@ -29,6 +32,11 @@ inline constexpr golden_t kHealGoldens[] = {
     {.number = 523, .position = {1.0f, 2.0f, 3.0f}, .steps = 3},
     {.number = 666, .position = {1.0f, 2.0f, 3.0f}, .variant = 1, .param1 = 1.0f, .steps = 26},
     {.number = 691, .position = {1.0f, 2.0f, 3.0f}, .param1 = 1.0f, .steps = 1},
+    {.number = 20, .position = {1.0f, 2.0f, 3.0f}, .param1 = 2.0f, .steps = 3},
+    {.number = 23, .position = {1.0f, 2.0f, 3.0f}, .param1 = 2.0f, .steps = 36},
+    {.number = 24, .position = {1.0f, 2.0f, 3.0f}, .param1 = 2.0f, .steps = 3},
+    {.number = 390, .position = {1.0f, 2.0f, 3.0f}, .param1 = 2.0f, .steps = 1},
+    {.number = 621, .position = {1.0f, 2.0f, 3.0f}, .param1 = 2.0f, .steps = 3},
 };
 
 }  // namespace heal_goldens

@@ -10,9 +10,9 @@
 #include "base/math/random.h"
 #include "base/math/random_range.h"
 #include "effect/catalogue/storm/storm.h"
+#include "effect/catalogue/storm/storm_fixture.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/tracks.h"
-#include "storm_fixture.h"
 
 using namespace tavrin::effect;
 

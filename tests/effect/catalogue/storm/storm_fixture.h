@@ -1,7 +1,7 @@
 #pragma once
 
-// The storm's tests: the emitters' runtime with the sounds heard, the
-// effects of a class and requests by number.
+// The storm's tests: the emitters' runtime with the cone and beam
+// textures too, the sounds heard and requests by number.
 
 #include <cstdint>
 #include <string>
@@ -10,11 +10,19 @@
 #include "effect/catalogue/shared/emitters_fixture.h"
 #include "effect/factory/factory.h"
 #include "effect/runtime/runtime.h"
+#include "support/image_fixtures.h"
 
 namespace storm_testing {
 
 class storm_test : public emitters_testing::emitters_test {
 protected:
+    void SetUp() override {
+        emitters_test::SetUp();
+        for (const char* key : {"effect09", "beam_02"})
+            WriteFile(std::string("bmp/effect/") + key + ".png",
+                      image_testing::PngBytes(image_testing::Solid(4, 4, 0xFFFFFFFFu), true));
+    }
+
     // A request for `number` at (4, 2, 6) of scale s.
     static tavrin::effect::EffectRequest request_of(std::int32_t number, float s = 1.0f) {
         tavrin::effect::EffectRequest request;

@@ -19,6 +19,7 @@
 
 #include "base/math/d3dx_math.h"
 #include "base/string.h"
+#include "battle/presentation/interface/actor/footer/footer.h"
 #include "battle/presentation/interface/command.h"
 #include "battle/presentation/interface/values.h"
 
@@ -91,11 +92,15 @@ grid_cell_t rounded_cell(floor_point_t point);
 node_ptr scale(implement_t* state, unit_t unit, float factor, double seconds);
 node_ptr alpha(implement_t* state, unit_t unit, double to, double end, double rise, double fall);
 node_ptr fade(implement_t* state, unit_t unit, bool in, bool at_once);
-node_ptr footer_text(implement_t* state, unit_t unit, basic_string_t<char16_t> text);
-node_ptr footer_hp(implement_t* state, unit_t unit, std::int32_t highlight, double maximum,
-                   double value);
-node_ptr footer_gauge(implement_t* state, unit_t unit, basic_string_t<char16_t> text,
-                      std::int32_t highlight, double maximum, double value);
+// The footer operations (actor/footer/footer_ops.h) over the screen and
+// settings of `env`.
+node_ptr footer_text(implement_t* state, const footer_env_t& env, unit_t unit,
+                     basic_string_t<char16_t> text);
+node_ptr footer_hp(implement_t* state, const footer_env_t& env, unit_t unit, std::int32_t highlight,
+                   double maximum, double value);
+node_ptr footer_gauge(implement_t* state, const footer_env_t& env, unit_t unit,
+                      basic_string_t<char16_t> text, std::int32_t highlight, double maximum,
+                      double value);
 node_ptr conditions(implement_t* state, unit_t unit, std::vector<std::int32_t> images,
                     std::vector<aura_t> auras);
 node_ptr modify(implement_t* state, unit_t unit, modify_t modification);

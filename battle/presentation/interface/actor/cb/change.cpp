@@ -9,6 +9,9 @@
 #include "battle/presentation/interface/actor/battle_actor.h"
 #include "battle/presentation/interface/actor/cb/cb.h"
 #include "battle/presentation/interface/actor/cb/smoke.h"
+#include "battle/presentation/interface/actor/footer/fades.h"
+#include "battle/presentation/interface/actor/footer/footer_ops.h"
+#include "battle/presentation/interface/actor/footer/marker.h"
 #include "battle/presentation/interface/actor/later_text.h"
 #include "puppet/player.h"
 #include "puppet/puppet.h"
@@ -23,7 +26,7 @@ node_ptr scale(implement_t* state, unit_t unit, float factor, double seconds) {
         if (std::isnan(factor))
             return;
         if (seconds > 0.0) {
-            actor.scale(factor, seconds);
+            Interface::scale(actor, factor, seconds);
         } else if (factor != actor.base_scale) {
             actor.base_scale = factor;
             actor.recompute_scale();
@@ -33,33 +36,37 @@ node_ptr scale(implement_t* state, unit_t unit, float factor, double seconds) {
 
 node_ptr alpha(implement_t* state, unit_t unit, double to, double end, double rise, double fall) {
     return make_actor_callback(state, unit, [to, end, rise, fall](battle_actor_t& actor) {
-        actor.time_alpha(to, end, rise, fall);
+        time_alpha(actor, to, end, rise, fall);
     });
 }
 
 node_ptr fade(implement_t* state, unit_t unit, bool in, bool at_once) {
-    return make_actor_callback(state, unit,
-                               [in, at_once](battle_actor_t& actor) { actor.fade(in, at_once); });
-}
-
-node_ptr footer_text(implement_t* state, unit_t unit, basic_string_t<char16_t> text) {
-    return make_actor_callback(state, unit, [text = std::move(text)](battle_actor_t& actor) {
-        actor.set_footer_text(text);
-    });
-}
-
-node_ptr footer_hp(implement_t* state, unit_t unit, std::int32_t highlight, double maximum,
-                   double value) {
-    return make_actor_callback(state, unit, [highlight, maximum, value](battle_actor_t& actor) {
-        actor.set_footer_hp(highlight, maximum, value);
-    });
-}
-
-node_ptr footer_gauge(implement_t* state, unit_t unit, basic_string_t<char16_t> text,
-                      std::int32_t highlight, double maximum, double value) {
     return make_actor_callback(
-        state, unit, [text = std::move(text), highlight, maximum, value](battle_actor_t& actor) {
-            actor.set_footer(text, highlight, maximum, value);
+        state, unit, [in, at_once](battle_actor_t& actor) { Interface::fade(actor, in, at_once); });
+}
+
+node_ptr footer_text(implement_t* state, const footer_env_t& env, unit_t unit,
+                     basic_string_t<char16_t> text) {
+    return make_actor_callback(state, unit, [env, text = std::move(text)](battle_actor_t& actor) {
+        set_footer_text(actor, env, text);
+    });
+}
+
+node_ptr footer_hp(implement_t* state, const footer_env_t& env, unit_t unit, std::int32_t highlight,
+                   double maximum, double value) {
+    return make_actor_callback(state, unit,
+                               [env, highlight, maximum, value](battle_actor_t& actor) {
+                                   set_footer_hp(actor, env, highlight, maximum, value);
+                               });
+}
+
+node_ptr footer_gauge(implement_t* state, const footer_env_t& env, unit_t unit,
+                      basic_string_t<char16_t> text, std::int32_t highlight, double maximum,
+                      double value) {
+    return make_actor_callback(
+        state, unit,
+        [env, text = std::move(text), highlight, maximum, value](battle_actor_t& actor) {
+            set_footer(actor, env, text, highlight, maximum, value);
         });
 }
 
@@ -117,7 +124,7 @@ node_ptr vanish_smoke(implement_t* state, unit_t unit, std::int32_t size) {
 
 node_ptr hide_marker(implement_t* state, unit_t unit, std::weak_ptr<const void> hider) {
     return make_actor_callback(state, unit, [hider = std::move(hider)](battle_actor_t& actor) {
-        actor.hide_marker_while(hider);
+        Interface::hide_marker_while(actor, hider);
     });
 }
 

@@ -64,6 +64,10 @@ node_ptr make_update_marker(implement_t* state, bool flag);
 // `flag` set, reveals the whole floor; otherwise every cell loses its
 // whole-map bit. Either way the radar is repainted.
 void update_marker(implement_t& state, bool flag);
+// The restored marks (the battle screen hands them in): the presentation's
+// set of marked units is emptied, every actor is marked exactly when its
+// unit is in `units` and its marker refreshed, then the marker update runs.
+void apply_marks(implement_t& state, const std::set<std::int32_t>& units);
 
 // ---- The swap and warp steps, pushed into `steps` when their node runs.
 

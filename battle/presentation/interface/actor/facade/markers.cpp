@@ -6,22 +6,13 @@
 #include "battle/presentation/interface/actor/actor_registry.h"
 #include "battle/presentation/interface/actor/battle_actor.h"
 #include "battle/presentation/interface/actor/facade/facade.h"
+#include "battle/presentation/interface/actor/footer/marker.h"
 #include "battle/presentation/interface/implement.h"
 #include "field/floor/floor.h"
 
 namespace tavrin::Interface {
 
 namespace {
-
-// The marker's own refresh and first-mark reset belong to the marker
-// drawing; until it is there they are traced.
-void refresh_marker(implement_t* state, battle_actor_t&) {
-    trace_once(state, "marker refresh");
-}
-
-void reset_first_mark(implement_t* state, battle_actor_t&) {
-    trace_once(state, "marker reset");
-}
 
 // Every registered battle actor, in unit order.
 template <class F>
@@ -54,7 +45,7 @@ node_ptr make_set_markers(implement_t* state, std::shared_ptr<const std::set<uni
             // The set is sorted: a binary search.
             actor.marker.marked =
                 units != nullptr && std::binary_search(units->begin(), units->end(), unit);
-            refresh_marker(state, actor);
+            refresh_marker(actor, *state);
         });
     });
 }
@@ -65,7 +56,7 @@ node_ptr make_reset_markers(implement_t* state, std::shared_ptr<const std::set<u
             return;
         each_actor(state, [&](unit_t unit, battle_actor_t& actor) {
             if (units->contains(unit))
-                reset_first_mark(state, actor);
+                reset_first_mark(actor, *state);
         });
     });
 }
@@ -77,9 +68,14 @@ node_ptr make_update_marker(implement_t* state, bool flag) {
     });
 }
 
+void apply_marks(implement_t& state, const std::set<std::int32_t>& units) {
+    mark_exactly(state, units);
+    update_marker(state, false);
+}
+
 void update_marker(implement_t& state, bool flag) {
     // 1.
-    each_actor(&state, [&](unit_t, battle_actor_t& actor) { refresh_marker(&state, actor); });
+    each_actor(&state, [&](unit_t, battle_actor_t& actor) { refresh_marker(actor, state); });
     // 2.
     const std::uint8_t whole_floor = static_cast<std::uint8_t>(state.display_flags) & 0x01;
     if (whole_floor == state.whole_floor_seen)

@@ -20,10 +20,11 @@ namespace tavrin::Interface {
 using namespace motion_cmd;
 
 battle_actors_t::battle_actors_t(implement_t& state, puppet::system_t& puppets, actor_table_t& rows,
-                                 const actor_cb::screen_view_t& screen)
+                                 const actor_cb::screen_view_t& screen, const footer_env_t& footers)
     : actor_registry_t(state, puppets, rows),
       steps_(std::make_shared<tavrin::driver::container_t>()),
-      screen_(screen) {
+      screen_(screen),
+      footers_(footers) {
     if (state.core() != nullptr)
         state.core()->advancers().push_back(steps_->detail());
 }
@@ -237,17 +238,18 @@ node_ptr battle_actors_t::set_passive(unit_t unit, std::int32_t passive, bool on
 }
 
 node_ptr battle_actors_t::set_footer(unit_t unit, basic_string_t<char16_t> text) {
-    return actor_cb::footer_text(&state(), unit, std::move(text));
+    return actor_cb::footer_text(&state(), footers_, unit, std::move(text));
 }
 
 node_ptr battle_actors_t::set_footer_gauge(unit_t unit, basic_string_t<char16_t> text,
                                            std::int32_t highlight, double maximum, double value) {
-    return actor_cb::footer_gauge(&state(), unit, std::move(text), highlight, maximum, value);
+    return actor_cb::footer_gauge(&state(), footers_, unit, std::move(text), highlight, maximum,
+                                  value);
 }
 
 node_ptr battle_actors_t::animate_footer_hp(unit_t unit, std::int32_t highlight, double maximum,
                                             double value) {
-    return actor_cb::footer_hp(&state(), unit, highlight, maximum, value);
+    return actor_cb::footer_hp(&state(), footers_, unit, highlight, maximum, value);
 }
 
 node_ptr battle_actors_t::alpha(unit_t unit, double to, double end, double rise, double fall) {

@@ -19,10 +19,10 @@ namespace tavrin::Interface {
 class battle_actors_t final : public actor_registry_t {
 public:
     // The step container of the swap and warp steps joins the state's
-    // core's advancer container. The turns lean by `screen` (which outlives
-    // the port).
+    // core's advancer container. The turns lean by `screen` and the footers
+    // read `footers` (what both point to outlives the port).
     battle_actors_t(implement_t& state, puppet::system_t& puppets, actor_table_t& rows,
-                    const actor_cb::screen_view_t& screen = {});
+                    const actor_cb::screen_view_t& screen = {}, const footer_env_t& footers = {});
     ~battle_actors_t() override;
 
     // Where the swap and warp steps run, on their own.
@@ -125,6 +125,7 @@ public:
 private:
     std::shared_ptr<tavrin::driver::container_t> steps_;
     actor_cb::screen_view_t screen_;
+    footer_env_t footers_;
     std::weak_ptr<const void> walking_token_;
 };
 

@@ -240,7 +240,6 @@ TEST_F(ActorMake, AurasComeOnInTheRecordsThenTheRowsOrder) {
     EXPECT_LT(at("actor 1: aura 9 on"), at("actor 1: aura 1 on"));
     EXPECT_LT(at("actor 1: aura 1 on"), at("actor 1: aura 3 on"));
     EXPECT_LT(at("actor 1: aura 3 on"), at("actor 1: aura 4 on"));
-    EXPECT_NE(at("actor 1: floating on"), std::string::npos);
     for (int kind : {1, 3, 4, 9})
         EXPECT_TRUE(actor->auras[kind]) << kind;
     EXPECT_FALSE(actor->auras[2]);

@@ -38,27 +38,11 @@ struct later_row_t {
 TEST(ActorCallbackChange, EachLaterRowCallsItsActorOperationOnceWithItsValues) {
     using handle_t = const std::shared_ptr<int>&;
     const std::vector<later_row_t> rows = {
-        {"timed scale", [](actors_port_t& p, handle_t) { return p.scale_actor(1, 2.0f, 0.5); },
-         "scale", "2, 0.5"},
-        {"alpha", [](actors_port_t& p, handle_t) { return p.alpha(1, 0.25, 2.0, 0.5, 0.75); },
-         "time_alpha", "0.25, 2, 0.5, 0.75"},
-        {"fade", [](actors_port_t& p, handle_t) { return p.fade_actor(1, true, false); }, "fade",
-         "true, false"},
-        {"footer text", [](actors_port_t& p, handle_t) { return p.set_footer(1, u"Lv 3"); },
-         "set_footer_text", "\"Lv 3\""},
-        {"footer hp",
-         [](actors_port_t& p, handle_t) { return p.animate_footer_hp(1, 2, 120.0, 45.5); },
-         "set_footer_hp", "2, 120, 45.5"},
-        {"footer gauge",
-         [](actors_port_t& p, handle_t) { return p.set_footer_gauge(1, u"HP", 1, 10.0, 7.0); },
-         "set_footer", "\"HP\", 1, 10, 7"},
         {"conditions",
          [](actors_port_t& p, handle_t) {
              return p.set_conditions(1, {3, 17}, {{2, 1.5f, 0.5f}});
          },
          "set_conditions", "[3, 17], [{2, 1.5, 0.5}]"},
-        {"hide marker", [](actors_port_t& p, handle_t h) { return p.hide_marker(1, h); },
-         "hide_marker_while", "live"},
         {"pause bogey", [](actors_port_t& p, handle_t h) { return p.pause_bogey(1, h); },
          "pause_bogeys", "live, 1"},
         {"pause bogey which",

@@ -82,12 +82,9 @@ TEST(PresentationCallbacks, AnEmptyMarkerSetUnmarksAndRefreshesEveryActor) {
     ASSERT_NE(two, nullptr);
     one->marker.marked = true;
     two->marker.marked = true;
-    testing_support::log_capture log;
     w.Run(w.port().set_markers(std::make_shared<const std::set<unit_t>>()));
     EXPECT_FALSE(one->marker.marked);
     EXPECT_FALSE(two->marker.marked);
-    // The marks' own refresh is not drawn yet: its trace says it was asked.
-    EXPECT_TRUE(log.has("actors: marker refresh does nothing yet")) << log.text();
 }
 
 TEST(PresentationCallbacks, SetMarkersMarksExactlyTheUnitsOfTheSet) {

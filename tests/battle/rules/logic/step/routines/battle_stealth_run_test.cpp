@@ -317,10 +317,14 @@ TEST_F(StealthSenseRun, WithOnePlayerEnteredThePartyBonusIsRefusedAndNobodyReact
     const std::size_t at = script.find(entry);
     ASSERT_NE(at, std::string::npos);
     script.erase(at, entry.size());
-    const std::string report = battle_kit::without_unit_streams(
-        battle_kit::run_scripted_battle("stealth_sense.lua", script, options));
-    const std::string golden = battle_kit::without_unit_streams(battle_kit::run_scripted_battle(
-        "stealth_sense.lua", stealth_run_script("stealth_sense.lua"), options));
+    // The battle documents differ with the enemy's HP: both read
+    // "document <snapshot>".
+    const std::string report =
+        battle_kit::without_snapshot_document(battle_kit::without_unit_streams(
+            battle_kit::run_scripted_battle("stealth_sense.lua", script, options)));
+    const std::string golden = battle_kit::without_snapshot_document(
+        battle_kit::without_unit_streams(battle_kit::run_scripted_battle(
+            "stealth_sense.lua", stealth_run_script("stealth_sense.lua"), options)));
     // The golden's lines with the reaction taken out: "true" (the entry's
     // answer) and the action_t line dropped, the stamps 13 -> 12, HP 4 -> 8,
     // frames 273 -> 228.
