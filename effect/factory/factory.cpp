@@ -34,6 +34,7 @@ const effect_case_table_t& cases() {
         WireMissileNumbers(made);
         WireStormNumbers(made);
         WireBladeNumbers(made);
+        WireGroundNumbers(made);
         return made;
     }();
     return table;

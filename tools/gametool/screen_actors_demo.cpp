@@ -4,6 +4,11 @@
 // The floor is a checkered board drawn as a model actor of its own; the
 // model walks from one corner of the floor toward the other while the
 // camera stays on it.
+//
+// gametool screen demo footers: three models of the footer categories 6, 8
+// and 13 side by side on the floor with their hit-point gauges at 100, 40
+// and 0 of 100, under a fixed camera. The footers' text stays hidden (the
+// show condition does not hold), so the shot shows the gauges alone.
 
 #include "tools/gametool/screen_actors_demo.h"
 
@@ -26,6 +31,8 @@
 #include "base/ports.h"
 #include "battle/presentation/interface/actor/actor_registry.h"
 #include "battle/presentation/interface/actor/battle_actor.h"
+#include "battle/presentation/interface/actor/footer/footer.h"
+#include "battle/presentation/interface/actor/port/actor_port.h"
 #include "battle/presentation/interface/camera/program_camera.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
@@ -55,6 +62,7 @@
 #include "tlib/floor_cells.h"
 #include "tools/gametool/game_files.h"
 #include "tools/gametool/puppet_demo_parts.h"
+#include "tools/screen_kit/footer_gauges.h"
 #include "tools/screen_kit/shot.h"
 #include "tools/screen_kit/table_rows.h"
 #include "tools/screen_kit/x_text.h"
@@ -80,6 +88,17 @@ constexpr unit_t kBoardUnit = 4;
 constexpr grid_cell_t kWalkFrom{1, 8};
 constexpr grid_cell_t kWalkTo{5, 4};
 constexpr double kWalkShare = 0.75;
+// The footers demo: its units, their categories, cells and hit points (of
+// 100), and the cell the camera looks at.
+struct footer_unit_t {
+    unit_t unit;
+    std::int32_t category;
+    grid_cell_t cell;
+    double hp;
+};
+constexpr footer_unit_t kFooterUnits[] = {
+    {11, 6, {3, 5}, 100.0}, {12, 8, {5, 5}, 40.0}, {13, 13, {7, 5}, 0.0}};
+constexpr grid_cell_t kFootersLookAt{5, 5};
 
 // The board: one thin slab per cell in two greys, its top at height 0, laid
 // around the board actor's cell (5, 4), whose world point is the origin.
@@ -120,7 +139,8 @@ std::vector<std::uint32_t> RoundPicture(std::uint32_t size, std::uint32_t colour
 }
 
 bool WriteDemoFiles(const std::filesystem::path& folder, std::string& why) {
-    if (!puppet_demo_parts::WriteFiles(folder, why))
+    if (!puppet_demo_parts::WriteFiles(folder, why) ||
+        !screen_kit::write_footer_gauges(folder, why))
         return false;
     std::error_code error;
     std::filesystem::create_directories(folder / "sprite" / "unit", error);
@@ -236,6 +256,26 @@ private:
     actor_table_t& rows_;
 };
 
+// The battle's actors port of the program (with its footers) over the
+// demo's puppets and rows; the footers read the view the scene is drawn
+// with and the shell's scale and content rectangle, with no option and no
+// fast-forward key.
+class FootersMaker final : public port_maker_t<actors_port_t> {
+public:
+    FootersMaker(tavrin::puppet::system_t& system, actor_table_t& rows)
+        : system_(system), rows_(rows) {}
+    std::unique_ptr<actors_port_t> make(implement_t& state) override {
+        const footer_env_t footers{&tavrin::graphic::view_snapshot().current(), &Shell.ScreenScale,
+                                   &Shell.ContentRect, nullptr, nullptr};
+        return std::make_unique<battle_actors_t>(state, system_, rows_, actor_cb::screen_view_t{},
+                                                 footers);
+    }
+
+private:
+    tavrin::puppet::system_t& system_;
+    actor_table_t& rows_;
+};
+
 // The battle's camera port over the view the scene is drawn with.
 class CameraMaker final : public port_maker_t<camera_port_t> {
 public:
@@ -254,8 +294,9 @@ void SetScreen() {
 }
 
 std::shared_ptr<battle_actor_t> Add(interface_t& facade, unit_t unit, std::int32_t row,
-                                    grid_cell_t cell, std::int32_t direction) {
-    auto init = std::make_shared<unit_actor_init_t>(unit, row, 6, 60.0, true, cell);
+                                    grid_cell_t cell, std::int32_t direction,
+                                    std::int32_t category = 6) {
+    auto init = std::make_shared<unit_actor_init_t>(unit, row, category, 60.0, true, cell);
     init->direction = direction;
     return std::dynamic_pointer_cast<battle_actor_t>(facade.state()->add_actor(init));
 }
@@ -294,8 +335,60 @@ D3DLIGHT9 PointLight() {
     return light;
 }
 
+// The footers demo on a made facade: the board, the three models with
+// their gauges set, the frames stepped and drawn, the last one shot. 0 on
+// success.
+int RunFooters(interface_t& facade, tavrin::core::core_t& core, CProcess& body,
+               screen_kit::frame_driver_t& driver, const screen_kit::driver_options_t& options,
+               const std::string& shot_path, std::ostream& out, std::ostream& err) {
+    const auto board = Add(facade, kBoardUnit, kBoardRow, {5, 4}, 8);
+    std::vector<std::shared_ptr<battle_actor_t>> models;
+    for (const footer_unit_t& unit : kFooterUnits)
+        models.push_back(Add(facade, unit.unit, kModelRow, unit.cell, 2, unit.category));
+    const bool made = board && board->puppet &&
+                      std::all_of(models.begin(), models.end(),
+                                  [](const auto& model) { return model && model->puppet; });
+    if (!made) {
+        err << "gametool screen demo: the demo's actors were not made\n";
+        return 1;
+    }
+    for (const footer_unit_t& unit : kFooterUnits)
+        facade.container()->push(facade.animate_footer_hp(unit.unit, 0, 100.0, unit.hp));
+    gfx::Device* device = g_D3DApplication->device;
+    while (driver.step() < options.steps) {
+        const screen_kit::step_t step = driver.advance();
+        core.step(&body, false, step.dt);
+        device->BeginScene();
+        core.draw(&body);
+        device->EndScene();
+    }
+    screen_kit::shot_t shot;
+    std::string why;
+    if (!screen_kit::read_shot(shot, why)) {
+        err << "gametool screen demo: " << why << "\n";
+        return 1;
+    }
+    if (!shot_path.empty() && !screen_kit::write_shot(shot_path, shot, why)) {
+        err << "gametool screen demo: " << shot_path << ": " << why << "\n";
+        return 1;
+    }
+    out << "demo footers: " << options.steps << " steps of " << options.dt << " s;";
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        const footer_t* footer = models[i]->footer.get();
+        out << " category " << kFooterUnits[i].category << " gauge ";
+        if (footer == nullptr || !footer->hp)
+            out << "missing";
+        else
+            out << footer->hp->current << (footer->hp->is_shown() ? " shown" : " hidden");
+        out << (i + 1 < models.size() ? "," : "\n");
+    }
+    if (!shot_path.empty())
+        out << "wrote " << shot_path << " (" << shot.width << "x" << shot.height << ")\n";
+    return 0;
+}
+
 int Run(const screen_kit::driver_options_t& options, const std::string& shot_path,
-        const std::filesystem::path& folder, std::ostream& out, std::ostream& err) {
+        const std::filesystem::path& folder, bool footers, std::ostream& out, std::ostream& err) {
     open_game_files(folder.string());
     if (!screen_kit::open_drawing_device(screen_kit::kShotWidth, screen_kit::kShotHeight, false,
                                          true)) {
@@ -328,10 +421,12 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
         system.device = [] { return D3D_CurrentDevice(); };
         system.random = tavrin::Xorshift::xorshift_t<64>(0x2545F491u, 0x9E3779B9u);
         actor_table_t rows{u"btActor"};
-        RegistryMaker maker(system, rows);
+        RegistryMaker registry_maker(system, rows);
+        FootersMaker footers_maker(system, rows);
         CameraMaker camera_maker;
         port_makers_t makers;
-        makers.actors = &maker;
+        makers.actors =
+            footers ? static_cast<port_maker_t<actors_port_t>*>(&footers_maker) : &registry_maker;
         makers.camera = &camera_maker;
 
         screen_kit::frame_driver_t driver(options);
@@ -341,75 +436,83 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
         const std::shared_ptr<tavrin::core::core_t> core =
             tavrin::pre_shared::create<tavrin::core::core_t>(&scene, nullptr);
         scene.attach(*core);
-        scene.implement().load_field([](const tavrin::core::has_3d_t::implement_t::load_t& load) {
-            SetEnvironment(load.scene, CellPoint(kWalkFrom));
-            return true;
-        });
+        const D3DXVECTOR3 look_at = CellPoint(footers ? kFootersLookAt : kWalkFrom);
+        scene.implement().load_field(
+            [&look_at](const tavrin::core::has_3d_t::implement_t::load_t& load) {
+                SetEnvironment(load.scene, look_at);
+                return true;
+            });
         std::int32_t record[4] = {};
         {
             interface_t facade(&scene, nullptr, record, makers);
             facade.state()->actor_yaw = tavrin::Xorshift::xorshift_t<64>(0x1234567u, 0x89ABCDEFu);
-            const auto board = Add(facade, kBoardUnit, kBoardRow, {5, 4}, 8);
-            const auto effect = Add(facade, kEffectUnit, kEffectRow, {3, 3}, 4);
-            const auto sprite = Add(facade, kSpriteUnit, kSpriteRow, {7, 5}, 4);
-            const auto walker = Add(facade, kWalkerUnit, kModelRow, kWalkFrom, 2);
-            if (!board || !board->puppet || !walker || !walker->puppet || !sprite ||
-                !sprite->puppet || !effect) {
-                err << "gametool screen demo: the demo's actors were not made\n";
+            if (footers) {
+                status = RunFooters(facade, *core, body, driver, options, shot_path, out, err);
             } else {
-                // The camera follows the walker; a light fades in over the
-                // board for as long as the demo holds its key.
-                auto light_key = std::make_shared<int>(0);
-                auto walking = std::make_shared<int>(0);
-                walker->move_tokens.push_back(walking);
-                facade.container()->push(facade.follow(kWalkerUnit));
-                facade.container()->push(facade.light(light_key, PointLight(), 0.5, 0.5));
-                const std::int32_t steps = options.steps;
-                const std::int32_t walk_steps =
-                    std::max(1, static_cast<std::int32_t>(steps * kWalkShare));
-                const D3DXVECTOR3 from = CellPoint(kWalkFrom);
-                const D3DXVECTOR3 to = CellPoint(kWalkTo);
-                const D3DXVECTOR3 way = to - from;
-                walker->puppet->implement().holder->facing = std::atan2(way.x, way.z);
-                gfx::Device* device = g_D3DApplication->device;
-                while (driver.step() < steps) {
-                    const screen_kit::step_t step = driver.advance();
-                    const std::int32_t done = std::min(driver.step(), walk_steps);
-                    const float t = static_cast<float>(done) / static_cast<float>(walk_steps);
-                    walker->set_position(from + way * t);
-                    if (done == walk_steps)
-                        walking.reset();
-                    core->step(&body, false, step.dt);
-                    device->BeginScene();
-                    core->draw(&body);
-                    device->EndScene();
-                }
-                screen_kit::shot_t shot;
-                std::string why;
-                if (!screen_kit::read_shot(shot, why)) {
-                    err << "gametool screen demo: " << why << "\n";
-                } else if (!shot_path.empty() && !screen_kit::write_shot(shot_path, shot, why)) {
-                    err << "gametool screen demo: " << shot_path << ": " << why << "\n";
+                const auto board = Add(facade, kBoardUnit, kBoardRow, {5, 4}, 8);
+                const auto effect = Add(facade, kEffectUnit, kEffectRow, {3, 3}, 4);
+                const auto sprite = Add(facade, kSpriteUnit, kSpriteRow, {7, 5}, 4);
+                const auto walker = Add(facade, kWalkerUnit, kModelRow, kWalkFrom, 2);
+                if (!board || !board->puppet || !walker || !walker->puppet || !sprite ||
+                    !sprite->puppet || !effect) {
+                    err << "gametool screen demo: the demo's actors were not made\n";
                 } else {
-                    const auto* shown = dynamic_cast<const tavrin::puppet::sprite_t*>(
-                        sprite->puppet->implement().holder.get());
-                    out << "demo actors: " << steps << " steps of " << options.dt
-                        << " s; the walker at (" << walker->drawn_position.x << ", "
-                        << walker->drawn_position.z << "); the sprite "
-                        << (shown != nullptr && shown->sprite() != nullptr ? "shown" : "missing");
-                    if (shown != nullptr && shown->sprite() != nullptr) {
-                        const ISprite& figure = *shown->sprite();
-                        out << " playing \"" << figure.animation_name << "\" at ("
-                            << figure.position.x << ", " << figure.position.y << ", "
-                            << figure.position.z << "), colour " << std::hex << figure.color
-                            << std::dec << ", scale " << figure.scale.x << ", frame "
-                            << figure.current_frame;
+                    // The camera follows the walker; a light fades in over the
+                    // board for as long as the demo holds its key.
+                    auto light_key = std::make_shared<int>(0);
+                    auto walking = std::make_shared<int>(0);
+                    walker->move_tokens.push_back(walking);
+                    facade.container()->push(facade.follow(kWalkerUnit));
+                    facade.container()->push(facade.light(light_key, PointLight(), 0.5, 0.5));
+                    const std::int32_t steps = options.steps;
+                    const std::int32_t walk_steps =
+                        std::max(1, static_cast<std::int32_t>(steps * kWalkShare));
+                    const D3DXVECTOR3 from = CellPoint(kWalkFrom);
+                    const D3DXVECTOR3 to = CellPoint(kWalkTo);
+                    const D3DXVECTOR3 way = to - from;
+                    walker->puppet->implement().holder->facing = std::atan2(way.x, way.z);
+                    gfx::Device* device = g_D3DApplication->device;
+                    while (driver.step() < steps) {
+                        const screen_kit::step_t step = driver.advance();
+                        const std::int32_t done = std::min(driver.step(), walk_steps);
+                        const float t = static_cast<float>(done) / static_cast<float>(walk_steps);
+                        walker->set_position(from + way * t);
+                        if (done == walk_steps)
+                            walking.reset();
+                        core->step(&body, false, step.dt);
+                        device->BeginScene();
+                        core->draw(&body);
+                        device->EndScene();
                     }
-                    out << "\n";
-                    if (!shot_path.empty())
-                        out << "wrote " << shot_path << " (" << shot.width << "x" << shot.height
-                            << ")\n";
-                    status = 0;
+                    screen_kit::shot_t shot;
+                    std::string why;
+                    if (!screen_kit::read_shot(shot, why)) {
+                        err << "gametool screen demo: " << why << "\n";
+                    } else if (!shot_path.empty() &&
+                               !screen_kit::write_shot(shot_path, shot, why)) {
+                        err << "gametool screen demo: " << shot_path << ": " << why << "\n";
+                    } else {
+                        const auto* shown = dynamic_cast<const tavrin::puppet::sprite_t*>(
+                            sprite->puppet->implement().holder.get());
+                        out << "demo actors: " << steps << " steps of " << options.dt
+                            << " s; the walker at (" << walker->drawn_position.x << ", "
+                            << walker->drawn_position.z << "); the sprite "
+                            << (shown != nullptr && shown->sprite() != nullptr ? "shown"
+                                                                               : "missing");
+                        if (shown != nullptr && shown->sprite() != nullptr) {
+                            const ISprite& figure = *shown->sprite();
+                            out << " playing \"" << figure.animation_name << "\" at ("
+                                << figure.position.x << ", " << figure.position.y << ", "
+                                << figure.position.z << "), colour " << std::hex << figure.color
+                                << std::dec << ", scale " << figure.scale.x << ", frame "
+                                << figure.current_frame;
+                        }
+                        out << "\n";
+                        if (!shot_path.empty())
+                            out << "wrote " << shot_path << " (" << shot.width << "x" << shot.height
+                                << ")\n";
+                        status = 0;
+                    }
                 }
             }
         }
@@ -425,10 +528,12 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
 }  // namespace actors_demo_parts
 
 int run_actors_demo(const screen_kit::driver_options_t& options, const std::string& shot,
-                    std::ostream& out, std::ostream& err) {
+                    std::ostream& out, std::ostream& err, bool footers) {
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(error) /
-                                         ("gametool-actors-demo-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path(error) /
+        ((footers ? "gametool-footers-demo-" : "gametool-actors-demo-") +
+         std::to_string(::getpid()));
     std::string why;
     if (error || !actors_demo_parts::WriteDemoFiles(folder, why)) {
         err << "gametool screen demo: cannot write the demo's files: "
@@ -436,7 +541,7 @@ int run_actors_demo(const screen_kit::driver_options_t& options, const std::stri
         std::filesystem::remove_all(folder, error);
         return 1;
     }
-    const int status = actors_demo_parts::Run(options, shot, folder, out, err);
+    const int status = actors_demo_parts::Run(options, shot, folder, footers, out, err);
     std::filesystem::remove_all(folder, error);
     return status;
 }

@@ -52,12 +52,12 @@ int screen_demo(const std::vector<std::string>& args, std::ostream& out, std::os
             return 2;
         }
     }
-    if (name == kActorsDemo) {
+    if (name == kActorsDemo || name == kFootersDemo) {
         if (options.steps < 1) {
             err << kDemoCommand << ": a demo runs at least one step\n";
             return 2;
         }
-        return run_actors_demo(options, parsed.option("--shot"), out, err);
+        return run_actors_demo(options, parsed.option("--shot"), out, err, name == kFootersDemo);
     }
     if (parsed.options.contains("--program-folder"))
         open_game_files(parsed.option("--program-folder"));
@@ -143,7 +143,8 @@ const verb_t& screen_demo_verb() {
         "[--program-folder DIR]",
         "run the screen demo NAME (\"empty\": a mode's 3D scene with no field and no effect; "
         "\"actors\": battle actors of an effect, a model and a sprite on a 10x10 floor, the "
-        "camera on the walking model, 45 steps unless told) "
+        "camera on the walking model, 45 steps unless told; \"footers\": the hit-point gauges of "
+        "footer categories 6, 8 and 13 at 100, 40 and 0 of 100 under a fixed camera) "
         "headless at 1280x720, --steps frames (30) of --dt seconds (1/60) each, with the "
         "presentation's four random words --seed (decimal or 0x hex); with --shot write the "
         "last frame to OUT.png",

@@ -13,6 +13,7 @@
 #include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/blades/blades.h"
 #include "effect/catalogue/fire/fire.h"
+#include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/ice/ice.h"
 #include "effect/catalogue/matter/matter.h"
 #include "effect/catalogue/rising/popup_curves.h"
@@ -106,6 +107,8 @@ const char* name_of_track(tavrin::effect::TrackFunction function) {
         return "TrackSpiralIn";
     if (function == tavrin::effect::TrackAnchorArc)
         return "TrackAnchorArc";
+    if (function == tavrin::effect::TrackLerpSway)
+        return "TrackLerpSway";
     return tavrin::effect::track_function_name(function);
 }
 

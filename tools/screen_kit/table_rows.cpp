@@ -92,6 +92,20 @@ tavrin::Interface::effectinf_t effect_row(const effect_row_t& row) {
     return r;
 }
 
+tavrin::imageinf_t image_row(const image_row_t& row) {
+    tavrin::imageinf_t r{};
+    r.set_i32_at(0, row.id);
+    r.set_i32_at(4, row.icon_code);
+    r.set_f32_at(8, row.offset_x);
+    r.set_f32_at(12, row.offset_y);
+    r.set_f32_at(16, row.left);
+    r.set_f32_at(20, row.top);
+    r.set_f32_at(24, row.right);
+    r.set_f32_at(28, row.bottom);
+    put_text(r, 32, tavrin::imageinf_t::file_name_capacity, row.file, "file");
+    return r;
+}
+
 std::vector<std::uint8_t> actor_table(const std::vector<actor_row_t>& rows) {
     return table_of<tavrin::Interface::actorinf_t>(rows, &actor_row);
 }
@@ -102,6 +116,10 @@ std::vector<std::uint8_t> singly_table(const std::vector<singly_row_t>& rows) {
 
 std::vector<std::uint8_t> effect_table(const std::vector<effect_row_t>& rows) {
     return table_of<tavrin::Interface::effectinf_t>(rows, &effect_row);
+}
+
+std::vector<std::uint8_t> image_table(const std::vector<image_row_t>& rows) {
+    return table_of<tavrin::imageinf_t>(rows, &image_row);
 }
 
 }  // namespace screen_kit

@@ -3,8 +3,8 @@
 // Rows of the battle presentation's tables by named fields, and the table
 // files of rows ("data\NAME.dat", FLD1), as our own writers make them: the
 // actor table "btActor" (132-byte rows), the single-effect table "btSingly"
-// (32 bytes) and the effect table "btEffect" (92 bytes). Bytes no field
-// names stay 0.
+// (32 bytes), the effect table "btEffect" (92 bytes) and the image table
+// "btImage" (64 bytes). Bytes no field names stay 0.
 //
 //   const auto slime = screen_kit::actor_row({.id = 5, .kind = 'M', .model = "slime"});
 
@@ -80,14 +80,32 @@ struct effect_row_t {
     std::array<double, 4> moments{};
 };
 
+struct image_row_t {
+    std::int32_t id = 0;
+    std::int32_t icon_code = 0;
+    // NaN: the picture centred on that axis.
+    float offset_x = kUnset;
+    float offset_y = kUnset;
+    // The rectangle in texture pixels; NaN right or bottom: the texture's
+    // width or height.
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = kUnset;
+    float bottom = kUnset;
+    // The file name in the picture kind ("bmp\NAME.png"), at most 31 bytes.
+    std::string file = {};
+};
+
 // The row's bytes. A text longer than its field throws std::length_error.
 tavrin::Interface::actorinf_t actor_row(const actor_row_t& row);
 tavrin::Interface::singlyinf_t singly_row(const singly_row_t& row);
 tavrin::Interface::effectinf_t effect_row(const effect_row_t& row);
+tavrin::imageinf_t image_row(const image_row_t& row);
 
 // The bytes of an FLD1 table file holding the rows in order.
 std::vector<std::uint8_t> actor_table(const std::vector<actor_row_t>& rows);
 std::vector<std::uint8_t> singly_table(const std::vector<singly_row_t>& rows);
 std::vector<std::uint8_t> effect_table(const std::vector<effect_row_t>& rows);
+std::vector<std::uint8_t> image_table(const std::vector<image_row_t>& rows);
 
 }  // namespace screen_kit

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "screen/kit/shot_compare.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
+#include "tools/screen_kit/footer_gauges.h"
 #include "tools/screen_kit/screen_demo.h"
 
 namespace screen_kit_demo_test {
@@ -87,6 +89,47 @@ TEST(ScreenDemo, TheActorsDemoShowsItsFiguresOnTheirCellsUnderTheLight) {
     ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
     ASSERT_TRUE(screen_testing::load_shot(
         testing_support::test_source_dir() / "screen/kit/fixtures/actors_demo.png", golden, error))
+        << error;
+    EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
+}
+
+// The pixels of `colour` in the shot.
+std::size_t Count(const screen_kit::shot_t& shot, std::uint32_t colour) {
+    return static_cast<std::size_t>(std::count(shot.argb.begin(), shot.argb.end(), colour));
+}
+
+// "gametool screen demo footers": the gauges of footer categories 6, 8 and
+// 13 at 100, 40 and 0 of 100 under models on cells (3, 5), (5, 5) and
+// (7, 5), the camera fixed on (5, 5). The gauge pictures are drawn one to
+// one, so their colours land exactly: three frames' rims (64 x 10, rim
+// 2 x 64 + 2 x 8 pixels each); the green bar of category 6 whole (its
+// inside 60 x 6 pixels); the blue bar of category 8 cut at 40 % of 64
+// pixels, 25.6, so that picture columns 0..25 are drawn, 24 of them inside
+// (24 x 6 pixels); no red bar for category 13 at 0. The golden was checked
+// by eye.
+TEST(ScreenDemo, TheFootersDemoShowsThreeGaugesAtTheirHitPoints) {
+    testing_support::temp_dir dir;
+    const std::filesystem::path shot_path = dir.path() / "footers.png";
+    ASSERT_EQ(RunGametool("screen demo footers --shot \"" + shot_path.string() + "\"",
+                          dir.path() / "log.txt"),
+              0)
+        << Read(dir.path() / "log.txt");
+    EXPECT_NE(Read(dir.path() / "log.txt")
+                  .find("demo footers: 30 steps of 0.0166667 s; category 6 gauge 100 shown, "
+                        "category 8 gauge 40 shown, category 13 gauge 0 shown\nwrote " +
+                        shot_path.string() + " (1280x720)\n"),
+              std::string::npos)
+        << Read(dir.path() / "log.txt");
+    screen_kit::shot_t shot;
+    screen_kit::shot_t golden;
+    std::string error;
+    ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
+    EXPECT_EQ(Count(shot, 0xFFB0B0B0u), 3u * (2u * 64u + 2u * 8u));
+    EXPECT_EQ(Count(shot, screen_kit::footer_bar_colour(1224)), 60u * 6u);
+    EXPECT_EQ(Count(shot, screen_kit::footer_bar_colour(1225)), 24u * 6u);
+    EXPECT_EQ(Count(shot, screen_kit::footer_bar_colour(1222)), 0u);
+    ASSERT_TRUE(screen_testing::load_shot(
+        testing_support::test_source_dir() / "screen/kit/fixtures/footers_demo.png", golden, error))
         << error;
     EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
 }

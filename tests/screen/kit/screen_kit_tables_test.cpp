@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 #include "support/file_tree.h"
 #include "tlib/fld_lookup.h"
 #include "tlib/tdl_reader.h"
+#include "tools/screen_kit/footer_gauges.h"
 #include "tools/screen_kit/table_rows.h"
 #include "tools/screen_kit/tdl_tree.h"
 
@@ -176,6 +178,62 @@ TEST(TableFiles, TheGamesTablesReadTheRowsBackById) {
     const tavrin::Interface::effectinf_t* effect = tavrin::fld::find_by_id(tables.effect, 5);
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->i32_at(4), 88);
+}
+
+TEST(ImageRow, NamedFieldsLandAtTheirOffsetsAndUnsetOnesAreNaN) {
+    const tavrin::imageinf_t row = screen_kit::image_row(
+        {.id = 1212, .icon_code = 7, .offset_y = -2.0f, .left = 4.0f, .file = "gauge_1212"});
+    EXPECT_EQ(row.id(), 1212);
+    EXPECT_EQ(row.icon_code(), 7);
+    EXPECT_TRUE(std::isnan(row.offset_x()));
+    EXPECT_EQ(row.offset_y(), -2.0f);
+    EXPECT_EQ(row.left(), 4.0f);
+    EXPECT_EQ(row.top(), 0.0f);
+    EXPECT_TRUE(std::isnan(row.right()));
+    EXPECT_TRUE(std::isnan(row.bottom()));
+    EXPECT_EQ(row.file_name(), "gauge_1212");
+    EXPECT_THROW(screen_kit::image_row({.id = 1, .file = std::string(32, 'x')}), std::length_error);
+}
+
+// The footer gauges' program folder: twenty rows (frames 1212..1221, bars
+// 1222..1231) read back by the game's image table, each naming a picture
+// that is there.
+TEST(FooterGauges, TheImageTableHoldsEveryFrameAndBarWithItsPicture) {
+    file_testing::FileTree tree("en-US");
+    std::string why;
+    ASSERT_TRUE(screen_kit::write_footer_gauges(tree.Path(), why)) << why;
+    tavrin::info::game_tables_t tables;
+    ASSERT_EQ(tables.image.size(), 20u);
+    for (std::int32_t id = 1212; id <= 1231; ++id) {
+        const tavrin::imageinf_t* row = tavrin::fld::find_by_id(tables.image, id);
+        ASSERT_NE(row, nullptr) << id;
+        EXPECT_EQ(row->file_name(), "gauge_" + std::to_string(id));
+        EXPECT_TRUE(
+            std::filesystem::exists(tree.Path() / "bmp" / ("gauge_" + std::to_string(id) + ".png")))
+            << id;
+    }
+}
+
+// A frame: a 1-pixel light rim around a dark inside (its highlighted rows a
+// white rim); a bar: the kind's colour two pixels in from the edge,
+// transparent around it (its highlighted rows halfway to white).
+TEST(FooterGauges, FramesAndBarsArePaintedAsDescribed) {
+    const std::uint32_t w = screen_kit::kFooterGaugeWidth;
+    const auto frame = screen_kit::footer_gauge_picture(1214);
+    ASSERT_EQ(frame.size(), std::size_t{w} * screen_kit::kFooterGaugeHeight);
+    EXPECT_EQ(frame[0], 0xFFB0B0B0u);
+    EXPECT_EQ(frame[w + 1], 0xFF181818u);
+    EXPECT_EQ(screen_kit::footer_gauge_picture(1219)[0], 0xFFFFFFFFu);
+    const auto bar = screen_kit::footer_gauge_picture(1224);
+    EXPECT_EQ(bar[w + 1], 0u);
+    EXPECT_EQ(bar[2 * w + 2], 0xFF40C060u);
+    EXPECT_EQ(screen_kit::footer_bar_colour(1224), 0xFF40C060u);
+    EXPECT_EQ(screen_kit::footer_bar_colour(1229), 0xFF9FDFAFu);
+    EXPECT_EQ(screen_kit::footer_bar_colour(1225), 0xFF4080E0u);
+    EXPECT_EQ(screen_kit::footer_bar_colour(1222), 0xFFE04040u);
+    EXPECT_EQ(screen_kit::footer_bar_colour(1221), 0u);
+    EXPECT_TRUE(screen_kit::footer_gauge_picture(1211).empty());
+    EXPECT_TRUE(screen_kit::footer_gauge_picture(1232).empty());
 }
 
 std::u16string Dump(const std::vector<std::uint8_t>& document) {
