@@ -35,13 +35,15 @@ D3DXVECTOR3 lerp(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float t) {
     return D3DXVECTOR3(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
 }
 
+// Puts the puppet's origin, its world point, at `p`: its own offset (0)
+// is what its scales multiply, so a swelling item stays on its flight.
 void put(tavrin::puppet::puppet_t* puppet, const D3DXVECTOR3& p) {
     if (puppet == nullptr)
         return;
-    float* position = puppet->implement().position;
-    position[0] = p.x;
-    position[1] = p.y;
-    position[2] = p.z;
+    float* origin = puppet->implement().origin;
+    origin[0] = p.x;
+    origin[1] = p.y;
+    origin[2] = p.z;
 }
 
 // Faces the puppet along its flight: atan2 of (start - end) over x and z
