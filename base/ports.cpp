@@ -63,6 +63,7 @@ constexpr std::array<std::string_view, kPortCount> kPortNames = {
     "battle_camera",
     "battle_sound",
     "battle_effects",
+    "battle_hud",
     "battle_party_presentation",
     "battle_rewards",
     "battle_saved_battle",

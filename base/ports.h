@@ -95,6 +95,7 @@ enum class PortId : int {
     kBattleCamera,   // "battle_camera": the maker of a battle's camera port
     kBattleSound,    // "battle_sound": the maker of a battle's sound port (its speech)
     kBattleEffects,  // "battle_effects": the maker of a battle's effects port
+    kBattleHud,      // "battle_hud": the maker of a battle's HUD port (its cockpit)
     kBattlePartyPresentation,  // "battle_party_presentation": the party services' presentation
     kBattleRewards,            // "battle_rewards": what the rewards need of the battle's mode
     kBattleSavedBattle,        // "battle_saved_battle": what the saved battle needs of its mode

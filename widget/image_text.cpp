@@ -88,6 +88,15 @@ image_text_t& image_text_t::set_number(std::int32_t n) {
     return *this;
 }
 
+image_text_t& image_text_t::set_format(std::int32_t flags) {
+    format_given = true;
+    if (flags != format_flags) {
+        format_flags = flags;
+        ++geometry_revision;
+    }
+    return *this;
+}
+
 image_text_t& image_text_t::set_prefix(std::int32_t glyph) {
     record().prefix = glyph;
     ++content_revision;

@@ -53,6 +53,9 @@ public:
     image_text_t& set_number(std::int32_t number);
     // The glyph shown before the digits (-1: none).
     image_text_t& set_prefix(std::int32_t glyph);
+    // The text's format flags, which then count as given; a new value makes
+    // the text place its glyphs again before its next draw.
+    image_text_t& set_format(std::int32_t flags);
 
     void prepare(const draw::context_t& context) override;
     void draw(const draw::context_t& context) override;
@@ -64,6 +67,8 @@ public:
     const image_kerning_t* kerning;
     std::vector<std::int32_t> indices;
     std::unique_ptr<number_t> number_record;
+    std::int32_t format_flags = 0;
+    bool format_given = false;
     float pen_advance = 0.0f;
     float top;
     float bottom;

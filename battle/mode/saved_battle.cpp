@@ -72,8 +72,10 @@ public:
         }
     }
 
-    void regard(state_t& battle, std::uint32_t serial) const override {
+    void regard(state_t& battle, std::uint32_t serial, std::int32_t x,
+                std::int32_t y) const override {
         if (Interface::interface_t* facade = facade_of(battle); facade != nullptr) {
+            facade->place_camera(Interface::grid_cell_t{x, y});
             facade->container()->push(facade->regard(actor_unit(serial)));
         }
     }

@@ -7,12 +7,15 @@
 // 622, 623 and 698 the healing spiral with its fountain, 523 and 603 the
 // purple one; 213 and 214 a point cure above the point (handed back),
 // 693-697 one at the point; 23 the area heal, 20 and 24 (and 621) the blue
-// and purple healing without bursts, 390 the healing rain.
+// and purple healing without bursts, 390 the healing rain, 392 the blue
+// healing with two leaf fountains, 393 the leaf healing.
 
 #include <cmath>
 #include <cstdint>
 
+#include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/heal/heal.h"
+#include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/pending.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
@@ -209,6 +212,22 @@ EffectHandle healing_area(runtime_t& runtime, const EffectRequest& request) {
     return {};
 }
 
+// 392: the blue healing of radius s and height p1, then two leaf fountains at
+// the point, the second 0.2 s late.
+//
+// Mended: the leaf count 13 s became a loop count unchecked (a NaN or huge
+// scale gave a wild count); it goes through the checked conversion.
+EffectHandle blue_leaf_healing(runtime_t& runtime, const EffectRequest& request) {
+    const float s = request.scale[0];
+    SpawnBlueHealing(runtime, request.position, s, request.param1());
+    const std::int32_t limit = CountFromValue(13.0f * s);
+    for (int i = 0; i < 2; ++i) {
+        new efEffect::CSakura(runtime, u"leaf00", request.position, 0.5f, 0xD2FFFFFFu, 1.82f * s,
+                              limit, request.position[1], 2, true, 3.0, 0.2 * i);
+    }
+    return {};
+}
+
 }  // namespace
 
 void WireHealNumbers(effect_case_table_t& table) {
@@ -251,6 +270,8 @@ void WireHealNumbers(effect_case_table_t& table) {
     table.wire(24, healing_area<SpawnPurpleHealingNoBurst>);
     table.wire(621, healing_area<SpawnPurpleHealingNoBurst>);
     table.wire(390, healing_area<SpawnHealingRain>);
+    table.wire(392, blue_leaf_healing);
+    table.wire(393, healing_area<SpawnLeafHealing>);
 }
 
 }  // namespace tavrin::effect

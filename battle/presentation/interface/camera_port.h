@@ -23,6 +23,10 @@ public:
 
     // True when the centre of `cell` projects inside the screen.
     virtual bool on_screen(grid_cell_t cell) = 0;
+    // At once: the scene's camera looks at the world position of `cell`
+    // without gliding, any flight of its eye dropped; an unset coordinate
+    // leaves the camera as it is.
+    virtual void place_camera(grid_cell_t cell) = 0;
     // The camera-follow update, once per step (the state's own advance).
     virtual void update_follow() = 0;
 

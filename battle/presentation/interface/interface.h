@@ -147,6 +147,10 @@ public:
     bool query_unit_volume(rs_volume_t& volume, unit_t unit);
     // True when the centre of the cell projects inside the screen.
     bool on_screen(grid_cell_t cell);
+    // Puts the scene's camera on the cell's world position at once (a
+    // restored battle's camera on its player); an unset coordinate leaves
+    // the camera as it is.
+    void place_camera(grid_cell_t cell);
 
     // ---- Actors: making, removing and changing them.
 

@@ -22,6 +22,10 @@ bool interface_t::on_screen(grid_cell_t cell) {
     return call_port(impl_, impl_->camera(), &camera_port_t::on_screen, cell);
 }
 
+void interface_t::place_camera(grid_cell_t cell) {
+    call_port(impl_, impl_->camera(), &camera_port_t::place_camera, cell);
+}
+
 node_ptr interface_t::show_result(std::int32_t speaker, std::int32_t kind, answers_t answers) {
     return call_port(impl_, impl_->sound(), &sound_port_t::show_result, speaker, kind,
                      std::move(answers));

@@ -47,6 +47,10 @@ class effects_maker_t : public port_maker_t<effects_port_t> {
 public:
     static constexpr PortId kPortId = PortId::kBattleEffects;
 };
+class hud_maker_t : public port_maker_t<hud_port_t> {
+public:
+    static constexpr PortId kPortId = PortId::kBattleHud;
+};
 
 struct port_makers_t {
     port_maker_t<hud_port_t>* hud = nullptr;

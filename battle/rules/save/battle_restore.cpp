@@ -456,11 +456,9 @@ bool state_t::restore(const tdl::node_t& root, double clock_seconds) {
         }
         actor_chains[unit->serial] =
             actors != nullptr ? actors->attach_unit_actor(*this, *unit, false).chain : nullptr;
-        // The camera looks at a unit of the player's side. (Placing the
-        // scene camera on its cell first is the 3D scene's own step, which
-        // the restore does not drive.)
+        // The camera stands on a unit of the player's side and looks at it.
         if ((unit->side.ally & unit::side_t::ally_player) != 0 && shown != nullptr) {
-            shown->regard(*this, unit->serial);
+            shown->regard(*this, unit->serial, unit->x, unit->y);
         }
         if ((unit->side.foe & unit::side_t::foe_grade2) != 0) {
             stacked.push_back(unit);

@@ -64,8 +64,10 @@ public:
     // ---- The restore's presentation, queued on the main container unless
     // said otherwise.
 
-    // The camera's regard of the actor of `serial`.
-    virtual void regard(state_t& battle, std::uint32_t serial) const = 0;
+    // The scene's camera put on the cell (x, y) of the unit `serial` at
+    // once, then the camera's regard of its actor queued.
+    virtual void regard(state_t& battle, std::uint32_t serial, std::int32_t x,
+                        std::int32_t y) const = 0;
     // The hug of `holder` holding `held` begun again once both actors
     // stand: behind both actors' chains when both are given, behind the
     // one given, else on the main container.

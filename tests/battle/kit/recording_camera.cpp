@@ -12,6 +12,10 @@ bool recording_camera_t::on_screen(grid_cell_t cell) {
     return true;
 }
 
+void recording_camera_t::place_camera(grid_cell_t cell) {
+    recorder_.note(call_text("place_camera", cell));
+}
+
 void recording_camera_t::update_follow() {}
 
 node_ptr recording_camera_t::follow(unit_t unit) {

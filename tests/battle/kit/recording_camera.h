@@ -15,6 +15,7 @@ public:
         : recording_base_t(state, recorder), state_(state) {}
 
     bool on_screen(grid_cell_t cell) override;
+    void place_camera(grid_cell_t cell) override;
     void update_follow() override;
     node_ptr follow(unit_t unit) override;
     node_ptr reset_follow() override;

@@ -2,17 +2,21 @@
 
 // The program's camera port: the camera that follows a battle actor (run
 // from the presentation state's own advance), whether a cell is on screen,
-// and the facade's lights. The camera and lens operations that later parts
-// of the HUD fill answer a node that does nothing (logged once per
-// operation).
+// the facade's lights, and the callbacks that point, turn, zoom and shake
+// the 3D scene's camera (scene_camera.h). Each node acts when it runs, on
+// the state's scene and restore flags; the camera of the player actor is
+// snapped to it when nothing is followed.
 //
 // Frame thread only.
 
-#include <set>
-#include <string>
+#include <functional>
 
 #include "battle/presentation/interface/camera/camera_follow.h"
 #include "battle/presentation/interface/camera_port.h"
+
+namespace tavrin::core {
+class has_3d_t;
+}
 
 namespace tavrin::Interface {
 
@@ -23,6 +27,7 @@ public:
     program_camera_t(implement_t& state, const tavrin::graphic::view_t& view);
 
     bool on_screen(grid_cell_t cell) override;
+    void place_camera(grid_cell_t cell) override;
     void update_follow() override;
     // When it runs, the camera starts following the unit's actor.
     node_ptr follow(unit_t unit) override;
@@ -48,12 +53,12 @@ public:
     camera_follow_t& follower() { return follow_; }
 
 private:
-    node_ptr later(const char* operation);
+    // A node that runs `action` on the state's scene (nothing without one).
+    node_ptr on_scene(std::function<void(tavrin::core::has_3d_t&, implement_t&)> action);
 
     implement_t& state_;
     const tavrin::graphic::view_t& view_;
     camera_follow_t follow_;
-    std::set<std::string> logged_;
 };
 
 }  // namespace tavrin::Interface

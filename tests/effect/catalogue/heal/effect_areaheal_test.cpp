@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/heal/heal_fixture.h"
 #include "effect/factory/factory.h"
@@ -256,6 +258,106 @@ TEST_F(EffectAreaHeal, Numbers) {
         EXPECT_EQ(healings[0]->spread, 2.5f);
         EXPECT_EQ(healings[0]->height, 3.0f);
         EXPECT_EQ(healings[0]->crossSize, 0.9f);
+    }
+}
+
+// 392: the blue healing without bursts, then two leaf fountains at the point
+// (spread 1.82 s, 13 s leaves each), the second 0.2 s late; 393: the area
+// heal with three fountains 0.7 p1 above the point (spread 1.26 s, 9 s
+// leaves each), 0.2 s apart.
+TEST_F(EffectAreaHeal, LeafHealingNumbers) {
+    EffectRequest request;
+    for (int i = 0; i < 3; ++i)
+        request.position[i] = kBase[i];
+    request.scale[0] = 2.5f;
+    request.set_param1(3.0f);
+    struct row_t {
+        std::int32_t number;
+        std::size_t fountains;
+        float y;
+        float spread;
+        std::int32_t limit;
+    };
+    const row_t rows[] = {{392, 2, 2.0f, 1.82f * 2.5f, 32},
+                          {393, 3, 2.0f + 0.7f * 3.0f, 0.9f * 2.5f * 1.4f, 22}};
+    for (const row_t& row : rows) {
+        ClearAllEffects(runtime);
+        request.number = row.number;
+        EXPECT_FALSE(SpawnEffect(runtime, request));
+        if (row.number == 392) {
+            const auto healings = effects_of<efEffect::CHealing>();
+            ASSERT_EQ(healings.size(), 1u);
+            EXPECT_EQ(healings[0]->colourRGB, 0x6464C8u);
+            EXPECT_EQ(healings[0]->flashSteps, 0);
+            EXPECT_EQ(healings[0]->spread, 2.5f);
+            EXPECT_EQ(healings[0]->height, 3.0f);
+            EXPECT_TRUE(effects_of<efEffect::CAreaHealing>().empty());
+        } else {
+            const auto areas = effects_of<efEffect::CAreaHealing>();
+            ASSERT_EQ(areas.size(), 1u);
+            EXPECT_EQ(areas[0]->radius, 2.5f);
+            EXPECT_EQ(areas[0]->height, 3.0f);
+            EXPECT_EQ(areas[0]->flashSize, 1.2f * 2.5f);
+            EXPECT_TRUE(effects_of<efEffect::CHealing>().empty());
+        }
+        const auto fountains = effects_of<efEffect::CSakura>();
+        ASSERT_EQ(fountains.size(), row.fountains) << row.number;
+        for (std::size_t i = 0; i < fountains.size(); ++i) {
+            const efEffect::CSakura& f = *fountains[i];
+            EXPECT_EQ(f.texture, u"leaf00");
+            EXPECT_EQ(f.position[0], 1.0f);
+            EXPECT_EQ(f.position[1], row.y);
+            EXPECT_EQ(f.position[2], 3.0f);
+            EXPECT_EQ(f.petal_size, 0.5f);
+            EXPECT_EQ(f.colour, 0xD2FFFFFFu);
+            EXPECT_EQ(f.spread, row.spread);
+            EXPECT_EQ(f.limit, row.limit);
+            EXPECT_EQ(f.ground_height, 2.0f);
+            EXPECT_EQ(f.layer, 2);
+            EXPECT_TRUE(f.hold);
+            EXPECT_EQ(f.lifetime, 3.0);
+            EXPECT_EQ(f.category, 16);
+            EXPECT_EQ(f.time, -0.2 * static_cast<double>(i)) << row.number << " " << i;
+        }
+    }
+}
+
+// The leaf counts of 392 and 393 come from the scale through the checked
+// conversion: NaN and infinities count 0, others are truncated and held to
+// 0..1000 (a fountain still makes its first petal, then ends).
+TEST_F(EffectAreaHeal, LeafCountsFromTheScaleAreChecked) {
+    struct row_t {
+        float scale;
+        std::int32_t leaves392;
+        std::int32_t leaves393;
+    };
+    const row_t rows[] = {{std::numeric_limits<float>::quiet_NaN(), 0, 0},
+                          {std::numeric_limits<float>::infinity(), 0, 0},
+                          {-std::numeric_limits<float>::infinity(), 0, 0},
+                          {1e30f, 1000, 1000},
+                          {-2.0f, 0, 0},
+                          {1.0f, 13, 9}};
+    for (const row_t& row : rows) {
+        for (std::int32_t number : {392, 393}) {
+            ClearAllEffects(runtime);
+            EffectRequest request;
+            request.number = number;
+            request.scale[0] = row.scale;
+            request.set_param1(2.0f);
+            EXPECT_FALSE(SpawnEffect(runtime, request));
+            const auto fountains = effects_of<efEffect::CSakura>();
+            ASSERT_EQ(fountains.size(), number == 392 ? 2u : 3u);
+            for (const efEffect::CSakura* f : fountains)
+                EXPECT_EQ(f->limit, number == 392 ? row.leaves392 : row.leaves393)
+                    << number << " at scale " << row.scale;
+            // The first fountain runs out within its first second.
+            std::int32_t steps = 0;
+            while (alive(fountains[0]) && steps < 200) {
+                step(1.0 / 60.0);
+                ++steps;
+            }
+            EXPECT_FALSE(alive(fountains[0])) << number << " at scale " << row.scale;
+        }
     }
 }
 

@@ -11,7 +11,8 @@
 // steps and the streaks and sparks (691) are traced as they are made; the
 // healings without bursts (20, 24, 621) of height p1 = 2 make their first
 // crosses, the area heal (23) runs past its crossing at 7/15 s into its
-// bursts, the healing rain (390) is traced as it is made.
+// bursts, the healing rain (390) is traced as it is made; the leaf
+// healings (392, 393) run until every leaf fountain has made its leaves.
 
 #include "effect/catalogue/shared/trace_goldens.h"
 
@@ -37,6 +38,8 @@ inline constexpr golden_t kHealGoldens[] = {
     {.number = 24, .position = {1.0f, 2.0f, 3.0f}, .param1 = 2.0f, .steps = 3},
     {.number = 390, .position = {1.0f, 2.0f, 3.0f}, .param1 = 2.0f, .steps = 1},
     {.number = 621, .position = {1.0f, 2.0f, 3.0f}, .param1 = 2.0f, .steps = 3},
+    {.number = 392, .position = {1.0f, 2.0f, 3.0f}, .param1 = 2.0f, .steps = 28},
+    {.number = 393, .position = {1.0f, 2.0f, 3.0f}, .param1 = 2.0f, .steps = 28},
 };
 
 }  // namespace heal_goldens

@@ -1,0 +1,35 @@
+#include "battle/screen/hud/cockpit.h"
+
+#include <utility>
+
+#include "battle/presentation/interface/implement.h"
+#include "battle/screen/hud/satellite_fader.h"
+#include "puppet/puppet.h"
+
+namespace tavrin::Interface {
+
+cockpit_t::cockpit_t(implement_t* state)
+    : state_(state), core_(state != nullptr ? state->core() : nullptr) {}
+
+cockpit_t::~cockpit_t() = default;
+
+void cockpit_t::setup(std::int32_t actor_id, std::int32_t level, const gauges_t& current,
+                      const gauges_t& maximum, std::int32_t floor, std::int32_t) {
+    // The panels' own parts make them from these arguments: the player
+    // panel (actor id, level, HP), the MP and TP panels, the floor plate,
+    // the normal and the urgent caption drawer, in that order.
+    setup_ = setup_t{actor_id, level, current, maximum, floor};
+}
+
+std::shared_ptr<fader_t> cockpit_t::satellite(std::shared_ptr<tavrin::puppet::puppet_t> figure,
+                                              double total, double fade_in, double fade_out) {
+    if (core_ == nullptr)
+        return nullptr;
+    return fader_t::make(*core_, std::move(figure), total, fade_in, fade_out);
+}
+
+node_ptr cockpit_t::make_action_node(unit_t) {
+    return nullptr;
+}
+
+}  // namespace tavrin::Interface

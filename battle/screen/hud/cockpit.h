@@ -1,0 +1,139 @@
+#pragma once
+
+// The battle's heads-up display: the object that owns every HUD panel and
+// overlay and through which they change. One per presentation state, owned
+// by its HUD port. The cockpit has no step or draw of its own: each panel
+// is a node of the battle core (drawn by its draw priority, hud_priorities.h)
+// that the cockpit holds, shared while the HUD lives or weakly when the node
+// ends by itself (an expired one is made again on the next request).
+//
+// Members are released in the reverse order of their declaration. Until
+// setup runs there are no panels, and every request that needs one does
+// nothing. Frame thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "battle/presentation/interface/command.h"
+#include "battle/presentation/interface/values.h"
+
+namespace tavrin::core {
+class core_t;
+}
+namespace tavrin::puppet {
+class puppet_t;
+}
+
+namespace tavrin::Interface {
+
+class implement_t;
+class fader_t;
+// The panels and overlays, each made by its own part of the HUD.
+class dynamic_log_t;
+class radar_t;
+class pc_drawer_t;
+class mp_drawer_t;
+class tp_drawer_t;
+class dp_drawer_t;
+class vl_drawer_t;
+class valet_relocater_t;
+class floor_drawer_t;
+class caption_drawer_t;
+class scope_t;
+class alert_t;
+class anacoustic_t;
+class loss_t;
+class dark_t;
+class miasma_t;
+
+class cockpit_t {
+public:
+    // The player's gauge values the set-up hands the panels.
+    struct gauges_t {
+        double hp = 0.0;
+        std::int32_t mp = 0;
+        std::int32_t tp = 0;
+        friend bool operator==(const gauges_t&, const gauges_t&) = default;
+    };
+    // What the last set-up was called with: the player panel's actor id and
+    // level, the current and maximum gauges, the floor number.
+    struct setup_t {
+        std::int32_t actor_id = 0;
+        std::int32_t level = 0;
+        gauges_t current;
+        gauges_t maximum;
+        std::int32_t floor = 0;
+        friend bool operator==(const setup_t&, const setup_t&) = default;
+    };
+
+    // Stores the state and its core; every other member empty.
+    explicit cockpit_t(implement_t* state);
+    ~cockpit_t();
+    cockpit_t(const cockpit_t&) = delete;
+    cockpit_t& operator=(const cockpit_t&) = delete;
+
+    // Made by the HUD for the player: the player, MP and TP panels, the
+    // floor plate, then the normal and the urgent caption drawers, each
+    // replacing (and releasing) the one held before. The last argument is
+    // accepted and not used.
+    void setup(std::int32_t actor_id, std::int32_t level, const gauges_t& current,
+               const gauges_t& maximum, std::int32_t floor, std::int32_t unused);
+    // The last set-up's arguments; none before the first.
+    const std::optional<setup_t>& last_setup() const { return setup_; }
+
+    // Keeps a built satellite figure on screen for `total` seconds, fading
+    // it in and out over the given times; the core's suicider list owns the
+    // fader (the cockpit keeps no reference). A null figure still makes a
+    // fader that ends at its total time; no core, nothing.
+    std::shared_ptr<fader_t> satellite(std::shared_ptr<tavrin::puppet::puppet_t> figure,
+                                       double total, double fade_in, double fade_out);
+
+    // No HUD node stands for a unit's action: always null.
+    node_ptr make_action_node(unit_t unit);
+
+    implement_t* state() const { return state_; }
+    tavrin::core::core_t* core() const { return core_; }
+
+    std::weak_ptr<cockpit_t> self;
+
+private:
+    implement_t* state_;
+    tavrin::core::core_t* core_;
+
+public:
+    // The battle log's interned texts and whether its history needs
+    // sorting; the on-screen log.
+    std::unordered_set<std::u16string> log_texts;
+    bool history_unsorted = false;
+    std::weak_ptr<dynamic_log_t> dynamic_log;
+    std::shared_ptr<radar_t> radar;
+    std::shared_ptr<pc_drawer_t> player_panel;
+    std::shared_ptr<mp_drawer_t> mp_panel;
+    std::shared_ptr<tp_drawer_t> tp_panel;
+    std::weak_ptr<dp_drawer_t> dp_panel;
+    std::map<std::int32_t, std::weak_ptr<vl_drawer_t>> panels_by_key;
+    std::map<unit_t, std::weak_ptr<vl_drawer_t>> panels_by_unit;
+    std::weak_ptr<valet_relocater_t> relocater;
+    std::int32_t dp_value = 0;
+    std::shared_ptr<floor_drawer_t> floor_plate;
+    // [0] normal, [1] urgent.
+    std::shared_ptr<caption_drawer_t> captions[2];
+    std::weak_ptr<scope_t> scope;
+    std::weak_ptr<alert_t> alert;
+    std::weak_ptr<anacoustic_t> anacoustic;
+    std::weak_ptr<loss_t> loss;
+    std::weak_ptr<dark_t> dark;
+    // Made on the first darkness request, dropped when it empties.
+    std::unique_ptr<std::unordered_map<std::int32_t, float>> dark_levels;
+    std::weak_ptr<miasma_t> miasma;
+
+private:
+    std::optional<setup_t> setup_;
+};
+
+}  // namespace tavrin::Interface

@@ -1,0 +1,299 @@
+#include "battle/screen/hud/program_hud.h"
+
+#include <utility>
+
+#include "base/log.h"
+#include "battle/presentation/interface/implement.h"
+#include "battle/screen/hud/cockpit.h"
+#include "core/core.h"
+
+namespace tavrin::Interface {
+namespace {
+
+// Registers `blocker` with the frame clock of the state's core.
+void add_blocker(implement_t* state, const std::weak_ptr<const void>& blocker) {
+    if (state->core() == nullptr)
+        return;
+    // The clock keeps its blockers as plain weak pointers; only their life
+    // counts.
+    if (std::shared_ptr<const void> live = blocker.lock())
+        state->core()->clock().add_blocker(std::const_pointer_cast<void>(live));
+}
+
+}  // namespace
+
+program_hud_t::program_hud_t(implement_t& state, const std::int32_t* skip_enable)
+    : state_(state), skip_enable_(skip_enable), cockpit_(std::make_shared<cockpit_t>(&state)) {
+    cockpit_->self = cockpit_;
+}
+
+program_hud_t::~program_hud_t() = default;
+
+bool program_hud_t::first_use(const char* operation) {
+    return logged_.insert(operation).second;
+}
+
+node_ptr program_hud_t::later(const char* operation) {
+    if (first_use(operation))
+        LogPrintf("hud: %s does nothing yet", operation);
+    return make_noop_callback(&state_);
+}
+
+node_ptr program_hud_t::call(std::function<void()> function) {
+    return make_callback(&state_, [function = std::move(function)] {
+        if (function)
+            function();
+    });
+}
+
+node_ptr program_hud_t::block_fast_forward(std::weak_ptr<const void> blocker) {
+    implement_t* state = &state_;
+    const std::int32_t* skip_enable = skip_enable_;
+    return make_callback(state, [state, skip_enable, blocker = std::move(blocker)] {
+        if (skip_enable == nullptr || *skip_enable == 0)
+            add_blocker(state, blocker);
+    });
+}
+
+node_ptr program_hud_t::block_unless(bool flag, std::weak_ptr<const void> blocker) {
+    implement_t* state = &state_;
+    return make_callback(state, [state, flag, blocker = std::move(blocker)] {
+        if (!flag)
+            add_blocker(state, blocker);
+    });
+}
+
+node_ptr program_hud_t::clear_nodes(std::vector<std::shared_ptr<void>> nodes) {
+    // The node holds the only copy: clearing it in the drive releases the
+    // elements there, even while the node itself is still held.
+    auto held = std::make_shared<std::vector<std::shared_ptr<void>>>(std::move(nodes));
+    return make_callback(&state_, [held] { held->clear(); });
+}
+
+node_ptr program_hud_t::skip_frame() {
+    implement_t* state = &state_;
+    return make_callback(state, [state] {
+        if (state->core() != nullptr)
+            state->core()->clock().skip_next = true;
+    });
+}
+
+node_ptr program_hud_t::setup_cockpit(unit_t, std::int32_t record_id, cockpit_figures_t figures,
+                                      std::int32_t floor_number) {
+    std::weak_ptr<cockpit_t> cockpit = cockpit_;
+    return make_callback(&state_, [cockpit, record_id, figures, floor_number] {
+        if (const std::shared_ptr<cockpit_t> live = cockpit.lock())
+            live->setup(record_id, figures.level, {figures.hp, figures.mp, figures.fullness},
+                        {figures.max_hp, figures.max_mp, figures.max_fullness}, floor_number,
+                        record_id);
+    });
+}
+
+lighting_override_t program_hud_t::dark_state() {
+    return {};
+}
+
+std::shared_ptr<arrow_t> program_hud_t::make_arrow(D3DXVECTOR3, D3DXVECTOR3, float) {
+    if (first_use("make_arrow"))
+        LogPrintf("hud: make_arrow does nothing yet");
+    return nullptr;
+}
+
+void program_hud_t::remove_valet(unit_t, std::int32_t) {}
+
+void program_hud_t::join_world_effect(const std::shared_ptr<actor_t>&) {}
+
+node_ptr program_hud_t::log(std::uint64_t, text_t) {
+    return later("log");
+}
+
+node_ptr program_hud_t::log_unless(std::shared_ptr<const bool>, std::uint64_t, text_t,
+                                   std::weak_ptr<const void>) {
+    return later("log_unless");
+}
+
+node_ptr program_hud_t::set_pc_hp(double, double, bool) {
+    return later("set_pc_hp");
+}
+
+node_ptr program_hud_t::set_mp(std::int32_t, std::int32_t, bool) {
+    return later("set_mp");
+}
+
+node_ptr program_hud_t::set_pc_level(std::int32_t) {
+    return later("set_pc_level");
+}
+
+node_ptr program_hud_t::set_tp(std::int32_t, std::int32_t, unit_t, bool) {
+    return later("set_tp");
+}
+
+node_ptr program_hud_t::set_dp(std::int32_t, bool) {
+    return later("set_dp");
+}
+
+node_ptr program_hud_t::add_valet(unit_t, std::int32_t, std::int32_t, double, double, valet_order_t,
+                                  bool) {
+    return later("add_valet");
+}
+
+node_ptr program_hud_t::set_valet_hp(unit_t, double, double, bool) {
+    return later("set_valet_hp");
+}
+
+node_ptr program_hud_t::set_valet_hp_by_key(std::int32_t, double, double, bool) {
+    return later("set_valet_hp_by_key");
+}
+
+node_ptr program_hud_t::set_valet_state(unit_t, std::int32_t) {
+    return later("set_valet_state");
+}
+
+node_ptr program_hud_t::set_valet_level(unit_t, std::int32_t) {
+    return later("set_valet_level");
+}
+
+node_ptr program_hud_t::set_valet_level_by_key(std::int32_t, std::int32_t) {
+    return later("set_valet_level_by_key");
+}
+
+node_ptr program_hud_t::hud_cleanup(bool, bool) {
+    return later("hud_cleanup");
+}
+
+node_ptr program_hud_t::hold_gauges(std::weak_ptr<const void> holder) {
+    implement_t* state = &state_;
+    return make_callback(state,
+                         [state, holder = std::move(holder)] { state->hold_gauges(holder); });
+}
+
+node_ptr program_hud_t::set_pc_actor(std::int32_t) {
+    return later("set_pc_actor");
+}
+
+node_ptr program_hud_t::mp_flash(std::int32_t) {
+    return later("mp_flash");
+}
+
+node_ptr program_hud_t::set_caption(text_t, std::shared_ptr<void>, bool) {
+    return later("set_caption");
+}
+
+node_ptr program_hud_t::set_caption_pair(text_t, text_t, std::shared_ptr<void>) {
+    return later("set_caption_pair");
+}
+
+node_ptr program_hud_t::scope(std::int32_t, std::weak_ptr<const void>, bool) {
+    return later("scope");
+}
+
+node_ptr program_hud_t::show_loss(bool, bool) {
+    return later("show_loss");
+}
+
+node_ptr program_hud_t::dark(float, std::int32_t) {
+    return later("dark");
+}
+
+node_ptr program_hud_t::miasma(std::int32_t, bool) {
+    return later("miasma");
+}
+
+node_ptr program_hud_t::the_world(std::function<void(const std::shared_ptr<void>&)>) {
+    return later("the_world");
+}
+
+node_ptr program_hud_t::alert(bool) {
+    return later("alert");
+}
+
+node_ptr program_hud_t::anacoustic(bool) {
+    return later("anacoustic");
+}
+
+node_ptr program_hud_t::set_marker_state(std::int32_t) {
+    return later("set_marker_state");
+}
+
+node_ptr program_hud_t::bgm(std::int32_t) {
+    return later("bgm");
+}
+
+node_ptr program_hud_t::invert_color(unit_t, std::shared_ptr<void>) {
+    return later("invert_color");
+}
+
+node_ptr program_hud_t::prewarm() {
+    return later("prewarm");
+}
+
+node_ptr program_hud_t::stage_rank(std::int32_t, bool) {
+    return later("stage_rank");
+}
+
+node_ptr program_hud_t::touch_radar(std::vector<std::int32_t>) {
+    return later("touch_radar");
+}
+
+node_ptr program_hud_t::radar_mode(std::int32_t) {
+    return later("radar_mode");
+}
+
+node_ptr program_hud_t::radar_floor_start(bool) {
+    return later("radar_floor_start");
+}
+
+node_ptr program_hud_t::reset_ping_count(std::int32_t) {
+    return later("reset_ping_count");
+}
+
+node_ptr program_hud_t::satellite(gameid::RACE_ID, D3DXVECTOR3, float, basic_string_t<char>, face_t,
+                                  double, double, double) {
+    return later("satellite");
+}
+
+node_ptr program_hud_t::pop_exclamation(grid_cell_t) {
+    return later("pop_exclamation");
+}
+
+node_ptr program_hud_t::pop_any(unit_t, grid_cell_t, std::int32_t, unit_t) {
+    return later("pop_any");
+}
+
+node_ptr program_hud_t::youkon_pop(grid_cell_t) {
+    return later("youkon_pop");
+}
+
+node_ptr program_hud_t::kotodama_pop(std::uint32_t, grid_cell_t) {
+    return later("kotodama_pop");
+}
+
+node_ptr program_hud_t::capture_pop(std::int32_t, grid_cell_t) {
+    return later("capture_pop");
+}
+
+node_ptr program_hud_t::show_floor_flags(std::uint32_t) {
+    return later("show_floor_flags");
+}
+
+node_ptr program_hud_t::show_dungeon_flag(bool) {
+    return later("show_dungeon_flag");
+}
+
+node_ptr program_hud_t::refresh_cockpit() {
+    return later("refresh_cockpit");
+}
+
+node_ptr program_hud_t::refresh_gauges() {
+    return later("refresh_gauges");
+}
+
+node_ptr program_hud_t::set_player_drawer(std::int32_t) {
+    return later("set_player_drawer");
+}
+
+node_ptr program_hud_t::pop_level(grid_rect_t, unit_t, bool) {
+    return later("pop_level");
+}
+
+}  // namespace tavrin::Interface

@@ -1,0 +1,115 @@
+#pragma once
+
+// The program's HUD port: each battle's presentation state makes one, which
+// owns the battle's cockpit (cockpit.h). Its nodes act when the driver
+// reaches them:
+//   - call: calls the function when it is not empty;
+//   - block_fast_forward: unless the player's fast-forward setting
+//     ("BtlSkipEnable") is on, the holder blocks fast-forward while it
+//     lives; block_unless: unless the flag is set;
+//   - clear_nodes: releases every element it holds, during the drive;
+//   - skip_frame: the next step's time becomes 0;
+//   - hold_gauges: the battle's footers hide their gauges while the holder
+//     lives (implement_t::hold_gauges);
+//   - setup_cockpit: the cockpit's set-up for the player.
+// The operations of the HUD's panels, overlays, pop-ups and guide arrow
+// that are not built yet answer a node that does nothing (null for the
+// arrow, no override for the lighting), each logged once per port.
+//
+// Frame thread only.
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "battle/presentation/interface/hud_port.h"
+
+namespace tavrin::Interface {
+
+class cockpit_t;
+
+class program_hud_t final : public hud_port_t {
+public:
+    // `skip_enable` is the player's "BtlSkipEnable" setting, read when a
+    // blocker node runs (null reads as 0); it outlives the port.
+    program_hud_t(implement_t& state, const std::int32_t* skip_enable);
+    ~program_hud_t() override;
+
+    node_ptr log(std::uint64_t key, text_t text) override;
+    node_ptr log_unless(std::shared_ptr<const bool> suppress, std::uint64_t key, text_t text,
+                        std::weak_ptr<const void> keeper) override;
+    node_ptr set_pc_hp(double hp, double maximum, bool jump) override;
+    node_ptr set_mp(std::int32_t mp, std::int32_t maximum, bool jump) override;
+    node_ptr set_pc_level(std::int32_t level) override;
+    node_ptr set_tp(std::int32_t tp, std::int32_t maximum, unit_t unit, bool restart) override;
+    node_ptr set_dp(std::int32_t dp, bool jump) override;
+    node_ptr add_valet(unit_t unit, std::int32_t valet_key, std::int32_t level, double hp,
+                       double maximum, valet_order_t order, bool jump) override;
+    node_ptr set_valet_hp(unit_t unit, double hp, double maximum, bool jump) override;
+    node_ptr set_valet_hp_by_key(std::int32_t valet_key, double hp, double maximum,
+                                 bool jump) override;
+    node_ptr set_valet_state(unit_t unit, std::int32_t value) override;
+    node_ptr set_valet_level(unit_t unit, std::int32_t level) override;
+    node_ptr set_valet_level_by_key(std::int32_t valet_key, std::int32_t level) override;
+    node_ptr hud_cleanup(bool start, bool relocate) override;
+    node_ptr hold_gauges(std::weak_ptr<const void> holder) override;
+    node_ptr set_pc_actor(std::int32_t actor_id) override;
+    node_ptr mp_flash(std::int32_t pip) override;
+    node_ptr set_caption(text_t text, std::shared_ptr<void> owner, bool urgent) override;
+    node_ptr set_caption_pair(text_t first, text_t second, std::shared_ptr<void> owner) override;
+    node_ptr scope(std::int32_t level, std::weak_ptr<const void> holder, bool at_once) override;
+    node_ptr show_loss(bool on, bool immediate) override;
+    node_ptr dark(float level, std::int32_t key) override;
+    node_ptr miasma(std::int32_t level, bool immediate) override;
+    node_ptr the_world(std::function<void(const std::shared_ptr<void>&)> receiver) override;
+    node_ptr alert(bool on) override;
+    node_ptr anacoustic(bool on) override;
+    node_ptr set_marker_state(std::int32_t flags) override;
+    node_ptr bgm(std::int32_t mode) override;
+    node_ptr invert_color(unit_t unit, std::shared_ptr<void> handle) override;
+    node_ptr prewarm() override;
+    node_ptr stage_rank(std::int32_t rank, bool show) override;
+    node_ptr touch_radar(std::vector<std::int32_t> cells) override;
+    node_ptr radar_mode(std::int32_t mode) override;
+    node_ptr radar_floor_start(bool on) override;
+    node_ptr reset_ping_count(std::int32_t kind) override;
+    node_ptr satellite(gameid::RACE_ID race, D3DXVECTOR3 position, float facing,
+                       basic_string_t<char> animation, face_t face, double total, double fade_in,
+                       double fade_out) override;
+    node_ptr pop_exclamation(grid_cell_t cell) override;
+    node_ptr pop_any(unit_t unit, grid_cell_t cell, std::int32_t kind, unit_t closing) override;
+    node_ptr youkon_pop(grid_cell_t cell) override;
+    node_ptr kotodama_pop(std::uint32_t id, grid_cell_t cell) override;
+    node_ptr capture_pop(std::int32_t actor_id, grid_cell_t cell) override;
+    std::shared_ptr<arrow_t> make_arrow(D3DXVECTOR3 from, D3DXVECTOR3 to, float arc) override;
+    node_ptr call(std::function<void()> function) override;
+    node_ptr block_fast_forward(std::weak_ptr<const void> blocker) override;
+    node_ptr block_unless(bool flag, std::weak_ptr<const void> blocker) override;
+    node_ptr clear_nodes(std::vector<std::shared_ptr<void>> nodes) override;
+    node_ptr skip_frame() override;
+    node_ptr setup_cockpit(unit_t unit, std::int32_t record_id, cockpit_figures_t figures,
+                           std::int32_t floor_number) override;
+    node_ptr show_floor_flags(std::uint32_t flags) override;
+    node_ptr show_dungeon_flag(bool on) override;
+    node_ptr refresh_cockpit() override;
+    node_ptr refresh_gauges() override;
+    node_ptr set_player_drawer(std::int32_t record_id) override;
+    lighting_override_t dark_state() override;
+    node_ptr pop_level(grid_rect_t rect, unit_t unit, bool flag) override;
+    void remove_valet(unit_t unit, std::int32_t mode) override;
+    void join_world_effect(const std::shared_ptr<actor_t>& actor) override;
+
+    cockpit_t& cockpit() const { return *cockpit_; }
+
+private:
+    node_ptr later(const char* operation);
+    bool first_use(const char* operation);
+
+    implement_t& state_;
+    const std::int32_t* skip_enable_;
+    std::shared_ptr<cockpit_t> cockpit_;
+    std::set<std::string> logged_;
+};
+
+}  // namespace tavrin::Interface
