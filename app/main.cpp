@@ -18,6 +18,7 @@
 #include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/presentation/interface/actor/port/battle_presentation_interface_actor_port_install.h"
 #include "battle/presentation/interface/camera/battle_presentation_interface_camera_install.h"
+#include "battle/presentation/interface/effect/battle_presentation_interface_effect_install.h"
 #include "battle/presentation/interface/speech/battle_presentation_interface_speech_install.h"
 #include "battle/screen/hud/battle_screen_hud_install.h"
 #include "core/core_install.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     tavrin::Interface::install_battle_actors();
     tavrin::Interface::install_battle_camera();
     tavrin::Interface::install_battle_sound();
+    tavrin::Interface::install_battle_effects();
     tavrin::Interface::install_battle_hud();
     tavrin::battle::install_party_service();
     menu2::InstallMenuFrameHooks();

@@ -62,6 +62,7 @@ constexpr std::array<std::string_view, kPortCount> kPortNames = {
     "battle_actors",
     "battle_camera",
     "battle_sound",
+    "battle_effects",
     "battle_hud",
     "battle_party_presentation",
     "battle_rewards",

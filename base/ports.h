@@ -91,10 +91,11 @@ enum class PortId : int {
     kBattleActorLink,    // "battle_actor_link": a battle's on-screen actors as its units reach them
     kBattleActorMaking,  // "battle_actor_making": a battle's new actors as its spawning rules make
                          // them
-    kBattleActors,  // "battle_actors": the maker of a battle's actors port (its actor registry)
-    kBattleCamera,  // "battle_camera": the maker of a battle's camera port
-    kBattleSound,   // "battle_sound": the maker of a battle's sound port (its speech)
-    kBattleHud,     // "battle_hud": the maker of a battle's HUD port (its cockpit)
+    kBattleActors,   // "battle_actors": the maker of a battle's actors port (its actor registry)
+    kBattleCamera,   // "battle_camera": the maker of a battle's camera port
+    kBattleSound,    // "battle_sound": the maker of a battle's sound port (its speech)
+    kBattleEffects,  // "battle_effects": the maker of a battle's effects port
+    kBattleHud,      // "battle_hud": the maker of a battle's HUD port (its cockpit)
     kBattlePartyPresentation,  // "battle_party_presentation": the party services' presentation
     kBattleRewards,            // "battle_rewards": what the rewards need of the battle's mode
     kBattleSavedBattle,        // "battle_saved_battle": what the saved battle needs of its mode

@@ -27,15 +27,16 @@ Maker* installed_maker(const char* port) {
 }
 
 // The program's battles are made with the ports their neighbours install
-// in these makers: the HUD's, the actors', the camera's and the sound's
-// from the port registry; the others are not installed yet, and the facade
-// logs each absent port once per battle.
+// in these makers: the HUD's, the actors', the camera's, the sound's and the
+// effects' from the port registry; the others are not installed yet, and
+// the facade logs each absent port once per battle.
 Interface::port_makers_t& program_makers() {
     static Interface::port_makers_t& makers = *new Interface::port_makers_t;
     makers.hud = installed_maker<Interface::hud_maker_t>("hud");
     makers.actors = installed_maker<Interface::actors_maker_t>("actors");
     makers.camera = installed_maker<Interface::camera_maker_t>("camera");
     makers.sound = installed_maker<Interface::sound_maker_t>("sound");
+    makers.effects = installed_maker<Interface::effects_maker_t>("effects");
     return makers;
 }
 

@@ -9,6 +9,10 @@
 // and 13 side by side on the floor with their hit-point gauges at 100, 40
 // and 0 of 100, under a fixed camera. The footers' text stays hidden (the
 // show condition does not hold), so the shot shows the gauges alone.
+//
+// gametool screen demo throw: an item thrown from a model on cell (3, 5)
+// to a model on cell (7, 5) through the battle's effects port, under the
+// white screen flash, the camera fixed on cell (5, 5).
 
 #include "tools/gametool/screen_actors_demo.h"
 
@@ -34,6 +38,9 @@
 #include "battle/presentation/interface/actor/footer/footer.h"
 #include "battle/presentation/interface/actor/port/actor_port.h"
 #include "battle/presentation/interface/camera/program_camera.h"
+#include "battle/presentation/interface/effect/flash.h"
+#include "battle/presentation/interface/effect/program_effects.h"
+#include "battle/presentation/interface/effect/thrown.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "core/core.h"
@@ -50,6 +57,7 @@
 #include "device/model/d3d_object.h"
 #include "device/model/model_instance.h"
 #include "device/sprite/sprite.h"
+#include "device/sprite/sprite_writer.h"
 #include "device/texture/view_snapshot.h"
 #include "effect/factory/effect_factory_install.h"
 #include "effect/runtime/effect_runtime_install.h"
@@ -66,6 +74,7 @@
 #include "tools/screen_kit/shot.h"
 #include "tools/screen_kit/table_rows.h"
 #include "tools/screen_kit/x_text.h"
+#include "widget/boxes.h"
 
 namespace gametool {
 
@@ -99,6 +108,16 @@ struct footer_unit_t {
 constexpr footer_unit_t kFooterUnits[] = {
     {11, 6, {3, 5}, 100.0}, {12, 8, {5, 5}, 40.0}, {13, 13, {7, 5}, 0.0}};
 constexpr grid_cell_t kFootersLookAt{5, 5};
+// The throw demo: the thrower's and the target's units and cells, the
+// height above their cells the item leaves and lands at, and the item's
+// picture's size and the item's.
+constexpr unit_t kThrowerUnit = 21;
+constexpr unit_t kTargetUnit = 22;
+constexpr grid_cell_t kThrowFrom{3, 5};
+constexpr grid_cell_t kThrowTo{7, 5};
+constexpr float kThrowHeight = 1.5f;
+constexpr std::uint32_t kItemPicture = 32;
+constexpr float kItemScale = 2.0f;
 
 // The board: one thin slab per cell in two greys, its top at height 0, laid
 // around the board actor's cell (5, 4), whose world point is the origin.
@@ -138,6 +157,39 @@ std::vector<std::uint32_t> RoundPicture(std::uint32_t size, std::uint32_t colour
     return argb;
 }
 
+// The thrown item's picture: a disc of kThrowItemColour, transparent around it.
+std::vector<std::uint32_t> ItemPicture() {
+    std::vector<std::uint32_t> argb(std::size_t{kItemPicture} * kItemPicture, 0u);
+    const float half = static_cast<float>(kItemPicture) * 0.5f;
+    for (std::uint32_t y = 0; y < kItemPicture; ++y) {
+        for (std::uint32_t x = 0; x < kItemPicture; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - half;
+            const float dy = static_cast<float>(y) + 0.5f - half;
+            if (dx * dx + dy * dy <= (half - 2.0f) * (half - 2.0f))
+                argb[std::size_t{y} * kItemPicture + x] = kThrowItemColour;
+        }
+    }
+    return argb;
+}
+
+// The thrown item's sprite "BATTLE\ITEM": one animation of the thrown
+// item's appearance, the picture centred on the sprite's point.
+std::vector<std::uint8_t> ItemSprite() {
+    SpriteFileContent content;
+    content.magic = "SPX0";
+    content.textures = {{"item.png", 0}};
+    SpriteFileContent::SPart part;
+    part.texture = 0;
+    part.frame = 1;
+    part.width = static_cast<std::int16_t>(kItemPicture);
+    part.height = static_cast<std::int16_t>(kItemPicture);
+    part.x = -static_cast<std::int16_t>(kItemPicture / 2);
+    part.y = -static_cast<std::int16_t>(kItemPicture / 2);
+    content.parts.push_back(part);
+    content.animations.push_back({tavrin::Interface::kThrownItemAppearance, "p1"});
+    return SpriteFileBytes(content);
+}
+
 bool WriteDemoFiles(const std::filesystem::path& folder, std::string& why) {
     if (!puppet_demo_parts::WriteFiles(folder, why) ||
         !screen_kit::write_footer_gauges(folder, why))
@@ -148,12 +200,21 @@ bool WriteDemoFiles(const std::filesystem::path& folder, std::string& why) {
     std::filesystem::create_directories(folder / "bmp" / "battle", error);
     std::filesystem::create_directories(folder / "bmp" / "effect", error);
     std::filesystem::create_directories(folder / "battle", error);
+    std::filesystem::create_directories(folder / "sprite" / "battle", error);
     // The blob shadows' picture (read by its bare name) and the effect
     // figure's flame.
     if (!error && (!platform::write_png(folder / "battle" / "shadow", 64, 64,
                                         RoundPicture(64, 0xFFFFFFFFu, 0.9f, true), true, &why) ||
                    !platform::write_png(folder / "bmp" / "effect" / "explo_00.png", 64, 64,
-                                        RoundPicture(64, 0xFFFF9020u, 1.0f), true, &why)))
+                                        RoundPicture(64, 0xFFFF9020u, 1.0f), true, &why) ||
+                   !platform::write_png(folder / "sprite" / "battle" / "item.png", kItemPicture,
+                                        kItemPicture, ItemPicture(), true, &why)))
+        return false;
+    const std::vector<std::uint8_t> item = ItemSprite();
+    if (!error &&
+        !puppet_demo_parts::WriteBytes(
+            folder / "sprite" / "battle" / "item.spr",
+            std::span<const char>(reinterpret_cast<const char*>(item.data()), item.size()), why))
         return false;
     // The sprite row's figure is "UNIT\CH007": the turning sprite again.
     std::filesystem::copy_file(folder / "sprite" / "turner.spr",
@@ -387,8 +448,75 @@ int RunFooters(interface_t& facade, tavrin::core::core_t& core, CProcess& body,
     return 0;
 }
 
+// The throw demo on a made facade: the board, the thrower and the target,
+// the item thrown and the flash started before the first step, the frames
+// stepped and drawn, the last one shot. 0 on success.
+int RunThrow(interface_t& facade, tavrin::core::core_t& core, CProcess& body,
+             tavrin::puppet::system_t& system, screen_kit::frame_driver_t& driver,
+             const screen_kit::driver_options_t& options, const std::string& shot_path,
+             std::ostream& out, std::ostream& err) {
+    const auto board = Add(facade, kBoardUnit, kBoardRow, {5, 4}, 8);
+    const auto thrower = Add(facade, kThrowerUnit, kModelRow, kThrowFrom, 2);
+    const auto target = Add(facade, kTargetUnit, kModelRow, kThrowTo, 6);
+    if (!board || !board->puppet || !thrower || !thrower->puppet || !target || !target->puppet) {
+        err << "gametool screen demo: the demo's actors were not made\n";
+        return 1;
+    }
+    // The battle's effects port as the program makes it, over the demo's
+    // puppets: the item lives in the battle's scene and flies with its core.
+    program_effects_setup_t setup;
+    setup.env.runtime = &GetPort<tavrin::effect::runtime_port_t>();
+    setup.env.puppets = &system;
+    setup.scene_of_state = true;
+    const program_effects_t effects(*facade.state(), std::move(setup));
+    tavrin::effect::EffectRequest request;
+    const D3DXVECTOR3 from = CellPoint(kThrowFrom) + D3DXVECTOR3(0.0f, kThrowHeight, 0.0f);
+    const D3DXVECTOR3 to = CellPoint(kThrowTo) + D3DXVECTOR3(0.0f, kThrowHeight, 0.0f);
+    std::copy_n(&from.x, 3, request.position);
+    std::copy_n(&to.x, 3, request.target);
+    request.scale[0] = kItemScale;
+    request.set_param1(kThrowSeconds);
+    request.param2 = kThrowRise;
+    const std::shared_ptr<fly_appearance_t> item =
+        make_thrown_item(effects.env(), request, kThrownItemAppearance);
+    const std::shared_ptr<white_t> flash =
+        playScreenFlash(core, ScreenFlashSpeed::instant, kThrowFlashFade);
+    if (!item || !item->puppet()) {
+        err << "gametool screen demo: the thrown item was not made\n";
+        return 1;
+    }
+    gfx::Device* device = g_D3DApplication->device;
+    while (driver.step() < options.steps) {
+        const screen_kit::step_t step = driver.advance();
+        core.step(&body, false, step.dt);
+        device->BeginScene();
+        core.draw(&body);
+        device->EndScene();
+    }
+    screen_kit::shot_t shot;
+    std::string why;
+    if (!screen_kit::read_shot(shot, why)) {
+        err << "gametool screen demo: " << why << "\n";
+        return 1;
+    }
+    if (!shot_path.empty() && !screen_kit::write_shot(shot_path, shot, why)) {
+        err << "gametool screen demo: " << shot_path << ": " << why << "\n";
+        return 1;
+    }
+    const D3DXVECTOR3& at = item->position();
+    out << "demo throw: " << options.steps << " steps of " << options.dt << " s; the item at t "
+        << item->t() << ", (" << at.x << ", " << at.y << ", " << at.z << "), scale "
+        << item->scale() << "; the flash in phase " << flash->phase() << ", alpha "
+        << flash->box()->opacity << "\n";
+    if (!shot_path.empty())
+        out << "wrote " << shot_path << " (" << shot.width << "x" << shot.height << ")\n";
+    return 0;
+}
+
 int Run(const screen_kit::driver_options_t& options, const std::string& shot_path,
-        const std::filesystem::path& folder, bool footers, std::ostream& out, std::ostream& err) {
+        const std::filesystem::path& folder, floor_demo_t demo, std::ostream& out,
+        std::ostream& err) {
+    const bool footers = demo == floor_demo_t::footers;
     open_game_files(folder.string());
     if (!screen_kit::open_drawing_device(screen_kit::kShotWidth, screen_kit::kShotHeight, false,
                                          true)) {
@@ -436,7 +564,8 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
         const std::shared_ptr<tavrin::core::core_t> core =
             tavrin::pre_shared::create<tavrin::core::core_t>(&scene, nullptr);
         scene.attach(*core);
-        const D3DXVECTOR3 look_at = CellPoint(footers ? kFootersLookAt : kWalkFrom);
+        const D3DXVECTOR3 look_at =
+            CellPoint(demo == floor_demo_t::actors ? kWalkFrom : kFootersLookAt);
         scene.implement().load_field(
             [&look_at](const tavrin::core::has_3d_t::implement_t::load_t& load) {
                 SetEnvironment(load.scene, look_at);
@@ -448,6 +577,9 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
             facade.state()->actor_yaw = tavrin::Xorshift::xorshift_t<64>(0x1234567u, 0x89ABCDEFu);
             if (footers) {
                 status = RunFooters(facade, *core, body, driver, options, shot_path, out, err);
+            } else if (demo == floor_demo_t::thrown) {
+                status =
+                    RunThrow(facade, *core, body, system, driver, options, shot_path, out, err);
             } else {
                 const auto board = Add(facade, kBoardUnit, kBoardRow, {5, 4}, 8);
                 const auto effect = Add(facade, kEffectUnit, kEffectRow, {3, 3}, 4);
@@ -528,12 +660,13 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
 }  // namespace actors_demo_parts
 
 int run_actors_demo(const screen_kit::driver_options_t& options, const std::string& shot,
-                    std::ostream& out, std::ostream& err, bool footers) {
+                    std::ostream& out, std::ostream& err, floor_demo_t demo) {
     std::error_code error;
+    const char* prefix = demo == floor_demo_t::footers  ? "gametool-footers-demo-"
+                         : demo == floor_demo_t::thrown ? "gametool-throw-demo-"
+                                                        : "gametool-actors-demo-";
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path(error) /
-        ((footers ? "gametool-footers-demo-" : "gametool-actors-demo-") +
-         std::to_string(::getpid()));
+        std::filesystem::temp_directory_path(error) / (prefix + std::to_string(::getpid()));
     std::string why;
     if (error || !actors_demo_parts::WriteDemoFiles(folder, why)) {
         err << "gametool screen demo: cannot write the demo's files: "
@@ -541,7 +674,7 @@ int run_actors_demo(const screen_kit::driver_options_t& options, const std::stri
         std::filesystem::remove_all(folder, error);
         return 1;
     }
-    const int status = actors_demo_parts::Run(options, shot, folder, footers, out, err);
+    const int status = actors_demo_parts::Run(options, shot, folder, demo, out, err);
     std::filesystem::remove_all(folder, error);
     return status;
 }

@@ -52,12 +52,15 @@ int screen_demo(const std::vector<std::string>& args, std::ostream& out, std::os
             return 2;
         }
     }
-    if (name == kActorsDemo || name == kFootersDemo) {
+    if (name == kActorsDemo || name == kFootersDemo || name == kThrowDemo) {
         if (options.steps < 1) {
             err << kDemoCommand << ": a demo runs at least one step\n";
             return 2;
         }
-        return run_actors_demo(options, parsed.option("--shot"), out, err, name == kFootersDemo);
+        const floor_demo_t demo = name == kFootersDemo ? floor_demo_t::footers
+                                  : name == kThrowDemo ? floor_demo_t::thrown
+                                                       : floor_demo_t::actors;
+        return run_actors_demo(options, parsed.option("--shot"), out, err, demo);
     }
     if (parsed.options.contains("--program-folder"))
         open_game_files(parsed.option("--program-folder"));
@@ -144,7 +147,9 @@ const verb_t& screen_demo_verb() {
         "run the screen demo NAME (\"empty\": a mode's 3D scene with no field and no effect; "
         "\"actors\": battle actors of an effect, a model and a sprite on a 10x10 floor, the "
         "camera on the walking model, 45 steps unless told; \"footers\": the hit-point gauges of "
-        "footer categories 6, 8 and 13 at 100, 40 and 0 of 100 under a fixed camera) "
+        "footer categories 6, 8 and 13 at 100, 40 and 0 of 100 under a fixed camera; \"throw\": "
+        "an item thrown between two models, halfway at the last of the 30 steps, under a white "
+        "flash at half its strength) "
         "headless at 1280x720, --steps frames (30) of --dt seconds (1/60) each, with the "
         "presentation's four random words --seed (decimal or 0x hex); with --shot write the "
         "last frame to OUT.png",

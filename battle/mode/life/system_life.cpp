@@ -96,6 +96,7 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
     // generator of its own.
     interface->state()->set_floor_view(&floor);
     interface->state()->actor_yaw = derive_generator(seeds, actor_yaw_recipe);
+    interface->state()->singly_random = derive_singly_state(seeds);
 
     // 9, 10.
     if (globals != nullptr) {

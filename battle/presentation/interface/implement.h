@@ -180,6 +180,9 @@ public:
     // its seed block when it makes its presentation; the rules never draw
     // from it.
     tavrin::Xorshift::xorshift_t<64> actor_yaw;
+    // The single effects' own 32-bit xorshift state (their spread and
+    // height draws), which the battle seeds from its seed block too.
+    std::uint32_t singly_random = 2463534242u;
 
 private:
     const std::shared_ptr<stratum::floor_t>* floor_view_ = nullptr;

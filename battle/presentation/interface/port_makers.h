@@ -43,6 +43,10 @@ class sound_maker_t : public port_maker_t<sound_port_t> {
 public:
     static constexpr PortId kPortId = PortId::kBattleSound;
 };
+class effects_maker_t : public port_maker_t<effects_port_t> {
+public:
+    static constexpr PortId kPortId = PortId::kBattleEffects;
+};
 class hud_maker_t : public port_maker_t<hud_port_t> {
 public:
     static constexpr PortId kPortId = PortId::kBattleHud;

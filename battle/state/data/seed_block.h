@@ -47,6 +47,10 @@ inline constexpr generator_recipe_t puppet_recipe{26, 23};  // "rpuppet"
 // (held by the battle's actors port), which the rules never draw from.
 inline constexpr generator_recipe_t actor_yaw_recipe{28, 29};  // "ryaw"
 
+// The single effects' 32-bit xorshift state: the first output of its
+// generator (0 becomes 2463534242), which the rules never draw from.
+inline constexpr generator_recipe_t singly_recipe{20, 31};  // "rsingly"
+
 // The presentation's own random numbers, which the rules never draw from:
 // the scatter sequence's generator (also the one random_double_range takes),
 // the voice pick's xorshift128 state, the effect runtime's xorshift128 state
@@ -72,6 +76,11 @@ presentation_random_t derive_presentation_random(const RandomState128& seeds);
 inline Xorshift::xorshift_t<64> derive_generator(const RandomState128& seeds,
                                                  generator_recipe_t recipe) {
     return Xorshift::make_from_seeds(seeds, recipe.a, recipe.b);
+}
+
+inline std::uint32_t derive_singly_state(const RandomState128& seeds) {
+    const std::uint32_t state = derive_generator(seeds, singly_recipe).next();
+    return state != 0 ? state : 2463534242u;
 }
 
 }  // namespace tavrin::battle

@@ -17,6 +17,7 @@
 #include "screen/kit/shot_compare.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
+#include "tools/gametool/screen_actors_demo.h"
 #include "tools/screen_kit/footer_gauges.h"
 #include "tools/screen_kit/screen_demo.h"
 
@@ -130,6 +131,78 @@ TEST(ScreenDemo, TheFootersDemoShowsThreeGaugesAtTheirHitPoints) {
     EXPECT_EQ(Count(shot, screen_kit::footer_bar_colour(1222)), 0u);
     ASSERT_TRUE(screen_testing::load_shot(
         testing_support::test_source_dir() / "screen/kit/fixtures/footers_demo.png", golden, error))
+        << error;
+    EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
+}
+
+// `colour` half covered by white: each channel halfway to 255.
+std::uint32_t HalfWhite(std::uint32_t colour) {
+    std::uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= ((((colour >> shift) & 0xFFu) + 255u) / 2u) << shift;
+    return out;
+}
+
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int d =
+            static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu);
+        if (d > tolerance || d < -tolerance)
+            return false;
+    }
+    return true;
+}
+
+// "gametool screen demo throw": the item flies 29/30 s from 1.5 above cell
+// (3, 5), world (-10, 1.5, -5), to 1.5 above cell (7, 5), (10, 1.5, -5),
+// rising 3 above the middle of the two heights; the flash has no fade-in
+// and no hold and fades out over 29/30 s. The core's clock counts no time
+// on its first frame, so 30 steps of 1/60 s pass 29/60 s: the item is at
+// t = 0.5, (0, 1.5 + 3, -5), scaled 1.25; the flash came in at full on the
+// first step and has faded half its time: alpha 0.5. The white box at half
+// covers the whole frame, so the clear colour 0xFF202830 in the top-left
+// corner shows halfway to white, and the item's red disc too; the item
+// hangs over cell (5, 5), the point the camera looks at from the south, so
+// its pixels are centred on the frame's middle column, above the middle
+// row. The golden was checked by eye.
+TEST(ScreenDemo, TheThrowDemoShowsTheItemMidFlightUnderTheFlashAtHalf) {
+    testing_support::temp_dir dir;
+    const std::filesystem::path shot_path = dir.path() / "throw.png";
+    ASSERT_EQ(RunGametool("screen demo throw --shot \"" + shot_path.string() + "\"",
+                          dir.path() / "log.txt"),
+              0)
+        << Read(dir.path() / "log.txt");
+    EXPECT_NE(Read(dir.path() / "log.txt")
+                  .find("demo throw: 30 steps of 0.0166667 s; the item at t 0.5, (0, 4.5, -5), "
+                        "scale 1.25; the flash in phase 3, alpha 0.5\nwrote " +
+                        shot_path.string() + " (1280x720)\n"),
+              std::string::npos)
+        << Read(dir.path() / "log.txt");
+    screen_kit::shot_t shot;
+    std::string error;
+    ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
+    ASSERT_EQ(shot.width, 1280u);
+    ASSERT_EQ(shot.height, 720u);
+    EXPECT_TRUE(Near(shot.argb[0], HalfWhite(0xFF202830u), 2)) << std::hex << shot.argb[0];
+    const std::uint32_t item = HalfWhite(gametool::kThrowItemColour);
+    std::uint64_t count = 0;
+    std::uint64_t sum_x = 0;
+    std::uint32_t lowest = 0;
+    for (std::uint32_t y = 0; y < shot.height; ++y) {
+        for (std::uint32_t x = 0; x < shot.width; ++x) {
+            if (Near(shot.argb[std::size_t{y} * shot.width + x], item, 3)) {
+                ++count;
+                sum_x += x;
+                lowest = std::max(lowest, y);
+            }
+        }
+    }
+    ASSERT_GT(count, 100u);
+    EXPECT_NEAR(static_cast<double>(sum_x) / static_cast<double>(count), 639.5, 1.5);
+    EXPECT_LT(lowest, 360u);
+    screen_kit::shot_t golden;
+    ASSERT_TRUE(screen_testing::load_shot(
+        testing_support::test_source_dir() / "screen/kit/fixtures/throw_demo.png", golden, error))
         << error;
     EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
 }

@@ -8,12 +8,14 @@
 #include "battle/presentation/interface/actor/actor_commands.h"
 #include "battle/presentation/interface/actor/battle_actor.h"
 #include "battle/presentation/interface/actor/cb/cb.h"
+#include "battle/presentation/interface/actor/cb/smoke.h"
 #include "battle/presentation/interface/actor/footer/fades.h"
 #include "battle/presentation/interface/actor/footer/footer_ops.h"
 #include "battle/presentation/interface/actor/footer/marker.h"
 #include "battle/presentation/interface/actor/later_text.h"
 #include "puppet/player.h"
 #include "puppet/puppet.h"
+#include "puppet/system.h"
 
 namespace tavrin::Interface::actor_cb {
 
@@ -109,9 +111,14 @@ node_ptr end_one_shot(implement_t* state, unit_t unit) {
 
 node_ptr vanish_smoke(implement_t* state, unit_t unit, std::int32_t size) {
     return make_actor_callback(state, unit, [size](battle_actor_t& actor) {
-        // The burst itself comes with the effect helpers; until then the
-        // actor notes where and how large it would be.
-        actor.note_later("vanish_smoke", later_text::of(actor.base_position, size));
+        puppet::system_t* puppets = actor.puppets();
+        if (puppets == nullptr || !puppets->effects)
+            return;
+        const auto sound = [puppets](const char16_t* name, float volume) {
+            if (puppets->sound)
+                puppets->sound(basic_string_t<char16_t>(name), volume);
+        };
+        vanish_smoke_at(puppets->effects(), sound, actor.base_position, size);
     });
 }
 

@@ -320,6 +320,35 @@ TEST_F(ActorMake, TheModelDrawHookAppliesTheCockpitsLightingOverride) {
     device_testing::ReleaseRecordingDevice(d3d, device);
 }
 
+TEST_F(ActorMake, TheModelDrawHookChangesNothingWhoseReadFailed) {
+    gfx::RecordingBackend backend;
+    gfx::Direct3D* d3d = nullptr;
+    gfx::Device* device = nullptr;
+    ASSERT_NO_FATAL_FAILURE(device_testing::MakeRecordingDevice(backend, 64, 64, &d3d, &device));
+    world.system.device = [&] { return device; };
+    ASSERT_EQ(device->LightEnable(2, 1), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_AMBIENT, 0xFF101010u), D3D_OK);
+    backend.FailCall("GetLightEnable", D3DERR_INVALIDCALL);
+    backend.FailCallWith("GetRenderState", D3DRS_AMBIENT, D3DERR_INVALIDCALL, 0, 1);
+    world.Rows({{.id = 1, .kind = 'M', .model = "slime"}});
+    auto actor = world.Make(ActorWorld::Init(1));
+    const tavrin::puppet::render_callback_t hook = actor->puppet->implement().render_callback;
+    ASSERT_TRUE(hook);
+    tavrin::puppet::model_render_callback_param_t param;
+    param.owner = actor->puppet.get();
+    world.harness.kit().recorder.dark_state = {true, 2, 0xFF000000u};
+    EXPECT_FALSE(hook(param));
+    std::uint32_t ambient = 0;
+    ASSERT_EQ(device->GetRenderState(D3DRS_AMBIENT, &ambient), D3D_OK);
+    EXPECT_EQ(ambient, 0xFF101010u);
+    // Neither the light nor the ambient colour was noted, so the actor's
+    // end puts nothing back either.
+    actor.reset();
+    ASSERT_EQ(device->GetRenderState(D3DRS_AMBIENT, &ambient), D3D_OK);
+    EXPECT_EQ(ambient, 0xFF101010u);
+    device_testing::ReleaseRecordingDevice(d3d, device);
+}
+
 TEST_F(ActorMake, OpacityOtherThanOneHoldsAFactor) {
     world.Rows({{.id = 1, .kind = 'S', .number = 1}});
     unit_actor_init_t init = ActorWorld::Init(1);

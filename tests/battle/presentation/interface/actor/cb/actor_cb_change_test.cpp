@@ -10,11 +10,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/math/random.h"
+#include "base/math/random_range.h"
 #include "battle/presentation/interface/actor/hug.h"
 #include "battle/presentation/interface/actor/later_text.h"
 #include "cb_world.h"
+#include "device/effect_runtime_fake.h"
 #include "puppet/player.h"
 #include "puppet/puppet.h"
 
@@ -76,13 +80,60 @@ TEST(ActorCallbackChange, EachLaterRowCallsItsActorOperationOnceWithItsValues) {
     }
 }
 
-TEST(ActorCallbackChange, TheVanishingSmokeIsAtTheBasePositionWithItsSize) {
+// The effect runtime of the smoke tests: the named spawns with the
+// nested-spawn flag at the time.
+class smoke_runtime_t final : public effect_testing::quiet_effects_t {
+public:
+    bool spawn_named(std::string_view name, const tavrin::effect::named_spawn_t& args) override {
+        EXPECT_EQ(name, "SpawnGreySmokePuff");
+        EXPECT_EQ(group2_, 1);
+        puffs.push_back(args);
+        return true;
+    }
+    std::vector<tavrin::effect::named_spawn_t> puffs;
+};
+
+TEST(ActorCallbackChange, TheVanishingSmokeBurstsEightPuffsAroundTheBasePosition) {
     CbWorld w;
     const auto actor = w.Add(1, 1, {3, 4});
     ASSERT_NE(actor, nullptr);
+    smoke_runtime_t runtime;
+    std::vector<std::string> sounds;
+    w.world.system.effects = [&runtime]() -> tavrin::effect::runtime_port_t& { return runtime; };
+    w.world.system.sound = [&sounds](const basic_string_t<char16_t>& name, float volume) {
+        sounds.push_back(std::string(name.view().begin(), name.view().end()) + " " +
+                         std::to_string(volume));
+    };
+    const D3DXVECTOR3 base = actor->base_position;
+    const RandomState128 seed{1u, 2u, 3u, 4u};
+    SetGlobalXorShift128(seed);
+    // Size 0: eight puffs of size 0 in two rows behind the actor, no draws.
+    w.Run(w.port().vanish_smoke(1, 0));
+    ASSERT_EQ(runtime.puffs.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i) {
+        const tavrin::effect::named_spawn_t& puff = runtime.puffs[i];
+        EXPECT_EQ(puff.size, 0.0f);
+        EXPECT_EQ(puff.position[0], base.x);
+        EXPECT_EQ(puff.position[1], base.y);
+        EXPECT_FLOAT_EQ(puff.position[2], base.z - (i < 4 ? 3.3f : 6.65f));
+    }
+    EXPECT_EQ(GetGlobalXorShift128(), seed);
+    EXPECT_EQ(runtime.spawn_group2(), 0);
+    EXPECT_EQ(sounds, std::vector<std::string>{"sc113 1.000000"});
+    // Size 3: the height first, then the side, from the process-wide state.
+    runtime.puffs.clear();
     w.Run(w.port().vanish_smoke(1, 3));
-    ASSERT_EQ(actor->later_calls.count("vanish_smoke"), 1u);
-    EXPECT_EQ(actor->later_calls["vanish_smoke"].values, later_text::of(actor->base_position, 3));
+    ASSERT_EQ(runtime.puffs.size(), 8u);
+    RandomState128 replay = seed;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const float up = RandomFloatRange({-3.0f, 3.0f}, replay);
+        const float side = RandomFloatRange({-3.0f, 3.0f}, replay);
+        const tavrin::effect::named_spawn_t& puff = runtime.puffs[i];
+        EXPECT_EQ(puff.size, 30.0f);
+        EXPECT_FLOAT_EQ(puff.position[0], base.x + side) << i;
+        EXPECT_FLOAT_EQ(puff.position[1], base.y + (i < 4 ? 3.0f : 6.0f) + up) << i;
+    }
+    EXPECT_EQ(GetGlobalXorShift128(), replay);
 }
 
 TEST(ActorCallbackChange, AScaleAtOnceSetsTheBaseScaleUnlessItIsTheSame) {
