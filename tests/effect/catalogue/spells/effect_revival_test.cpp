@@ -136,8 +136,13 @@ TEST_F(Revival, WaveFlaresAreLateByWave) {
     ASSERT_EQ(flares.size(), 6u);
     for (std::size_t i = 0; i < flares.size(); ++i) {
         const CBillboard* f = flares[i];
-        // All aged alike by the rest of the step.
-        EXPECT_NEAR(f->time - flares[0]->time, -0.05 * static_cast<double>(i / 2), 1e-12) << i;
+        // Wave l waits 0.05 l s; the waiting ones have counted this step
+        // down already.
+        const double wait = 0.05 * static_cast<double>(i / 2);
+        if (i < 2)
+            EXPECT_EQ(f->time, 0.0);
+        else
+            EXPECT_NEAR(f->time, -wait + 0.02, 1e-12) << i;
         const float dx = f->base.position[0] - 1.0f;
         const float dy = f->base.position[1] - 4.5f;
         const float dz = f->base.position[2] + 3.0f;
