@@ -17,7 +17,7 @@ inline constexpr golden_t kGoldens[] = {
     {.number = 330, .position = {1.0f, 0.5f, -2.0f}, .scale = 2.0f, .steps = 10},
     {.number = 394, .scale = 1.5f},
     {.number = 55, .position = {2.0f, 0.0f, 1.0f}, .scale = 3.0f, .steps = 8},
-    {.number = 381},
+    {.number = 381, .position = {-1.0f, 0.0f, 3.0f}, .scale = 2.0f},
     {.number = 545, .position = {0.0f, 1.0f, 0.0f}},
 };
 
