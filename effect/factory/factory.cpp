@@ -35,6 +35,7 @@ const effect_case_table_t& cases() {
         WireStormNumbers(made);
         WireBladeNumbers(made);
         WireGroundNumbers(made);
+        WireCrushNumbers(made);
         return made;
     }();
     return table;
