@@ -2,6 +2,11 @@
 
 // The ice bomb and its crushing ice crystals:
 //
+//   efEffect::CDizevuBomb      three rings closing in on the point, a
+//                              second ring pulsing, then 32 burning
+//                              fragments and seven ice crystals bursting
+//                              out of the ground one after another
+//   efEffect::CDizevuBombFire  a burning fragment trailing embers
 //   efEffect::CCrushIce  one ice crystal shooting out of the ground along
 //                        its tilt, with wind puffs, glitter and a cross
 //                        flash; it shatters at the end of its life
@@ -24,6 +29,39 @@ namespace tavrin::effect {
 class runtime_t;
 
 namespace efEffect {
+
+class CDizevuBomb final : public CEffect {
+public:
+    // Three "s_ring0" rings from 6 r out at π/3, -π/3 and π sliding into
+    // the point within the first fifth of the lifetime L, turning blue
+    // between 0.2 and 0.5 of it.
+    CDizevuBomb(runtime_t& runtime, const float position[3], float size, double lifetime);
+
+    // At 0.2 L the pulsing ring; at 0.3 L the fragments, the crystals of
+    // the bomb's table (each started its delay × L late, all ending L after
+    // that step), "ef063", "ef064" and "ef077", and false.
+    bool Update(double dt) override;
+
+    double lifetime;
+    float position[3];
+    float size;
+};
+
+// Registered by the bomb, which fills its fields.
+class CDizevuBombFire final : public CEffect {
+public:
+    explicit CDizevuBombFire(runtime_t& runtime);
+
+    // An ember per 0.05 s boundary the step passes while the step began
+    // within the lifetime; false from the lifetime on.
+    bool Update(double dt) override;
+
+    double lifetime = 0.0;
+    double secondDuration = 0.0;  // kept, never read
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float size = 0.0f;
+    std::uint32_t emberColour = 0;
+};
 
 class CCrushIce final : public CEffect {
 public:
