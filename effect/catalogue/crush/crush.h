@@ -46,8 +46,11 @@ public:
     // and the second (ring, 12 pieces, "ef060" and "ef061") once it reaches
     // 0.95 s, poses animation 0 and renders the mesh: at full alpha under
     // the device's states before 1.95 s, fading out over 0.5 s after it
-    // under alpha blending with depth writes off (each state restored only
-    // where it could be read). A burst happens once, however long the step.
+    // under alpha blending with depth writes off. A burst happens once,
+    // however long the step.
+    //
+    // Mended: a state whose value could not be read was set all the same
+    // and never put back; such a state is now left untouched.
     bool Draw() override;
 
     // The rise: how long the mesh takes to come up (0.15 s).

@@ -113,6 +113,21 @@ TEST_F(EffectCrush, WithoutAMeshItEndsAtItsFirstUpdate) {
     EXPECT_EQ(models().size(), 3u);
 }
 
+// Crushes share one mesh by name; each holds one reference and drops it
+// when it goes.
+TEST_F(EffectCrush, EachCrushHoldsOneReferenceToTheSharedMesh) {
+    write_crush_model();
+    CCrush* const first = make_crush(kFoot, kSize);
+    CCrush* const second = make_crush(kFoot, kSize);
+    ASSERT_NE(first->mesh, nullptr);
+    EXPECT_EQ(first->mesh, second->mesh);
+    D3DObject* const mesh = first->mesh;
+    const std::int32_t held = mesh->reference_count;
+    delete second;
+    EXPECT_EQ(mesh->reference_count, held - 1);
+    EXPECT_EQ(primitives("circle_18").size(), 2u);
+}
+
 // The whole run at 1/60 s: "ef073" and "ef060" in the step past 0.01 s, 24
 // debris at the first draw at 0.15 s or later, the "circle_11" ring, 12
 // more debris, "ef060" and "ef061" at the first draw at 0.95 s or later.
