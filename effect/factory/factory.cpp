@@ -36,6 +36,7 @@ const effect_case_table_t& cases() {
         WireBladeNumbers(made);
         WireGroundNumbers(made);
         WireCrushNumbers(made);
+        WireSpellNumbers(made);
         return made;
     }();
     return table;
