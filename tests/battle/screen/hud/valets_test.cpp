@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/files/file_kinds.h"
+#include "battle/presentation/interface/actor/actor_registry.h"
 #include "battle/screen/hud/cockpit.h"
 #include "battle/screen/hud/valet_relocater.h"
 #include "panel_fixture.h"
+#include "puppet/system.h"
 
 namespace {
 
@@ -202,6 +205,25 @@ TEST_F(Valets, RemovingAnActorSlidesItsPanelOutAndMovesTheOthersUp) {
     Settle();
     EXPECT_TRUE(leaving.expired());
     EXPECT_EQ(Placed(*Panel(102)), D3DXVECTOR2(0.0f, 78.0f));
+}
+
+TEST_F(Valets, TheActorRegistrysRemovalReachesTheColumnWithoutAJump) {
+    std::int32_t mip_map = 1;
+    std::int32_t mip_levels = 1;
+    tavrin::puppet::system_t puppets{GetReadKindTable(), mip_map, mip_levels};
+    actor_table_t rows{u"btActor"};
+    actor_registry_t registry(harness.state(), puppets, rows);
+    Add(11, 101);
+    Settle();
+    std::weak_ptr<vl_drawer_t> leaving = Panel(101);
+    registry.remove_actor(11);
+    ASSERT_FALSE(leaving.expired());
+    EXPECT_FALSE(leaving.lock()->active);
+    // A slide, not a jump: the panel is still where it stood.
+    EXPECT_EQ(Placed(*leaving.lock()), D3DXVECTOR2(0.0f, 78.0f));
+    EXPECT_EQ(leaving.lock()->position(), D3DXVECTOR2(-300.0f, 78.0f));
+    Settle();
+    EXPECT_TRUE(leaving.expired());
 }
 
 TEST_F(Valets, TheLastCompanionLeavingHidesTheDpPanelATenthOfASecondLater) {
