@@ -18,9 +18,9 @@ cockpit_t::~cockpit_t() = default;
 
 void cockpit_t::setup(std::int32_t actor_id, std::int32_t level, const gauges_t& current,
                       const gauges_t& maximum, std::int32_t floor, std::int32_t) {
-    // The panels' own parts make them from these arguments: the player
-    // panel (actor id, level, HP), the MP and TP panels, the floor plate,
-    // the normal and the urgent caption drawer, in that order.
+    // In this order: the player panel (actor id, level, HP), the MP and TP
+    // panels, the floor plate, the normal and the urgent caption drawer
+    // (the last three are made by their own parts).
     setup_ = setup_t{actor_id, level, current, maximum, floor};
     if (core_ == nullptr)
         return;
