@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "effect/catalogue/heal/heal.h"
-#include "effect/catalogue/shared/pending.h"
+#include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/shared/small_spawns.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/spawns/spawns.h"
