@@ -36,6 +36,7 @@ const effect_case_table_t& cases() {
         WireBladeNumbers(made);
         WireGroundNumbers(made);
         WireSpellNumbers(made);
+        WirePoisonNumbers(made);
         return made;
     }();
     return table;
