@@ -37,6 +37,7 @@ const effect_case_table_t& cases() {
         WireGroundNumbers(made);
         WireCrushNumbers(made);
         WireSpellNumbers(made);
+        WirePoisonNumbers(made);
         return made;
     }();
     return table;
