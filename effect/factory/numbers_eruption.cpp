@@ -1,5 +1,7 @@
 // The eruption numbers: 330 and 394 the fatal hits, 55 and 381 the flame
-// burst hit, 545 the doubled flame column.
+// burst hit, 545 the doubled flame column; 409 a crush over a flame
+// column, 410 the crush cluster, 411 the crush field, 56 and 380 the large
+// field; 88 the thunder catastrophe.
 
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/eruption/eruption.h"
@@ -37,6 +39,39 @@ EffectHandle flame_column_twice(runtime_t& runtime, const EffectRequest& request
     return {};
 }
 
+// A depth-tested orange column and one crush of half width s / 12 × 1.25.
+EffectHandle crush_on_column(runtime_t& runtime, const EffectRequest& request) {
+    const float s = request.scale[0];
+    SpawnFlameColumn(runtime, request.position, 1, 0.4f * s, 0.8f * s, 0, 0.3, 0.0);
+    SpawnCrushAt(runtime, request.position, s / 12.0f * 1.25f);
+    PlaySE(runtime, u"ef060", 100, 0.0);
+    PlaySE(runtime, u"ef061", 100, 0.0);
+    return {};
+}
+
+EffectHandle crush_cluster(runtime_t& runtime, const EffectRequest& request) {
+    SpawnCrushCluster(runtime, request.position, request.scale[0], 0.0);
+    for (const char16_t* key : {u"ef073", u"ef810", u"ef803", u"ef806"})
+        PlaySE(runtime, key, 100, 0.0);
+    return {};
+}
+
+EffectHandle crush_field(runtime_t& runtime, const EffectRequest& request) {
+    SpawnCrushField(runtime, request.position, request.scale[0]);
+    return {};
+}
+
+EffectHandle crush_field_large(runtime_t& runtime, const EffectRequest& request) {
+    SpawnCrushFieldLarge(runtime, request.position, request.scale[0]);
+    return {};
+}
+
+// At the request's position; its scale is not used.
+EffectHandle thunder_catastrophe(runtime_t& runtime, const EffectRequest& request) {
+    SpawnThunderCatastrophe(runtime, request.position);
+    return {};
+}
+
 }  // namespace
 
 void WireEruptionNumbers(effect_case_table_t& table) {
@@ -45,6 +80,12 @@ void WireEruptionNumbers(effect_case_table_t& table) {
     table.wire(55, flame_burst_hit);
     table.wire(381, flame_burst_hit);
     table.wire(545, flame_column_twice);
+    table.wire(409, crush_on_column);
+    table.wire(410, crush_cluster);
+    table.wire(411, crush_field);
+    table.wire(56, crush_field_large);
+    table.wire(380, crush_field_large);
+    table.wire(88, thunder_catastrophe);
 }
 
 }  // namespace tavrin::effect

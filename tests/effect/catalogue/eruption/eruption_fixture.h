@@ -1,8 +1,8 @@
 #pragma once
 
-// The eruptions' tests: the emitters' runtime with the cone, crush and
-// bolt textures too, the sounds heard, requests by number, the effects of
-// a class and the billboards of a key with a given lifetime.
+// The eruptions' tests: the crushes' runtime (with its "crush_break" model
+// writer) and the cone, storm and bolt textures too, the sounds heard,
+// requests by number and the billboards of a key with a given lifetime.
 
 #include <cmath>
 #include <cstdint>
@@ -10,19 +10,20 @@
 #include <vector>
 
 #include "device/effect_request.h"
-#include "effect/catalogue/shared/emitters_fixture.h"
+#include "effect/catalogue/crush/crush_fixture.h"
 #include "effect/factory/factory.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/effect.h"
+#include "effect/runtime/effect_model.h"
 #include "effect/runtime/runtime.h"
 #include "support/image_fixtures.h"
 
 namespace eruption_testing {
 
-class eruption_test : public emitters_testing::emitters_test {
+class eruption_test : public crush_testing::crush_test {
 protected:
     void SetUp() override {
-        emitters_test::SetUp();
+        crush_test::SetUp();
         for (const char* key : {"effect01", "effect09", "thunder_00", "thunder_04", "thunder_10",
                                 "ice_00", "ice_01", "smoke_01", "fire_00", "wind_01"})
             WriteFile(std::string("bmp/effect/") + key + ".png",
@@ -51,6 +52,16 @@ protected:
         for (const std::u16string& k : sounds)
             n += k == key ? 1 : 0;
         return n;
+    }
+
+    // The registered models whose texture is `key`.
+    std::vector<tavrin::effect::CEffectModel*> models_of(const std::string& key) const {
+        std::vector<tavrin::effect::CEffectModel*> out;
+        for (tavrin::effect::CEffectModel* m : models()) {
+            if (texture_key(m->texture.get()) == key)
+                out.push_back(m);
+        }
+        return out;
     }
 
     // The billboards of `key` that live `lifetime` seconds.
