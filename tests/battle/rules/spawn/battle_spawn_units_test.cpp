@@ -23,6 +23,7 @@
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/shared/dir8.h"
 #include "battle/rules/spawn/spawn_level.h"
+#include "battle/rules/unit/kinds/bogey_unit.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit_data_fixture.h"
@@ -355,6 +356,21 @@ TEST_F(Spawning, OneBogeyPerBattle) {
     const auto quiet = other.system().spawn_bogey(20, {1, 1}, nullptr, 1);
     EXPECT_NE(quiet.bogey, nullptr);
     EXPECT_EQ(quiet.token, nullptr);
+}
+
+// The bogey is the party's double (ally bit 4), made at (0, 0) facing 0
+// and kept out of the unit table: it is no second unit on the player's
+// cell for any occupancy test, and it takes no side of its own.
+TEST_F(Spawning, TheBogeyIsThePartysDoubleOutsideTheUnitTable) {
+    battle_.player(3, 2);
+    const auto made = system().spawn_bogey(20, {0, 0}, nullptr, 2);
+    ASSERT_NE(made.bogey, nullptr);
+    EXPECT_EQ(made.bogey->side.ally, unit::side_t::ally_bogey);
+    EXPECT_EQ(made.bogey->side.foe, 0);
+    EXPECT_EQ(made.bogey->x, 0);
+    EXPECT_EQ(made.bogey->y, 0);
+    EXPECT_EQ(made.bogey->dir, 0);
+    EXPECT_EQ(system().units.count(made.bogey->serial), 0u);
 }
 
 TEST_F(Spawning, ACompanionComesBesideThePlayerOnce) {
