@@ -213,7 +213,7 @@ public:
     // cannot step that way, a unit standing on the next cell that way
     // (any unit with passive 133, else one not free for a command or in a
     // hug) is acted on with a wait step toward it; otherwise no step
-    // opens and the trace says so.
+    // opens and the trace says so. Directions 8 and above step in place.
     void walk_command(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
                       std::int32_t direction);
 

@@ -195,6 +195,12 @@ bool headless_screen_t::walk_plan_step(unit::player_unit_t& player) {
 
 void headless_screen_t::walk_command(act::order_list_t& orders, unit::player_unit_t& player,
                                      bool mode, std::int32_t direction) {
+    // Directions 8 and above name no cell: the step moves nothing and needs
+    // no rule.
+    if (direction > 7) {
+        open_move_step(orders, player, mode, direction);
+        return;
+    }
     // The keys give no angle to slide by.
     const std::int32_t step =
         logic::slide_direction(player, direction, std::numeric_limits<float>::quiet_NaN());

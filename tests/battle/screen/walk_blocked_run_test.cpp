@@ -48,11 +48,11 @@ std::string walk_script(bool enemy) {
     return script;
 }
 
-std::string run(bool enemy, const std::string& commands) {
+std::string run(bool enemy, const std::string& commands, std::int64_t turns = 1) {
     const battle_kit::script_table_run_t tables{walk_tables()};
     battle_kit::scripted_run_t options;
     options.commands = commands;
-    options.turns = 1;
+    options.turns = turns;
     return battle_kit::run_scripted_battle("walk_blocked.lua", walk_script(enemy), options);
 }
 
@@ -72,6 +72,23 @@ TEST(WalkBlocked, AWalkOnOpenFloorSteps) {
     const std::string report = run(false, "walk 2");
     ASSERT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
     EXPECT_TRUE(holds(report, "  screen: step 1 move 2\n")) << report;
+}
+
+// The room's wall two cells north of the player: the third walk north
+// opens no step, and the next command opens the third.
+TEST(WalkBlocked, AWalkIntoTheWallOpensNoStep) {
+    const std::string report = run(false, "walk 0; walk 0; walk 0; wait", 4);
+    ASSERT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_TRUE(holds(report, "  screen: step 2 move 0\n")) << report;
+    EXPECT_TRUE(holds(report, "  screen: walk 0 blocked\n")) << report;
+    EXPECT_TRUE(holds(report, "  screen: step 3 wait ")) << report;
+}
+
+// Direction 8 names no cell: the step opens in place, beside the enemy too.
+TEST(WalkBlocked, AWalkOfDirectionEightStepsInPlace) {
+    const std::string report = run(true, "walk 8");
+    ASSERT_TRUE(battle_kit::scripted_run_succeeded(report)) << report;
+    EXPECT_TRUE(holds(report, "  screen: step 1 move 8\n")) << report;
 }
 
 }  // namespace walk_blocked
