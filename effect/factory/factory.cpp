@@ -38,6 +38,7 @@ const effect_case_table_t& cases() {
         WireCrushNumbers(made);
         WireSpellNumbers(made);
         WirePoisonNumbers(made);
+        WireEruptionNumbers(made);
         return made;
     }();
     return table;
