@@ -143,9 +143,9 @@ TEST_F(GridInput, InScrollModeTheVerticalMovesScrollTheViewByRowsAndLeaveTheCurs
         Input_ID id;
         float scroll;
     } steps[] = {
-        {Input_Down, 24.0f},       {Input_ScrollDown, 48.0f}, {Input_PageDown, 168.0f},
-        {Input_Up, 144.0f},        {Input_Bottom, 360.0f},    {Input_Down, 360.0f},
-        {Input_PageUp, 240.0f},    {Input_ScrollUp, 216.0f},  {Input_Top, 0.0f},
+        {Input_Down, 24.0f},    {Input_ScrollDown, 48.0f}, {Input_PageDown, 168.0f},
+        {Input_Up, 144.0f},     {Input_Bottom, 360.0f},    {Input_Down, 360.0f},
+        {Input_PageUp, 240.0f}, {Input_ScrollUp, 216.0f},  {Input_Top, 0.0f},
         {Input_Right, 120.0f},  // a one-column menu pages sideways keys
     };
     for (const auto& step : steps) {
