@@ -1,9 +1,11 @@
 #pragma once
 
-// "gametool screen demo log": the battle log's five lines over its band at
-// the bottom-left corner; "gametool screen demo msgbox": a notice with an
-// item row left of the middle and a yes/no question in the middle
-// (tools/gametool/screen_hud_demo.cpp).
+// "gametool screen demo hud": the battle HUD's top band and companions'
+// column over an empty scene (tools/gametool/screen_hud_demo.cpp): the
+// player's panel at HP 25 of 100, the MP panel at 3 of 5, the TP panel at
+// 80, the DP panel at 25 of a maximum of 30 (three rows) and two companions
+// placed at y 78 and 104. The pictures, image fonts and portraits are made
+// by our own code into a program folder of the demo.
 
 #include <cstdint>
 #include <ostream>
@@ -13,22 +15,19 @@
 
 namespace gametool {
 
-inline constexpr const char* kLogDemo = "log";
-inline constexpr const char* kMsgboxDemo = "msgbox";
+inline constexpr const char* kHudDemo = "hud";
 
-enum class hud_demo_t { log, msgbox };
+// The colours of the demo's pictures that its test counts: the HP bars'
+// frame is black and the bars take the HUD's own colour.
+inline constexpr std::uint32_t kHudDemoPlayerFrame = 0xFF203050u;
+inline constexpr std::uint32_t kHudDemoValetFrame = 0xFF302040u;
+inline constexpr std::uint32_t kHudDemoLitPip = 0xFF40A0FFu;
+inline constexpr std::uint32_t kHudDemoEmptyPip = 0xFF606060u;
 
-// The demos' texts and places.
-inline constexpr std::int32_t kLogDemoLines = 5;
-inline constexpr float kNoticeShift = -0.5f;
-
-// Runs the demo with the driver's options on a mode core without a scene
-// and, when `shot` is not empty, writes the last frame there. The menus'
-// frame pictures come from "picture.pak" of `program_folder` (empty: the
-// build tree's data folder, "../../data" from the tool's folder). 0 on
-// success; otherwise the reason went to `err`.
-int run_hud_demo(hud_demo_t demo, const screen_kit::driver_options_t& options,
-                 const std::string& shot, const std::string& program_folder, std::ostream& out,
-                 std::ostream& err);
+// Runs the demo with the driver's options and, when `shot` is not empty,
+// writes the last frame there. 0 on success; otherwise the reason went to
+// `err`.
+int run_hud_demo(const screen_kit::driver_options_t& options, const std::string& shot,
+                 std::ostream& out, std::ostream& err);
 
 }  // namespace gametool
