@@ -24,11 +24,11 @@ void add_blocker(implement_t* state, const std::weak_ptr<const void>& blocker) {
 }  // namespace
 
 program_hud_t::program_hud_t(implement_t& state, const std::int32_t* skip_enable,
-                             std::function<void(const char16_t*)> play)
+                             const double* screen_scale, std::function<void(const char16_t*)> play)
     : state_(state),
       skip_enable_(skip_enable),
       play_(std::move(play)),
-      cockpit_(std::make_shared<cockpit_t>(&state)) {
+      cockpit_(std::make_shared<cockpit_t>(&state, screen_scale)) {
     cockpit_->self = cockpit_;
     cockpit_->play_sound = play_;
 }

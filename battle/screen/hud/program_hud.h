@@ -36,9 +36,11 @@ class cockpit_t;
 class program_hud_t final : public hud_port_t {
 public:
     // `skip_enable` is the player's "BtlSkipEnable" setting, read when a
-    // blocker node runs (null reads as 0); it outlives the port. `play`
-    // plays the log's and the message boxes' sounds by name (empty: none).
+    // blocker node runs (null reads as 0); it outlives the port.
+    // `screen_scale` is the display's scale (null reads 1). `play` plays the
+    // log's and the message boxes' sounds by name (empty: none).
     program_hud_t(implement_t& state, const std::int32_t* skip_enable,
+                  const double* screen_scale = nullptr,
                   std::function<void(const char16_t*)> play = {});
     ~program_hud_t() override;
 

@@ -31,7 +31,8 @@ public:
     std::unique_ptr<hud_port_t> make(implement_t& state) override {
         std::vector<std::u16string>* sounds = &sounds_;
         return std::make_unique<program_hud_t>(
-            state, nullptr, [sounds](const char16_t* name) { sounds->emplace_back(name); });
+            state, nullptr, nullptr,
+            [sounds](const char16_t* name) { sounds->emplace_back(name); });
     }
 
 private:
