@@ -178,6 +178,13 @@ void core_t::interrupt_input() {
     clock_->interrupt_input();
 }
 
+void core_t::acknowledge_click() {
+    if (!globals().cursor_arbiter.shown())
+        return;
+    click_reaction = kClickReactionSeconds;
+    pointer_hover = false;
+}
+
 void core_t::make_booster(double seconds) {
     const std::shared_ptr<advance_booster_t> live = booster_.lock();
     if (live && live->owner() == &owned_nodes) {

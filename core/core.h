@@ -70,6 +70,8 @@ inline constexpr std::int32_t kMaxSubSteps = 256;
 // The time of the sub-steps that only re-run the nodes: the smallest
 // positive normal double.
 inline constexpr double kTinyStep = 2.2250738585072014e-308;
+// How long the cursor reacts to an acknowledged click.
+inline constexpr double kClickReactionSeconds = 0.25;
 
 // The number of equal sub-steps of at most 1/59 s for `frame_time`: the
 // ceiling of frame_time / (1/59), at least `minimum` (also for a NaN time)
@@ -119,6 +121,11 @@ public:
 
     // Input off for 0.25 s, and for the rest of the frame step in progress.
     void interrupt_input();
+    // A click was taken by a box or a wait: while the mouse cursor is shown,
+    // starts the cursor's click reaction (kClickReactionSeconds, counted down
+    // by the sub-steps' frame time) and clears the pointer-hover flag. Input
+    // goes on as before.
+    void acknowledge_click();
     // Short sub-steps for at least `seconds` of game time: extends the live
     // booster or makes a new one.
     void make_booster(double seconds);
@@ -187,6 +194,10 @@ public:
     std::vector<timed_hold_t> timed_holds;
     // Released when the core is destroyed.
     std::vector<std::shared_ptr<void>> lifetime_holds;
+    // Seconds left of the cursor's click reaction; 0 when none runs.
+    double click_reaction = 0.0;
+    // The pointer rests on something that reacts to it.
+    bool pointer_hover = false;
 };
 
 namespace stepping {

@@ -1,5 +1,6 @@
 // The frame step of a core and its sub-steps.
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/log.h"
@@ -164,6 +165,8 @@ void core_t::script_pre_step(inputter::state_t& state) {
 
 bool core_t::sub_step(inputter::state_t& state) {
     again = false;
+    if (click_reaction > 0.0)
+        click_reaction = std::max(0.0, click_reaction - state.frame_time);
     input_.run(state);
     advancers_.sort_if_changed();
     advancers_.broadcast(state);

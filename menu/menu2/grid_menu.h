@@ -274,6 +274,12 @@ public:
     bool MoveYToEdge(std::int32_t delta, bool warp);
     bool MoveXToEdge(std::int32_t delta, bool warp);
     bool OnKey(Input_ID id, bool repeat, bool byPointer);
+    // Moves the view by `rows` whole rows (up for negative), clamped to the
+    // scrollable range; the cursor stays. False when the view did not move.
+    bool ScrollRows(std::int32_t rows);
+    // The menu takes the player's keys now: it is visible, enabled and the
+    // front widget of the container.
+    bool IsActive() const { return IsVisible() && IsEnabled() && IsFront(); }
     // An input handed over by the menu's owner: the key path of a pressed
     // input with the filters' last argument true, so a filter that held
     // the raw input back lets it pass now. Ids outside Up..Cancel and the
@@ -304,6 +310,10 @@ public:
     float height;
     bool wrapHorizontal = false;
     bool wrapVertical = false;
+    // The vertical moves (Up, Down, the scroll and page inputs, Top and
+    // Bottom) scroll the view by rows instead of moving the cursor: a list
+    // that is read rather than chosen from.
+    bool scrollMode = false;
     bool decideWithoutCell = false;
     bool cancelWithoutCell = true;
     bool decideNeedsHeldKey = false;

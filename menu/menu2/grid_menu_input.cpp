@@ -284,6 +284,13 @@ bool CMenu2::MoveXToEdge(std::int32_t delta, bool warp) {
 
 // --- Keys ------------------------------------------------------------------------------
 
+bool CMenu2::ScrollRows(std::int32_t rows) {
+    const auto self = Self();
+    const D3DXVECTOR2 target = ScrollTarget();
+    const float h = GetLayout().cellHeight;
+    return SetScroll(D3DXVECTOR2(target.x, target.y + static_cast<float>(rows) * h));
+}
+
 bool CMenu2::OnKey(Input_ID id, bool repeat, bool byPointer) {
     const auto self = Self();
     const bool w = !byPointer;
@@ -291,6 +298,26 @@ bool CMenu2::OnKey(Input_ID id, bool repeat, bool byPointer) {
         UpdateGrid();
     const auto rows = static_cast<std::int32_t>(layout.rowCount);
     const auto cols = static_cast<std::int32_t>(layout.columnCount);
+    if (scrollMode) {
+        switch (id) {
+            case Input_Up:
+            case Input_ScrollUp:
+                return ScrollRows(-1);
+            case Input_Down:
+            case Input_ScrollDown:
+                return ScrollRows(1);
+            case Input_PageUp:
+                return ScrollRows(-GetPageSize().y);
+            case Input_PageDown:
+                return ScrollRows(GetPageSize().y);
+            case Input_Top:
+                return ScrollRows(-std::max(rows, 1));
+            case Input_Bottom:
+                return ScrollRows(std::max(rows, 1));
+            default:
+                break;
+        }
+    }
     switch (id) {
         case Input_Up:
             return MoveY(-1, false, !repeat, w, true);

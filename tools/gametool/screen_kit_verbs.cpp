@@ -18,6 +18,7 @@
 #include "tools/gametool/game_files.h"
 #include "tools/gametool/screen_actors_demo.h"
 #include "tools/gametool/screen_hud_demo.h"
+#include "tools/gametool/screen_log_demo.h"
 #include "tools/gametool/screen_verbs.h"
 #include "tools/screen_kit/frame_driver.h"
 #include "tools/screen_kit/placeholders.h"
@@ -69,6 +70,14 @@ int screen_demo(const std::vector<std::string>& args, std::ostream& out, std::os
             return 2;
         }
         return run_hud_demo(options, parsed.option("--shot"), out, err);
+    }
+    if (name == kLogDemo || name == kMsgboxDemo) {
+        if (options.steps < 1) {
+            err << kDemoCommand << ": a demo runs at least one step\n";
+            return 2;
+        }
+        return run_log_demo(name == kLogDemo ? log_demo_t::log : log_demo_t::msgbox, options,
+                            parsed.option("--shot"), parsed.option("--program-folder"), out, err);
     }
     if (parsed.options.contains("--program-folder"))
         open_game_files(parsed.option("--program-folder"));
@@ -158,7 +167,8 @@ const verb_t& screen_demo_verb() {
         "footer categories 6, 8 and 13 at 100, 40 and 0 of 100 under a fixed camera; \"throw\": "
         "an item thrown between two models, halfway at the last of the 30 steps, under a white "
         "flash at half its strength; \"hud\": the battle HUD's portrait, MP, TP and DP panels and "
-        "two companions' panels) "
+        "two companions' panels; \"log\": five lines of the battle log over its band; "
+        "\"msgbox\": a notice with an item row and a yes/no question) "
         "headless at 1280x720, --steps frames (30) of --dt seconds (1/60) each, with the "
         "presentation's four random words --seed (decimal or 0x hex); with --shot write the "
         "last frame to OUT.png",

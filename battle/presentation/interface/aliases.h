@@ -5,7 +5,9 @@
 // maker's meaning.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "battle/presentation/interface/actor_callbacks.h"
@@ -83,6 +85,17 @@ inline node_ptr make_pop_kotodama_callback(implement_t* state, grid_cell_t cell,
 // The ping counter of marker kind `index`.
 inline node_ptr make_callback_node(implement_t* state, std::int32_t index) {
     return make_reset_ping_count_callback(state, index);
+}
+// A notice without an on-close function, centred.
+inline std::weak_ptr<notice_msgbox_t> make_notice_msgbox(implement_t* state, hud_text_t message) {
+    return make_notice_msgbox(state, std::move(message), std::function<void()>(), 0.0f);
+}
+// A question whose cursor starts on no.
+inline std::weak_ptr<query_msgbox_t> make_query_msgbox(implement_t* state, hud_text_t heading,
+                                                       hud_text_t label,
+                                                       std::function<void(bool)> on_close) {
+    return make_query_msgbox(state, std::move(heading), std::move(label), std::move(on_close),
+                             false);
 }
 
 }  // namespace tavrin::Interface

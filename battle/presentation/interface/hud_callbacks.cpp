@@ -1,5 +1,7 @@
 #include "battle/presentation/interface/hud_callbacks.h"
 
+#include <utility>
+
 #include "battle/presentation/interface/hud_port.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/port_call.h"
@@ -182,6 +184,33 @@ node_ptr make_kotodama_pop_callback(implement_t* state, std::uint32_t id, grid_c
 
 node_ptr make_capture_pop_callback(implement_t* state, std::int32_t actor_id, grid_cell_t cell) {
     return call_port(state, state->hud(), &hud_port_t::capture_pop, actor_id, cell);
+}
+
+std::weak_ptr<notice_msgbox_t> make_notice_msgbox(implement_t* state, hud_text_t message,
+                                                  std::function<void()> on_close, float shift) {
+    return call_port(state, state->hud(), &hud_port_t::notice_msgbox, std::move(message),
+                     std::move(on_close), shift);
+}
+
+std::weak_ptr<notice_msgbox_t> make_notice_msgbox(implement_t* state, std::int32_t key,
+                                                  std::function<void()> on_close) {
+    return call_port(state, state->hud(), &hud_port_t::notice_msgbox_by_key, key,
+                     std::move(on_close));
+}
+
+std::weak_ptr<query_msgbox_t> make_query_msgbox(implement_t* state, hud_text_t heading,
+                                                hud_text_t label,
+                                                std::function<void(bool)> on_close,
+                                                bool yes_default) {
+    return call_port(state, state->hud(), &hud_port_t::query_msgbox, std::move(heading),
+                     std::move(label), std::move(on_close), yes_default);
+}
+
+std::weak_ptr<query_msgbox_t> make_query_msgbox(implement_t* state, hud_text_t heading,
+                                                std::function<void(bool)> on_close,
+                                                bool yes_default) {
+    return make_query_msgbox(state, std::move(heading), hud_text_t(), std::move(on_close),
+                             yes_default);
 }
 
 }  // namespace tavrin::Interface

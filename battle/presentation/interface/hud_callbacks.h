@@ -16,6 +16,9 @@
 
 namespace tavrin::Interface {
 
+class notice_msgbox_t;
+class query_msgbox_t;
+
 using hud_text_t = basic_string_t<char16_t>;
 
 node_ptr make_log_callback(implement_t* state, std::uint64_t key, hud_text_t text);
@@ -74,5 +77,19 @@ node_ptr make_pop_any_callback(implement_t* state, unit_t unit, grid_cell_t cell
 node_ptr make_youkon_pop_callback(implement_t* state, grid_cell_t cell);
 node_ptr make_kotodama_pop_callback(implement_t* state, std::uint32_t id, grid_cell_t cell);
 node_ptr make_capture_pop_callback(implement_t* state, std::int32_t actor_id, grid_cell_t cell);
+
+// The message boxes of the state's HUD, opened at once on the battle's core
+// (hud_port_t::notice_msgbox, query_msgbox). Empty pointers without a HUD.
+std::weak_ptr<notice_msgbox_t> make_notice_msgbox(implement_t* state, hud_text_t message,
+                                                  std::function<void()> on_close, float shift);
+std::weak_ptr<notice_msgbox_t> make_notice_msgbox(implement_t* state, std::int32_t key,
+                                                  std::function<void()> on_close);
+std::weak_ptr<query_msgbox_t> make_query_msgbox(implement_t* state, hud_text_t heading,
+                                                hud_text_t label,
+                                                std::function<void(bool)> on_close,
+                                                bool yes_default);
+std::weak_ptr<query_msgbox_t> make_query_msgbox(implement_t* state, hud_text_t heading,
+                                                std::function<void(bool)> on_close,
+                                                bool yes_default);
 
 }  // namespace tavrin::Interface

@@ -22,6 +22,9 @@ namespace tavrin::Interface {
 // (ARGB) from its start to its end point while someone holds it.
 inline constexpr std::uint32_t arrow_colour = 0xFFFF0000u;
 class actor_t;
+// The HUD's message boxes (the HUD's own types).
+class notice_msgbox_t;
+class query_msgbox_t;
 
 class arrow_t {
 public:
@@ -140,6 +143,21 @@ public:
     // when its prewarm flag is set.
     virtual void remove_valet(unit_t unit, std::int32_t mode) = 0;
     virtual void join_world_effect(const std::shared_ptr<actor_t>& actor) = 0;
+
+    // Message boxes on the battle's core, opened at once; the answer expires
+    // when the box closes (at once for an empty notice). The notice's
+    // `shift` moves it by 640 x shift pixels; `on_close` runs when the box
+    // closes by itself (for a query with true for yes). The key form shows
+    // the battle text of group 0 and `key`; an empty `label` is the default
+    // yes label.
+    virtual std::weak_ptr<notice_msgbox_t> notice_msgbox(text_t message,
+                                                         std::function<void()> on_close,
+                                                         float shift) = 0;
+    virtual std::weak_ptr<notice_msgbox_t> notice_msgbox_by_key(std::int32_t key,
+                                                                std::function<void()> on_close) = 0;
+    virtual std::weak_ptr<query_msgbox_t> query_msgbox(text_t heading, text_t label,
+                                                       std::function<void(bool)> on_close,
+                                                       bool yes_default) = 0;
 };
 
 }  // namespace tavrin::Interface

@@ -1,5 +1,6 @@
 // The battle HUD's one door to the process: the maker of every battle's HUD
-// port, over the player's fast-forward setting and the display's scale.
+// port, over the player's fast-forward setting, the display's scale and the
+// program's sounds.
 
 #include "battle/screen/hud/battle_screen_hud_install.h"
 
@@ -9,6 +10,7 @@
 #include "app/shell_state.h"
 #include "battle/presentation/interface/port_makers.h"
 #include "battle/screen/hud/program_hud.h"
+#include "device/sound/sound_by_name.h"
 
 namespace tavrin::Interface {
 namespace {
@@ -16,7 +18,9 @@ namespace {
 class hud_maker_impl_t final : public hud_maker_t {
 public:
     std::unique_ptr<hud_port_t> make(implement_t& state) override {
-        return std::make_unique<program_hud_t>(state, &Settings.BtlSkipEnable, &Shell.ScreenScale);
+        return std::make_unique<program_hud_t>(
+            state, &Settings.BtlSkipEnable, &Shell.ScreenScale,
+            [](const char16_t* name) { tavrin::sound::play(name, 1.0f, 0.0f); });
     }
 };
 

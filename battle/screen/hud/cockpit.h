@@ -12,15 +12,19 @@
 // nothing. Frame thread only.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
+#include "base/string.h"
 #include "battle/presentation/interface/command.h"
 #include "battle/presentation/interface/values.h"
+#include "battle/screen/hud/log.h"
 
 namespace tavrin::core {
 class core_t;
@@ -35,6 +39,7 @@ class implement_t;
 class fader_t;
 // The panels and overlays, each made by its own part of the HUD.
 class dynamic_log_t;
+class stable_log_t;
 class radar_t;
 class pc_drawer_t;
 class mp_drawer_t;
@@ -134,11 +139,35 @@ private:
     const double* screen_scale_;
 
 public:
-    // The battle log's interned texts and whether its history needs
-    // sorting; the on-screen log.
-    std::unordered_set<std::u16string> log_texts;
+    // --- The battle log (log.h, cockpit_log.cpp) ------------------------------------
+    // Records a line under `key` (trimmed; an empty text only while its
+    // keeper lives, and then outside the history) and shows it in the
+    // dynamic log, made when none is on screen. Equal texts share one
+    // string.
+    void add_log(std::uint64_t key, const basic_string_t<char16_t>& text,
+                 std::weak_ptr<const void> keeper);
+    // The history sorted by key (unsigned), lines of one key in the order
+    // they were added.
+    const std::vector<log_entry_t>& log_history();
+    // The stable log over the history, on its first row when `first` is
+    // above 0, else on its last; empty when the history is empty (or there
+    // is no core). `on_close` (may be empty) runs when the window closes.
+    std::weak_ptr<stable_log_t> open_log_history(std::int32_t first,
+                                                 std::function<void()> on_close);
+    // Appends "KEY: TEXT\r\n" for every line of the sorted history, the
+    // text without its markup.
+    void dump_log_history(std::u16string& out);
+    // Plays the log's sounds by name (the stable log's closing "se002");
+    // empty plays nothing.
+    std::function<void(const char16_t*)> play_sound;
+
+    // The interned texts, the history and whether it needs sorting; the
+    // on-screen log.
+    std::unordered_set<basic_string_t<char16_t>> log_texts;
+    std::vector<log_entry_t> history;
     bool history_unsorted = false;
     std::weak_ptr<dynamic_log_t> dynamic_log;
+    // --- end of the battle log ---------------------------------------------------------
     std::shared_ptr<radar_t> radar;
     std::shared_ptr<pc_drawer_t> player_panel;
     std::shared_ptr<mp_drawer_t> mp_panel;

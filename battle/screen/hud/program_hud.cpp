@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/screen/hud/cockpit.h"
+#include "battle/screen/hud/msgbox.h"
 #include "core/core.h"
 
 namespace tavrin::Interface {
@@ -23,11 +24,13 @@ void add_blocker(implement_t* state, const std::weak_ptr<const void>& blocker) {
 }  // namespace
 
 program_hud_t::program_hud_t(implement_t& state, const std::int32_t* skip_enable,
-                             const double* screen_scale)
+                             const double* screen_scale, std::function<void(const char16_t*)> play)
     : state_(state),
       skip_enable_(skip_enable),
+      play_(std::move(play)),
       cockpit_(std::make_shared<cockpit_t>(&state, screen_scale)) {
     cockpit_->self = cockpit_;
+    cockpit_->play_sound = play_;
 }
 
 program_hud_t::~program_hud_t() = default;
@@ -108,13 +111,48 @@ void program_hud_t::remove_valet(unit_t unit, std::int32_t mode) {
 
 void program_hud_t::join_world_effect(const std::shared_ptr<actor_t>&) {}
 
-node_ptr program_hud_t::log(std::uint64_t, text_t) {
-    return later("log");
+node_ptr program_hud_t::log(std::uint64_t key, text_t text) {
+    std::weak_ptr<cockpit_t> cockpit = cockpit_;
+    return make_callback(&state_, [cockpit, key, text = std::move(text)] {
+        if (const std::shared_ptr<cockpit_t> live = cockpit.lock())
+            live->add_log(key, text, {});
+    });
 }
 
-node_ptr program_hud_t::log_unless(std::shared_ptr<const bool>, std::uint64_t, text_t,
-                                   std::weak_ptr<const void>) {
-    return later("log_unless");
+node_ptr program_hud_t::log_unless(std::shared_ptr<const bool> suppress, std::uint64_t key,
+                                   text_t text, std::weak_ptr<const void> keeper) {
+    std::weak_ptr<cockpit_t> cockpit = cockpit_;
+    return make_callback(&state_, [suppress = std::move(suppress), cockpit, key,
+                                   text = std::move(text), keeper = std::move(keeper)] {
+        if (suppress && *suppress)
+            return;
+        if (const std::shared_ptr<cockpit_t> live = cockpit.lock())
+            live->add_log(key, text, keeper);
+    });
+}
+
+std::weak_ptr<notice_msgbox_t> program_hud_t::notice_msgbox(text_t message,
+                                                            std::function<void()> on_close,
+                                                            float shift) {
+    if (state_.core() == nullptr)
+        return {};
+    return make_notice_msgbox(*state_.core(), message, std::move(on_close), shift, play_);
+}
+
+std::weak_ptr<notice_msgbox_t> program_hud_t::notice_msgbox_by_key(std::int32_t key,
+                                                                   std::function<void()> on_close) {
+    if (state_.core() == nullptr)
+        return {};
+    return make_notice_msgbox(*state_.core(), key, std::move(on_close), play_);
+}
+
+std::weak_ptr<query_msgbox_t> program_hud_t::query_msgbox(text_t heading, text_t label,
+                                                          std::function<void(bool)> on_close,
+                                                          bool yes_default) {
+    if (state_.core() == nullptr)
+        return {};
+    return make_query_msgbox(*state_.core(), heading, label, std::move(on_close), yes_default,
+                             play_);
 }
 
 node_ptr program_hud_t::set_pc_hp(double, double, bool) {

@@ -11,7 +11,10 @@
 //   - skip_frame: the next step's time becomes 0;
 //   - hold_gauges: the battle's footers hide their gauges while the holder
 //     lives (implement_t::hold_gauges);
-//   - setup_cockpit: the cockpit's set-up for the player.
+//   - setup_cockpit: the cockpit's set-up for the player;
+//   - log, log_unless: a line of the battle log (cockpit_t::add_log; the
+//     suppress flag is read when the node runs).
+// The message boxes open at once on the state's core.
 // The operations of the HUD's panels, overlays, pop-ups and guide arrow
 // that are not built yet answer a node that does nothing (null for the
 // arrow, no override for the lighting), each logged once per port.
@@ -19,6 +22,7 @@
 // Frame thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,9 +37,11 @@ class program_hud_t final : public hud_port_t {
 public:
     // `skip_enable` is the player's "BtlSkipEnable" setting, read when a
     // blocker node runs (null reads as 0); it outlives the port.
-    // `screen_scale` is the display's scale (null reads 1).
+    // `screen_scale` is the display's scale (null reads 1). `play` plays the
+    // log's and the message boxes' sounds by name (empty: none).
     program_hud_t(implement_t& state, const std::int32_t* skip_enable,
-                  const double* screen_scale = nullptr);
+                  const double* screen_scale = nullptr,
+                  std::function<void(const char16_t*)> play = {});
     ~program_hud_t() override;
 
     node_ptr log(std::uint64_t key, text_t text) override;
@@ -101,6 +107,13 @@ public:
     node_ptr pop_level(grid_rect_t rect, unit_t unit, bool flag) override;
     void remove_valet(unit_t unit, std::int32_t mode) override;
     void join_world_effect(const std::shared_ptr<actor_t>& actor) override;
+    std::weak_ptr<notice_msgbox_t> notice_msgbox(text_t message, std::function<void()> on_close,
+                                                 float shift) override;
+    std::weak_ptr<notice_msgbox_t> notice_msgbox_by_key(std::int32_t key,
+                                                        std::function<void()> on_close) override;
+    std::weak_ptr<query_msgbox_t> query_msgbox(text_t heading, text_t label,
+                                               std::function<void(bool)> on_close,
+                                               bool yes_default) override;
 
     cockpit_t& cockpit() const { return *cockpit_; }
 
@@ -110,6 +123,7 @@ private:
 
     implement_t& state_;
     const std::int32_t* skip_enable_;
+    std::function<void(const char16_t*)> play_;
     std::shared_ptr<cockpit_t> cockpit_;
     std::set<std::string> logged_;
 };

@@ -248,4 +248,24 @@ void recording_hud_t::join_world_effect(const std::shared_ptr<actor_t>& actor) {
     recorder_.note(call_text("join_world_effect", actor ? actor->unit : 0));
 }
 
+std::weak_ptr<notice_msgbox_t> recording_hud_t::notice_msgbox(text_t message,
+                                                              std::function<void()> on_close,
+                                                              float shift) {
+    recorder_.note(call_text("notice_msgbox", message, on_close, shift));
+    return {};
+}
+
+std::weak_ptr<notice_msgbox_t> recording_hud_t::notice_msgbox_by_key(
+    std::int32_t key, std::function<void()> on_close) {
+    recorder_.note(call_text("notice_msgbox_by_key", key, on_close));
+    return {};
+}
+
+std::weak_ptr<query_msgbox_t> recording_hud_t::query_msgbox(text_t heading, text_t label,
+                                                            std::function<void(bool)> on_close,
+                                                            bool yes_default) {
+    recorder_.note(call_text("query_msgbox", heading, label, on_close, yes_default));
+    return {};
+}
+
 }  // namespace battle_kit

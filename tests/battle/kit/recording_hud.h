@@ -87,6 +87,14 @@ public:
     // "join_world_effect(unit)".
     void remove_valet(unit_t unit, std::int32_t mode) override;
     void join_world_effect(const std::shared_ptr<actor_t>& actor) override;
+    // Notes the call and answers an empty pointer: no box is made.
+    std::weak_ptr<notice_msgbox_t> notice_msgbox(text_t message, std::function<void()> on_close,
+                                                 float shift) override;
+    std::weak_ptr<notice_msgbox_t> notice_msgbox_by_key(std::int32_t key,
+                                                        std::function<void()> on_close) override;
+    std::weak_ptr<query_msgbox_t> query_msgbox(text_t heading, text_t label,
+                                               std::function<void(bool)> on_close,
+                                               bool yes_default) override;
 
     // One guide arrow asked for, in the presentation's colour.
     struct arrow_record_t {

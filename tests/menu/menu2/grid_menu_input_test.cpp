@@ -133,6 +133,33 @@ TEST_F(GridInput, OneColumnMenuTurnsSidewaysKeysIntoPages) {
     EXPECT_EQ(menu->cursor, (Cell{0, 0}));
 }
 
+// 20 rows of 24 pixels in a view of 5: the view scrolls from 0 to
+// 15 x 24 = 360 and the cursor never moves.
+TEST_F(GridInput, InScrollModeTheVerticalMovesScrollTheViewByRowsAndLeaveTheCursor) {
+    auto menu = List(20);
+    menu->scrollMode = true;
+    menu->SetCursor(Cell{0, 2}, false);
+    const struct {
+        Input_ID id;
+        float scroll;
+    } steps[] = {
+        {Input_Down, 24.0f},    {Input_ScrollDown, 48.0f}, {Input_PageDown, 168.0f},
+        {Input_Up, 144.0f},     {Input_Bottom, 360.0f},    {Input_Down, 360.0f},
+        {Input_PageUp, 240.0f}, {Input_ScrollUp, 216.0f},  {Input_Top, 0.0f},
+        {Input_Right, 120.0f},  // a one-column menu pages sideways keys
+    };
+    for (const auto& step : steps) {
+        menu->HandleInput(Key(step.id), 0);
+        EXPECT_FLOAT_EQ(menu->ScrollTarget().y, step.scroll) << step.id;
+        EXPECT_EQ(menu->cursor, (Cell{0, 2})) << step.id;
+    }
+    EXPECT_FALSE(menu->ScrollRows(-100) && menu->ScrollRows(-1));
+    // Decide still reports the cursor.
+    menu->HandleInput(Key(Input_Decide), 0);
+    ASSERT_EQ(selections_.size(), 1u);
+    EXPECT_EQ(selections_[0].cell, (Cell{0, 2}));
+}
+
 TEST_F(GridInput, WrappingDownGoesToTheFirstRowAndAHeldKeyStops) {
     auto menu = List(0);
     for (int i = 0; i < 12; ++i)

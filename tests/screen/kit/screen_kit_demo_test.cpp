@@ -244,4 +244,68 @@ TEST(ScreenDemo, TheThrowDemoShowsTheItemMidFlightUnderTheFlashAtHalf) {
     EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
 }
 
+// "gametool screen demo log": five held lines in slots 1 to 5, their
+// texts standing 24 pixels apart on the screen's bottom edge, over the band
+// from 144 pixels above the bottom edge, its top 24 pixels a gradient. The
+// band's 0x80 black over the backdrop 0xFF8090A0 halves each channel (to
+// within rounding); above the band the backdrop is untouched. The golden
+// was checked by eye.
+TEST(ScreenDemo, TheLogDemoShowsFiveLinesOverTheBand) {
+    testing_support::temp_dir dir;
+    const std::filesystem::path shot_path = dir.path() / "log.png";
+    ASSERT_EQ(RunGametool("screen demo log --shot \"" + shot_path.string() + "\"",
+                          dir.path() / "log.txt"),
+              0)
+        << Read(dir.path() / "log.txt");
+    EXPECT_NE(Read(dir.path() / "log.txt")
+                  .find("demo log: 30 steps of 0.0166667 s; 5 lines at slots 1 2 3 4 5, alpha 1, "
+                        "band top -144\nwrote " +
+                        shot_path.string() + " (1280x720)\n"),
+              std::string::npos)
+        << Read(dir.path() / "log.txt");
+    screen_kit::shot_t shot;
+    std::string error;
+    ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
+    ASSERT_EQ(shot.width, 1280u);
+    const auto at = [&shot](std::uint32_t x, std::uint32_t y) {
+        return shot.argb[std::size_t{y} * shot.width + x];
+    };
+    EXPECT_TRUE(Near(at(1000, 100), 0xFF8090A0u, 1)) << std::hex << at(1000, 100);
+    EXPECT_TRUE(Near(at(1000, 700), 0xFF404850u, 2)) << std::hex << at(1000, 700);
+    EXPECT_TRUE(Near(at(1000, 575), 0xFF8090A0u, 1)) << std::hex << at(1000, 575);
+    screen_kit::shot_t golden;
+    ASSERT_TRUE(screen_testing::load_shot(
+        testing_support::test_source_dir() / "screen/kit/fixtures/log_demo.png", golden, error))
+        << error;
+    EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
+}
+
+// "gametool screen demo msgbox": the notice of a line and an item row,
+// placed half a screen width left of the middle (its menu at x 320), and
+// the question with its heading, its yes row under the cursor and its no
+// row at the middle, both framed by the game's menu pictures. The golden
+// was checked by eye.
+TEST(ScreenDemo, TheMsgboxDemoShowsANoticeWithAnItemRowAndAQuestion) {
+    testing_support::temp_dir dir;
+    const std::filesystem::path shot_path = dir.path() / "msgbox.png";
+    ASSERT_EQ(RunGametool("screen demo msgbox --shot \"" + shot_path.string() + "\"",
+                          dir.path() / "log.txt"),
+              0)
+        << Read(dir.path() / "log.txt");
+    EXPECT_NE(Read(dir.path() / "log.txt")
+                  .find("demo msgbox: 30 steps of 0.0166667 s; the notice of 2 rows at x 320, "
+                        "the question of 2 rows on row 0\nwrote " +
+                        shot_path.string() + " (1280x720)\n"),
+              std::string::npos)
+        << Read(dir.path() / "log.txt");
+    screen_kit::shot_t shot;
+    screen_kit::shot_t golden;
+    std::string error;
+    ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
+    ASSERT_TRUE(screen_testing::load_shot(
+        testing_support::test_source_dir() / "screen/kit/fixtures/msgbox_demo.png", golden, error))
+        << error;
+    EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
+}
+
 }  // namespace screen_kit_demo_test
