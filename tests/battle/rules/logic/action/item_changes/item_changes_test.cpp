@@ -22,7 +22,7 @@
 #include "gamedata/state/item_list.h"
 #include "gamedata/tables/small_records.h"
 #include "gamedata/unit_tables/condition_table.h"
-#include "vitals_board.h"
+#include "battle/rules/logic/action/vitals/vitals_board.h"
 
 namespace battle_item_changes {
 

@@ -35,7 +35,7 @@
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/side.h"
-#include "battle/screen/battle_io_fixture.h"
+#include "battle/io/io_fixture.h"
 #include "battle/state/data/globals.h"
 #include "field/floor/direction.h"
 #include "field/floor/floor.h"
