@@ -35,6 +35,7 @@ const effect_case_table_t& cases() {
         WireStormNumbers(made);
         WireBladeNumbers(made);
         WireGroundNumbers(made);
+        WireSpellNumbers(made);
         return made;
     }();
     return table;

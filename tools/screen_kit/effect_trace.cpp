@@ -17,6 +17,7 @@
 #include "effect/catalogue/ice/ice.h"
 #include "effect/catalogue/matter/matter.h"
 #include "effect/catalogue/rising/popup_curves.h"
+#include "effect/catalogue/shared/ramp_curves.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/catalogue/wind/wind.h"
@@ -84,6 +85,7 @@ const char* name_of_curve(const tavrin::effect::curve_t& curve) {
         {CurveRise5Fall90, "CurveRise5Fall90"},
         {CurveRiseHoldFall_15_60, "CurveRiseHoldFall_15_60"},
         {CurveRoot2Fifth, "CurveRoot2Fifth"},
+        {CurveDelayedRamp, "CurveDelayedRamp"},
         {CurveRoot2TwoFifths, "CurveRoot2TwoFifths"},
         {CurveRoot2Quarter, "CurveRoot2Quarter"},
         {CurveAbsSin1800, "CurveAbsSin1800"},
