@@ -35,7 +35,9 @@ const effect_case_table_t& cases() {
         WireStormNumbers(made);
         WireBladeNumbers(made);
         WireGroundNumbers(made);
+        WireCrushNumbers(made);
         WireSpellNumbers(made);
+        WirePoisonNumbers(made);
         return made;
     }();
     return table;

@@ -22,8 +22,11 @@ void add_blocker(implement_t* state, const std::weak_ptr<const void>& blocker) {
 
 }  // namespace
 
-program_hud_t::program_hud_t(implement_t& state, const std::int32_t* skip_enable)
-    : state_(state), skip_enable_(skip_enable), cockpit_(std::make_shared<cockpit_t>(&state)) {
+program_hud_t::program_hud_t(implement_t& state, const std::int32_t* skip_enable,
+                             const double* screen_scale)
+    : state_(state),
+      skip_enable_(skip_enable),
+      cockpit_(std::make_shared<cockpit_t>(&state, screen_scale)) {
     cockpit_->self = cockpit_;
 }
 
@@ -99,7 +102,9 @@ std::shared_ptr<arrow_t> program_hud_t::make_arrow(D3DXVECTOR3, D3DXVECTOR3, flo
     return nullptr;
 }
 
-void program_hud_t::remove_valet(unit_t, std::int32_t) {}
+void program_hud_t::remove_valet(unit_t unit, std::int32_t mode) {
+    cockpit_->remove_valet(unit, mode != 0);
+}
 
 void program_hud_t::join_world_effect(const std::shared_ptr<actor_t>&) {}
 

@@ -79,6 +79,13 @@ CBillboard* SpawnFlickerBall(runtime_t& runtime, const float start[3], const flo
 CBBAfter* SpawnCrossStreak(runtime_t& runtime, const float start[3], const float end[3],
                            std::uint32_t colour, double lifetime, float size);
 
+// Thirty "ball_02" sparkles of 0.7 s in `drawLayer` on the disc of radius
+// `size` around the position, rising 6 to 7.5 size (CurvePow2) while they
+// grow threefold and their colour goes from the colour at 0.6 of its alpha
+// to the colour; fade (0.1, 0.7); the i-th 0.01 i + `delay` seconds late.
+void SpawnBallSparkle(runtime_t& runtime, const float position[3], float size, std::uint32_t colour,
+                      std::int32_t drawLayer, double delay);
+
 // |sin(t × 31.415928)| in single precision: five pulses over a life.
 float CurveAbsSin1800(double t);
 
