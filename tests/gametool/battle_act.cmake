@@ -1,6 +1,6 @@
 # "gametool battle act" on each kit scenario with the committed tables: the
 # report is the golden worked out in
-# tests/battle/rules/logic/action/execute/battle_act_scenarios_test.cpp, and a
+# tests/battle/rules/logic/action/execute/act_scenarios_test.cpp, and a
 # second run prints the same bytes.
 # The vital scenarios have tables of their own: their folder and names are
 # given as FOLDER and SCENARIOS (a list).

@@ -2,7 +2,7 @@
 # "two_room" (tests/battle/kit/perception_floors.cpp): the viewer
 # 536870913 (0x20000001) stands in the corridor, so the room pass runs with
 # room -1 and prints the corridor row of the perception tests
-# (tests/battle/rules/logic/ai/battle_ai_perception_test.cpp): every shown object
+# (tests/battle/rules/logic/ai/ai_perception_test.cpp): every shown object
 # but the player hidden (the companion at its kind-91 value 0.375), every
 # enemy out of sight.
 #   cmake -DGAMETOOL=<gametool> -P battle_probe_perceive.cmake

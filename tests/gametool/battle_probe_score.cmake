@@ -1,6 +1,6 @@
 # "gametool battle probe score" on each kit score scenario with the committed
 # skill table: the report is the golden checked in
-# tests/battle/rules/logic/ai/skill/battle_ai_score_probe_test.cpp, and a second
+# tests/battle/rules/logic/ai/skill/ai_score_probe_test.cpp, and a second
 # run prints the same bytes.
 #   cmake -DGAMETOOL=<gametool> -DFOLDER=<tests/battle/rules/logic/ai/skill/fixtures> -P battle_probe_score.cmake
 foreach(scenario front empty ring chain box unlimited)

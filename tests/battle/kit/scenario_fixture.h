@@ -22,6 +22,7 @@
 
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/bttext.h"
+#include "gamedata/tables/tables.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
 #include "tlib/fld_writer.h"

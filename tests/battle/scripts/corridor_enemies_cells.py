@@ -22,7 +22,7 @@ ROOM2 = (4, 17, 10, 30)  # doorways (10, 18), (8, 30)
 DOORS = {(20, 17), (28, 19), (10, 18), (8, 30)}
 # The corridor from room 0's doorway to room 2's, one cell wide, as the
 # corridor battle's walk shows it (tests/battle/rules/logic/step/
-# battle_step_corridor_test.cpp); its other neighbours are walls.
+# step_corridor_test.cpp); its other neighbours are walls.
 CORRIDOR = {(x, 17) for x in range(13, 20)} | {(x, 18) for x in range(11, 14)}
 
 

@@ -1,6 +1,6 @@
 -- A stealthy enemy beside the player, on the corridor battle's floor
 -- (tables: tests/battle/scripts/stealth/data, written by
--- tests/battle/rules/logic/step/routines/battle_stealth_run_test.cpp): record 500
+-- tests/battle/rules/logic/step/routines/stealth_run_test.cpp): record 500
 -- carries passive kind 91, so it fades out while the player is near and
 -- back in once the player has been away for more than a turn. The player
 -- starts two cells inside the west edge of room 0 (unit cell (21, 15))

@@ -1,6 +1,6 @@
 -- The stealth run's battle with a second, visible enemy and a player that
 -- senses danger (tables: tests/battle/scripts/stealth_sense/data, written by
--- tests/battle/rules/logic/step/routines/battle_stealth_run_test.cpp): record 10
+-- tests/battle/rules/logic/step/routines/stealth_run_test.cpp): record 10
 -- carries a kind-152 row, so an enemy stepping into reach of the player
 -- makes the player act at once with the row's skill, a party bonus that
 -- needs a second entered player (record 20, who stays off the floor).

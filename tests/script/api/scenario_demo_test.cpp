@@ -40,6 +40,7 @@
 #include "platform/png_writer.h"
 #include "platform/window.h"
 #include "script/api/demo_shell_fixture.h"
+#include "script/api/scenario_waits.h"
 #include "script/api/script_api.h"
 #include "script/api/title_functions.h"
 #include "script/backlog/backlog.h"
@@ -202,7 +203,11 @@ bool LitRow(const gfx::Image& image, std::uint32_t y, std::uint32_t x0, std::uin
 }
 
 TEST_F(ScenarioDemoTest, TheFirstPageShowsItsNameAndTextAndMatchesTheReference) {
-    Frames(90);  // 1.5 s: the page's 80 characters take 1.2 s at the default speed
+    // The page's 80 characters take 1.2 s at the default speed; then the
+    // picture settles.
+    ASSERT_TRUE(FramesUntil(demo_testing::PageWaits, demo_testing::kStateFrameLimit))
+        << "the first page never waited for the reader";
+    ASSERT_TRUE(demo_testing::UntilTheScreenIsStill([this] { Frames(1); }));
     ScenarioState& s = Scenario();
     ASSERT_TRUE(CProcess::IsTop("Script"));
     EXPECT_TRUE(s.Modes().page_wait) << "the page waits for the reader";
@@ -248,7 +253,7 @@ TEST_F(ScenarioDemoTest, TheFirstPageShowsItsNameAndTextAndMatchesTheReference) 
 
 TEST_F(ScenarioDemoTest, AClickTurnsToAPageOfTwoTextsUnderOneName) {
     Settings.TextSpeed = 12;  // no delay: every page shows at once
-    Frames(70);               // the background has faded in
+    FramesUntil(demo_testing::PageWaits, demo_testing::kStateFrameLimit);
     ScenarioState& s = Scenario();
     ASSERT_TRUE(s.Modes().page_wait);
     const CBacklog& history = GetBacklog();
@@ -318,7 +323,8 @@ TEST_F(ScenarioDemoTest, TheAutoButtonTurnsThePagesByItself) {
     Clicks().left_released = false;
     EXPECT_TRUE(s.Modes().auto_mode);
     EXPECT_EQ(GetBacklog().Count(), 1u) << "the press did not turn the page";
-    Frames(30);  // 0.5 s: longer than the auto-mode interval
+    // Within 0.5 s, longer than the auto-mode interval.
+    FramesUntil([] { return GetBacklog().Count() >= 2u; }, 30);
     EXPECT_GE(GetBacklog().Count(), 2u) << "auto mode turned the page";
     EXPECT_TRUE(s.Modes().auto_mode);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Golden values of the battle's seed block, of its nine derived 64-bit
 generators and of the presentation's states, worked out from the rules
-themselves (not from our C++), for battle_system_test.cpp.
+themselves (not from our C++), for system_test.cpp.
 
     python3 tests/battle/mode/life/seed_vectors.py
 

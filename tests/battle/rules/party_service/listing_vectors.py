@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Golden values of the seeded placement listing of
-battle_party_listing_test.cpp, worked out from the rules themselves (not
+party_listing_test.cpp, worked out from the rules themselves (not
 from our C++).
 
     python3 tests/battle/rules/party_service/listing_vectors.py

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Golden vectors of the battle's random recipes, worked out from the
-recipes themselves (not from our C++), for battle_random_test.cpp.
+recipes themselves (not from our C++), for random_test.cpp.
 
     python3 tests/battle/rules/shared/random_vectors.py
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Golden draws of the stepping rules, worked out from the recipes
-themselves (not from our C++), for battle_geometry_stepping_test.cpp.
+themselves (not from our C++), for geometry_stepping_test.cpp.
 
     python3 tests/battle/rules/shared/stepping_vectors.py
 

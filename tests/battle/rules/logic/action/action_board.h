@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "battle/kit/board_units.h"
 #include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
 #include "battle/kit/system_harness.h"
@@ -48,12 +49,7 @@ inline info::skillinf_t effect_row(std::int32_t kind, std::uint8_t byte_32 = 0,
     return row;
 }
 
-inline unit::side_t side_of(std::uint8_t ally, std::uint8_t foe) {
-    unit::side_t side;
-    side.ally = ally;
-    side.foe = foe;
-    return side;
-}
+using battle_kit::side_of;
 
 class Board : public unit_data::UnitData {
 protected:
@@ -84,16 +80,8 @@ protected:
     std::shared_ptr<battle_kit::test_unit_t> unit_at(std::uint32_t serial, unit::side_t side,
                                                      std::int32_t x = 0, std::int32_t y = 0,
                                                      std::size_t index = 0) {
-        unit::init_record_t init;
-        init.system = system_;
-        init.serial = serial;
-        init.record = &records_[index];
-        init.side = side;
-        init.x = x;
-        init.y = y;
-        auto made = battle_kit::make_test_unit(init);
-        system_->add_unit(made);
-        return made;
+        return battle_kit::enter(*system_, battle_kit::make_test_unit(battle_kit::fixed_record(
+                                               *system_, serial, &records_[index], x, y, side)));
     }
     // The rows of `carrier` into the unit's own table (the rows must be in
     // the passive table written).

@@ -15,6 +15,7 @@
 
 #include "action_board.h"
 #include "base/math/random.h"
+#include "battle/kit/board_units.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/passive_rows.h"
 #include "battle/rules/logic/action/action_classes.h"
@@ -191,16 +192,9 @@ protected:
     std::shared_ptr<battle_kit::test_npc_t> npc(std::uint32_t serial, unit::side_t side,
                                                 std::size_t index, std::int32_t x = 0,
                                                 std::int32_t y = 0) {
-        unit::init_record_t init;
-        init.system = system_;
-        init.serial = serial;
-        init.record = &records_[index];
-        init.side = side;
-        init.x = x;
-        init.y = y;
-        auto made = std::make_shared<battle_kit::test_npc_t>(init);
-        system_->add_unit(made);
-        return made;
+        return battle_kit::enter(*system_,
+                                 std::make_shared<battle_kit::test_npc_t>(battle_kit::fixed_record(
+                                     *system_, serial, &records_[index], x, y, side)));
     }
 
     // Rows of `count` copies each into the unit's own table.

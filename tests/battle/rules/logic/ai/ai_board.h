@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/npc_test_units.h"
 #include "battle/kit/state/test_unit.h"
@@ -29,12 +30,7 @@ namespace unit = tavrin::battle::unit;
 using test_enemy_t = battle_kit::test_enemy_t;
 using test_bogey_t = battle_kit::test_bogey_t;
 
-inline unit::side_t side_of(std::uint8_t ally, std::uint8_t foe) {
-    unit::side_t side;
-    side.ally = ally;
-    side.foe = foe;
-    return side;
-}
+using battle_kit::side_of;
 
 inline const unit::side_t player_side = side_of(unit::side_t::ally_player, 0);
 inline const unit::side_t valet_side = side_of(unit::side_t::ally_valet, 0);
@@ -57,16 +53,8 @@ public:
     template <class T>
     std::shared_ptr<T> make(std::uint32_t serial, unit::side_t side, std::int32_t x, std::int32_t y,
                             std::int32_t id = 500) {
-        unit::init_record_t init;
-        init.system = &system();
-        init.serial = serial;
-        init.record = tavrin::info::find_unitinf(id);
-        init.side = side;
-        init.x = x;
-        init.y = y;
-        auto made = std::make_shared<T>(init);
-        system().add_unit(made);
-        return made;
+        return battle_kit::enter(system(), std::make_shared<T>(battle_kit::fixed_record(
+                                               system(), serial, id, x, y, side)));
     }
 
     battle_kit::floor_battle_t battle;

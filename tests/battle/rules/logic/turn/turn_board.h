@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/state/test_unit.h"
 #include "battle/presentation/act/order.h"
@@ -61,14 +62,10 @@ protected:
     }
     std::shared_ptr<battle_kit::test_valet_t> valet(const std::string& name, std::int32_t x,
                                                     std::int32_t y) {
-        unit::init_record_t init;
-        unit::side_t side;
-        side.ally = unit::side_t::ally_valet;
-        unit::make_init_record(init, &battle(), *battle().serial_counter,
-                               tavrin::info::find_unitinf(valet_id), {x, y}, 4, side,
-                               battle().state().seeds, nullptr);
-        auto made = std::make_shared<battle_kit::test_valet_t>(init);
-        battle().add_unit(made);
+        auto made = battle_kit::enter(
+            battle(),
+            std::make_shared<battle_kit::test_valet_t>(battle_kit::counted_record(
+                battle(), valet_id, x, y, battle_kit::side_of(unit::side_t::ally_valet, 0))));
         names_[made->serial] = name;
         return made;
     }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
@@ -99,14 +100,8 @@ protected:
                                                      std::int32_t x, std::int32_t y,
                                                      std::int32_t record = monster_id,
                                                      bool dark_source = false) {
-        unit::init_record_t init;
-        init.system = &battle();
-        init.serial = serial;
-        init.record = info::find_unitinf(record);
-        init.side = side;
-        init.x = x;
-        init.y = y;
-        auto made = battle_kit::make_test_unit(init);
+        auto made = battle_kit::make_test_unit(
+            battle_kit::fixed_record(battle(), serial, record, x, y, side));
         if (dark_source) {
             tavrin::data::add_passives_by_id(dark_carrier, *made->own, 1);
         }
@@ -116,16 +111,7 @@ protected:
 
     std::shared_ptr<unit::ltrap_t> trap_at(std::uint32_t serial, std::int32_t x, std::int32_t y,
                                            bool hidden, std::int32_t record = plain_trap_id) {
-        unit::trap_init_record_t init;
-        init.system = &battle();
-        init.serial = serial;
-        init.record = info::find_unitinf(record);
-        init.x = x;
-        init.y = y;
-        auto made = std::make_shared<unit::ltrap_t>(init);
-        made->hidden = hidden;
-        battle().lowers->add(made);
-        return made;
+        return battle_kit::lay_trap(battle(), serial, record, x, y, hidden);
     }
 
     // A new act of `user` with `row`; `object` makes the use come from a

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/state/test_unit.h"
@@ -103,30 +104,13 @@ protected:
     std::shared_ptr<battle_kit::test_unit_t> unit_at(std::uint32_t serial, unit::side_t side,
                                                      std::int32_t x, std::int32_t y,
                                                      std::int32_t record = monster_id) {
-        unit::init_record_t init;
-        init.system = &battle();
-        init.serial = serial;
-        init.record = info::find_unitinf(record);
-        init.side = side;
-        init.x = x;
-        init.y = y;
-        auto made = battle_kit::make_test_unit(init);
-        battle().add_unit(made);
-        return made;
+        return battle_kit::enter(battle(), battle_kit::make_test_unit(battle_kit::fixed_record(
+                                               battle(), serial, record, x, y, side)));
     }
 
     std::shared_ptr<unit::ltrap_t> trap_at(std::uint32_t serial, std::int32_t x, std::int32_t y,
                                            bool hidden, std::int32_t record = hiding_trap_id) {
-        unit::trap_init_record_t init;
-        init.system = &battle();
-        init.serial = serial;
-        init.record = info::find_unitinf(record);
-        init.x = x;
-        init.y = y;
-        auto made = std::make_shared<unit::ltrap_t>(init);
-        made->hidden = hidden;
-        battle().lowers->add(made);
-        return made;
+        return battle_kit::lay_trap(battle(), serial, record, x, y, hidden);
     }
 
     // A new act of `user` with `row`. A non-null `object_record` makes the

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/order_dump.h"
 #include "battle/kit/state/test_unit.h"
@@ -84,13 +85,8 @@ protected:
                                                     std::int32_t dir = 4,
                                                     std::int32_t member = valet_id,
                                                     std::int32_t record = valet_id) {
-        unit::init_record_t init;
-        unit::side_t side;
-        side.ally = unit::side_t::ally_valet;
-        unit::make_init_record(init, &system(), *system().serial_counter,
-                               tavrin::info::find_unitinf(record), {x, y}, dir, side,
-                               system().state().seeds, nullptr);
-        auto made = std::make_shared<battle_kit::test_valet_t>(init);
+        auto made = std::make_shared<battle_kit::test_valet_t>(battle_kit::counted_record(
+            system(), record, x, y, battle_kit::side_of(unit::side_t::ally_valet, 0), dir));
         made->member_id = member;
         system().register_in_party_chain(made);
         system().add_unit(made);

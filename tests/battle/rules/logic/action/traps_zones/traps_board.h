@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
@@ -176,30 +177,14 @@ protected:
     // A trap object of `record` at a cell (hidden as given).
     std::shared_ptr<unit::ltrap_t> trap_at(std::int32_t x, std::int32_t y, std::int32_t record,
                                            bool hidden = false) {
-        unit::trap_init_record_t init;
-        init.system = &battle();
-        init.serial = ++object_serial_;
-        own_.insert(init.serial);
-        init.record = info::find_unitinf(record);
-        init.x = x;
-        init.y = y;
-        auto made = std::make_shared<unit::ltrap_t>(init);
-        made->hidden = hidden;
-        battle().lowers->add(made);
-        return made;
+        own_.insert(++object_serial_);
+        return battle_kit::lay_trap(battle(), object_serial_, record, x, y, hidden);
     }
     // A plain floor object of `record` at a cell.
     std::shared_ptr<unit::lower_t> object_at(std::int32_t x, std::int32_t y, std::int32_t record) {
-        unit::lower_init_record_t init;
-        init.system = &battle();
-        init.serial = ++object_serial_;
-        own_.insert(init.serial);
-        init.record = info::find_unitinf(record);
-        init.x = x;
-        init.y = y;
-        auto made = std::make_shared<unit::lower_t>(init);
-        battle().lowers->add(made);
-        return made;
+        own_.insert(++object_serial_);
+        return battle_kit::lay<unit::lower_t>(battle(), object_serial_, info::find_unitinf(record),
+                                              x, y);
     }
 
     // The "btParam" entry of `id`: "deliverable" sets of one record each,

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/kit/board_units.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
 #include "battle/kit/passive_rows.h"
@@ -120,15 +121,9 @@ protected:
     // The battle's player unit of record `index`, HP 100.
     std::shared_ptr<unit::player_unit_t> player(std::size_t index = rec_hero, std::int32_t x = 1,
                                                 std::int32_t y = 1) {
-        unit::init_record_t init;
-        init.system = system_;
-        init.serial = 0x20000010;
-        init.record = &records_[index];
-        init.side = side_of(0x01, 0);
-        init.x = x;
-        init.y = y;
-        auto made = tavrin::battle::make_player_unit(init);
-        system_->add_unit(made);
+        auto made = battle_kit::enter(
+            *system_, tavrin::battle::make_player_unit(battle_kit::fixed_record(
+                          *system_, 0x20000010, &records_[index], x, y, side_of(0x01, 0))));
         system_->player_cache.reset();
         unit::set_player_hp(*made, 100.0);
         return made;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/npc_test_units.h"
 #include "battle/kit/passive_rows.h"
@@ -97,15 +98,9 @@ public:
     std::shared_ptr<battle_kit::test_enemy_t> enemy(std::int32_t x, std::int32_t y,
                                                     std::int32_t id = plain_id,
                                                     std::uint8_t foe = 1) {
-        unit::init_record_t init;
-        unit::side_t side;
-        side.foe = foe;
-        unit::make_init_record(init, &system(), *system().serial_counter,
-                               tavrin::info::find_unitinf(id), {x, y}, 4, side,
-                               system().state().seeds, nullptr);
-        auto made = std::make_shared<battle_kit::test_enemy_t>(init);
-        system().add_unit(made);
-        return made;
+        return battle_kit::enter(
+            system(), std::make_shared<battle_kit::test_enemy_t>(battle_kit::counted_record(
+                          system(), id, x, y, battle_kit::side_of(0, foe))));
     }
     // A settable companion-side unit.
     std::shared_ptr<battle_kit::test_enemy_t> companion(std::int32_t x, std::int32_t y) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "battle/kit/board_units.h"
 #include "battle/kit/passive_rows.h"
 #include "battle/kit/state/test_unit.h"
 #include "battle/kit/state/unit_rows.h"
@@ -80,30 +81,21 @@ protected:
     }
     unit::init_record_t init(std::uint32_t serial, unit::side_t side, std::int32_t x,
                              std::int32_t y, std::int32_t id) {
-        unit::init_record_t made;
-        made.system = system_;
-        made.serial = serial;
-        made.record = &records_[record_index(id)];
-        made.side = side;
-        made.x = x;
-        made.y = y;
-        return made;
+        return battle_kit::fixed_record(*system_, serial, &records_[record_index(id)], x, y, side);
     }
     // A plain test unit of record `id`.
     std::shared_ptr<battle_kit::test_unit_t> plain_at(std::uint32_t serial, unit::side_t side,
                                                       std::int32_t x, std::int32_t y,
                                                       std::int32_t id) {
-        auto made = battle_kit::make_test_unit(init(serial, side, x, y, id));
-        system_->add_unit(made);
-        return made;
+        return battle_kit::enter(*system_,
+                                 battle_kit::make_test_unit(init(serial, side, x, y, id)));
     }
     // A computer-controlled test unit of record `id`.
     std::shared_ptr<battle_kit::test_npc_t> npc_at(std::uint32_t serial, unit::side_t side,
                                                    std::int32_t x, std::int32_t y,
                                                    std::int32_t id) {
-        auto made = std::make_shared<battle_kit::test_npc_t>(init(serial, side, x, y, id));
-        system_->add_unit(made);
-        return made;
+        return battle_kit::enter(
+            *system_, std::make_shared<battle_kit::test_npc_t>(init(serial, side, x, y, id)));
     }
 
     battle_kit::passive_rows_t rows_;

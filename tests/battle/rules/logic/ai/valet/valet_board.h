@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/kit/board_units.h"
 #include "battle/kit/passive_rows.h"
 #include "battle/kit/score_scenarios.h"
 #include "battle/kit/state/game_seeder.h"
@@ -80,14 +81,9 @@ public:
     // serial map and the party chain.
     std::shared_ptr<companion_t> companion(std::uint32_t serial, std::uint32_t order,
                                            std::int32_t x, std::int32_t y) {
-        unit::init_record_t init;
-        init.system = &system();
-        init.serial = serial;
-        init.record = tavrin::info::find_unitinf(area_board::plain_id);
-        init.side.ally = unit::side_t::ally_valet;
-        init.x = x;
-        init.y = y;
-        auto made = std::make_shared<companion_t>(init);
+        auto made = std::make_shared<companion_t>(
+            battle_kit::fixed_record(system(), serial, area_board::plain_id, x, y,
+                                     battle_kit::side_of(unit::side_t::ally_valet, 0)));
         made->chain_key = {order, false};
         made->member_id = static_cast<std::int32_t>(700 + order);
         system().add_unit(made);

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ports.h"
+#include "battle/io/io_fixture.h"
 #include "battle/io/range_preview.h"
 #include "battle/kit/floor_kit.h"
 #include "battle/kit/recording_hud.h"
@@ -35,7 +36,6 @@
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/side.h"
-#include "battle/screen/battle_io_fixture.h"
 #include "battle/state/data/globals.h"
 #include "field/floor/direction.h"
 #include "field/floor/floor.h"

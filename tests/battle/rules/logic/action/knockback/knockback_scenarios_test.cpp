@@ -18,7 +18,7 @@ namespace battle_knockback_scenarios {
 
 std::filesystem::path knockback_folder() {
     return testing_support::test_source_dir() / "battle" / "rules" / "logic" / "action" /
-           "warp_capture" / "fixtures" / "knockback";
+           "knockback" / "fixtures";
 }
 
 // The texts of the report's knock-back log lines (moment 6), in order.

@@ -17,7 +17,7 @@ namespace battle_floor_objects_scenarios {
 
 std::filesystem::path loss_folder() {
     return testing_support::test_source_dir() / "battle" / "rules" / "logic" / "action" /
-           "execute" / "fixtures" / "loss";
+           "item_loss" / "fixtures";
 }
 
 bool has_line(const std::string& report, const std::string& line) {

@@ -14,7 +14,7 @@
 #include "battle/kit/passive_rows.h"
 #include "battle/presentation/motion/combine_sequence.h"
 #include "battle/rules/logic/action/movement/combine.h"
-#include "battle/rules/logic/action/warp_capture/movement_board.h"
+#include "battle/rules/logic/action/movement/movement_board.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "gamedata/gamedata_test_util.h"

@@ -16,13 +16,13 @@
 #include "battle/rules/logic/action/item_changes/appraise.h"
 #include "battle/rules/logic/action/item_changes/bag_changes.h"
 #include "battle/rules/logic/action/item_changes/oust.h"
+#include "battle/rules/logic/action/vitals/vitals_board.h"
 #include "battle/rules/logic/ai/rules/ai_target_strategies.h"
 #include "gamedata/state/dungeon_streams.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/state/item_list.h"
 #include "gamedata/tables/small_records.h"
 #include "gamedata/unit_tables/condition_table.h"
-#include "vitals_board.h"
 
 namespace battle_item_changes {
 

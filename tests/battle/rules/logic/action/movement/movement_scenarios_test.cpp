@@ -17,7 +17,7 @@ namespace battle_knockback_movement_scenarios {
 
 std::filesystem::path movement_folder() {
     return testing_support::test_source_dir() / "battle" / "rules" / "logic" / "action" /
-           "warp_capture" / "fixtures" / "movement";
+           "movement" / "fixtures";
 }
 
 bool has_line(const std::string& report, const std::string& line) {

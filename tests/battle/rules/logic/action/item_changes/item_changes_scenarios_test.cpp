@@ -17,7 +17,7 @@ namespace battle_item_changes_scenarios {
 
 std::filesystem::path item_folder() {
     return testing_support::test_source_dir() / "battle" / "rules" / "logic" / "action" /
-           "execute" / "fixtures" / "items";
+           "item_changes" / "fixtures";
 }
 
 bool has_line(const std::string& report, const std::string& line) {

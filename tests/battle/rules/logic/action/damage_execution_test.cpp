@@ -29,7 +29,7 @@ namespace battle_damage_execution {
 using namespace attack_board;
 using strings = std::vector<std::string>;
 
-// The board's numbers (see battle_damage_test.cpp): the user (record 10)
+// The board's numbers (see damage_test.cpp): the user (record 10)
 // deals 49 to a record-500 defender with the plain typed-A row (base 50,
 // defence 0.5); a crit-100 row deals 57 (50 + cell 158 = 7, no defence).
 class AttackExecution : public AttackBoard {

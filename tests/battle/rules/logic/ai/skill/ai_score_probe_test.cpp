@@ -2,7 +2,7 @@
 // against the committed goldens the tool's test compares, and the committed
 // skill table the tool reads. BATTLE_WRITE_FIXTURES=1 rewrites the
 // committed files; the goldens' lines are checked against the rules in
-// battle_ai_score_test.cpp and below.
+// ai_score_test.cpp and below.
 
 #include <cstdint>
 #include <cstdio>

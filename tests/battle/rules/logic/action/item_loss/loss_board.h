@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
@@ -171,26 +172,11 @@ protected:
     // A floor object of record `id` at a cell (a trap for kind 4).
     std::shared_ptr<unit::lower_t> object_at(std::int32_t id, std::int32_t x, std::int32_t y) {
         const info::unitinf_t* record = info::find_unitinf(id);
-        std::shared_ptr<unit::lower_t> made;
         if (record->kind() == 4) {
-            unit::trap_init_record_t init;
-            init.system = &battle();
-            init.serial = next_object_++;
-            init.record = record;
-            init.x = x;
-            init.y = y;
-            made = std::make_shared<unit::ltrap_t>(init);
-        } else {
-            unit::lower_init_record_t init;
-            init.system = &battle();
-            init.serial = next_object_++;
-            init.record = record;
-            init.x = x;
-            init.y = y;
-            made = std::make_shared<unit::lower_t>(init);
+            return battle_kit::lay<unit::ltrap_t, unit::trap_init_record_t>(
+                battle(), next_object_++, record, x, y);
         }
-        battle().lowers->add(made);
-        return made;
+        return battle_kit::lay<unit::lower_t>(battle(), next_object_++, record, x, y);
     }
 
     // A new act of `user` with `row`.

@@ -12,8 +12,8 @@
 
 #include "battle/kit/standin_screen.h"
 #include "battle/rules/logic/action/movement/dash_walk.h"
+#include "battle/rules/logic/action/movement/movement_board.h"
 #include "battle/rules/logic/action/walk_plan.h"
-#include "battle/rules/logic/action/warp_capture/movement_board.h"
 #include "battle/rules/unit/hug.h"
 
 namespace battle_knockback_dash {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/order_dump.h"
@@ -137,14 +138,11 @@ public:
     }
 
     std::shared_ptr<unit::unit_t> companion(cell_t cell) {
-        unit::side_t side;
-        side.ally = unit::side_t::ally_valet;
-        unit::valet_init_record_t init;
-        unit::make_init_record(init, &system(), *system().serial_counter,
-                               info::find_unitinf(aide_id), {cell.x, cell.y}, 2, side,
-                               system().state().seeds, nullptr);
-        auto made = tavrin::battle::make_valet_unit(init);
-        system().add_unit(made);
+        auto made = battle_kit::enter(
+            system(),
+            tavrin::battle::make_valet_unit(battle_kit::counted_record<unit::valet_init_record_t>(
+                system(), aide_id, cell.x, cell.y, battle_kit::side_of(unit::side_t::ally_valet, 0),
+                2)));
         system().register_in_party_chain(made);
         made->set_hp(30.0, false);
         return made;

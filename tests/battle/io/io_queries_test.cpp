@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/screen/battle_io_fixture.h"
+#include "battle/io/io_fixture.h"
 #include "battle/state/data/globals.h"
 #include "gamedata/io/camp_io.h"
 #include "gamedata/sections/status_record.h"
