@@ -45,6 +45,10 @@ public:
     void use_sound(tavrin::Interface::port_maker_t<tavrin::Interface::sound_port_t>* maker) {
         makers_.sound = maker;
     }
+    // The same for the battle's effects.
+    void use_effects(tavrin::Interface::port_maker_t<tavrin::Interface::effects_port_t>* maker) {
+        makers_.effects = maker;
+    }
     // Fills every hook of the root with a recorder that appends its call to
     // `hook_calls`: "load_stage NAME ver V restore R" (answers success),
     // "save_follow_up", "floor_start CELL", "hide_operation_guide",
