@@ -20,8 +20,6 @@
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/rules/party/unit_factories.h"
@@ -41,6 +39,8 @@
 #include "gamedata/tables/small_records.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace {
 

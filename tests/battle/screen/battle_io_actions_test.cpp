@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "base/math/random.h"
-#include "battle/kit/passive_rows.h"
 #include "battle/screen/battle_io_fixture.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/unit_tables/passive_table.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace {
 

@@ -14,9 +14,6 @@
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/mode/life/life_cycle.h"
@@ -32,6 +29,9 @@
 #include "gamedata/saves/reset.h"
 #include "gamedata/state/dungeon_streams.h"
 #include "support/file_tree.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace {
 

@@ -12,9 +12,6 @@
 
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/mode/stratum_loads.h"
 #include "battle/rules/floor/floor_identity.h"
 #include "battle/rules/floor/floor_loading.h"
@@ -26,6 +23,9 @@
 #include "gamedata/state/dungeon_streams.h"
 #include "gamedata/tables/tables.h"
 #include "support/file_tree.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace {
 

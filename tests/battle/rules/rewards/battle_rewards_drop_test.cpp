@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/interface/values.h"
 #include "battle/rules/rewards/rewards.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/tables/bttext.h"
 #include "rewards_fixture.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace drop_test {
 

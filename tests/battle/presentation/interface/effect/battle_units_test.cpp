@@ -12,14 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "battle/assembly/battle_assembly.h"
-#include "battle/kit/state/settable_unit.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "core/advancer.h"
 #include "effects_fixture.h"
+#include "tools/battle_kit/state/settable_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace effects_testing::battle_units {
 namespace {

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/step_harness.h"
 #include "battle/presentation/interface/effect/program_effects.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/port_makers.h"
@@ -23,6 +22,7 @@
 #include "device/effect_runtime_fake.h"
 #include "gamedata/tables/tables.h"
 #include "support/file_tree.h"
+#include "tools/battle_kit/step_harness.h"
 #include "tools/screen_kit/table_rows.h"
 
 namespace effects_testing {
