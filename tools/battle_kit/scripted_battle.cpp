@@ -634,7 +634,7 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
 
     lua_State* state = luaL_newstate();
     luaL_openlibs(state);
-    run->rig.game.lua = state;
+    run->rig.lua = state;
     battle::register_battle_script_functions(state, run->env);
     // The scenario's read of a script variable, so that a label reads what
     // the battle stored for it (a defeat's "BtlParam" and "BtlResult").
@@ -705,7 +705,7 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     }
     std::string report = run->out.str();
     run->rig.host.on_call = nullptr;
-    run->rig.game.lua = nullptr;
+    run->rig.lua = nullptr;
     run->holder.release_body();
     lua_close(state);
     run.reset();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/api/script_hooks.h"
 #include "battle/assembly/battle_assembly.h"
 #include "gamedata/sections/reserve.h"
 
@@ -27,8 +28,10 @@
 namespace battle_kit {
 
 system_harness_t::system_harness_t(kit_options_t options) : kit(options), makers_(kit.makers()) {
-    // The actions of the kit's battles are the program's.
+    // The actions of the kit's battles are the program's, and their
+    // questions to the script go to the harness's Lua state.
     tavrin::battle::install_action_families(root);
+    tavrin::battle::install_script_hooks(root.hooks, [this] { return lua; });
 }
 
 system_harness_t::~system_harness_t() {

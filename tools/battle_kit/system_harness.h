@@ -22,6 +22,8 @@
 #include "tools/battle_kit/state/game_seeder.h"
 #include "tools/battle_kit/step_harness.h"
 
+struct lua_State;
+
 namespace battle_kit {
 
 class system_harness_t {
@@ -100,6 +102,9 @@ public:
 
     kit_t kit;
     idle_script_host_t host;
+    // The Lua state the battle's questions to the script go to (the stage
+    // rank, the opened kotodama, the kept resources); null: none.
+    lua_State* lua = nullptr;
     tavrin::battle::root_t root;
     game_seeder_t game;
     tavrin::stratum::floor_size_t floor_size{8, 8, 64};

@@ -459,14 +459,14 @@ TEST_F(BattleLife, CompletingTheSetUpTakesTheStartSnapshotUnlessSavingIsOff) {
 }
 
 TEST_F(BattleLife, CompletingAndReleasingDropTheParkedResources) {
-    rig_.game.lua = script_.state();
+    rig_.lua = script_.state();
     for (const char* call : {"BTL_Initialized()", "_BTL_Release()"}) {
         SCOPED_TRACE(call);
         script_.run("btl_backuped_resource = {}");
         script_.run(call);
         EXPECT_EQ(script_.eval("btl_backuped_resource"), "nil");
     }
-    rig_.game.lua = nullptr;
+    rig_.lua = nullptr;
 }
 
 TEST_F(BattleLife, TheBattlesSwitchesAreSetForThisBattleOnly) {

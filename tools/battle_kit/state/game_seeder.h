@@ -106,7 +106,6 @@ public:
     bool system_flag(std::int32_t n) override {
         return n >= 0 && n < 32 && ((system_flags >> n) & 1u) != 0;
     }
-    lua_State* lua_state() override { return lua; }
     std::vector<std::int32_t> entered_player_ids() override {
         return {entered_ids.begin(), entered_ids.end()};
     }
@@ -205,7 +204,6 @@ public:
     std::int32_t maze = 0;
     int dungeon_changes = 0;
     std::uint32_t system_flags = 0;
-    lua_State* lua = nullptr;
     // The entered players' ids and the "kill" set.
     std::set<std::int32_t> entered_ids;
     std::set<std::int32_t> kill_set;

@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include "app/process.h"
+#include "battle/api/script_hooks.h"
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
@@ -259,7 +260,7 @@ TEST_F(LifeCycle, TheStartWithoutAPlayerMarksNoQuickSave) {
 
 TEST_F(LifeCycle, ReleaseDropsTheKeptResourcesAndResetsTheMode) {
     lua_State* state = luaL_newstate();
-    rig_.game.lua = state;
+    rig_.lua = state;
     lua_pushinteger(state, 7);
     lua_setfield(state, LUA_GLOBALSINDEX, "btl_backuped_resource");
     // No battle: the global, the collection and the mode values all the

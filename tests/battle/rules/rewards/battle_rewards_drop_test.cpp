@@ -51,7 +51,7 @@ protected:
         const std::string chunk =
             std::string("function BTL_GetOpenedKotodama(f) return ") + answer + " end";
         ASSERT_EQ(luaL_dostring(lua_, chunk.c_str()), 0);
-        battle_.rig.game.lua = lua_;
+        battle_.rig.lua = lua_;
     }
     void kotodama_text() {
         gamedata_test::write_data(battle_.tree, "btText",

@@ -1,13 +1,31 @@
-#include "battle/state/script_hooks.h"
+#include "battle/api/script_hooks.h"
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <lua.hpp>
 
+#include "battle/mode/life/life_cycle.h"
+#include "battle/state/data/hooks.h"
 #include "script/host/lua_call.h"
+#include "script/host/lua_userdata.h"
 
 namespace tavrin::battle {
 namespace {
+
+constexpr char backup_global[] = "btl_backuped_resource";
+
+// The shared 3D resources the script engine keeps between battles.
+class btl_backuped_resource_t final : public lua::full_userdata_t {
+public:
+    explicit btl_backuped_resource_t(std::vector<std::shared_ptr<void>> kept)
+        : kept_(std::move(kept)) {}
+    void fill_method_table(lua_State*, int, int, int) override {}
+
+private:
+    std::vector<std::shared_ptr<void>> kept_;
+};
 
 script_result_t call_hook(lua_State* state, const char* name, std::int32_t argument) {
     if (state == nullptr) {
@@ -64,6 +82,38 @@ script_result_t get_stage_rank(lua_State* state, std::int32_t stage_id) {
 
 script_result_t get_opened_kotodama(lua_State* state, std::int32_t family_id) {
     return call_hook(state, "BTL_GetOpenedKotodama", family_id);
+}
+
+void backup_resources(system_t& system, lua_State* state) {
+    // 1-3.
+    std::vector<std::shared_ptr<void>> kept = collect_kept_resources(system);
+    // 4.
+    if (state != nullptr) {
+        auto holder = std::make_shared<btl_backuped_resource_t>(std::move(kept));
+        holder->push(state);
+        lua_setfield(state, LUA_GLOBALSINDEX, backup_global);
+    }
+    // 5. The local vector goes here.
+}
+
+void drop_kept_resources(lua_State* state) {
+    if (state == nullptr) {
+        return;
+    }
+    lua_pushnil(state);
+    lua_setfield(state, LUA_GLOBALSINDEX, backup_global);
+    lua_gc(state, LUA_GCCOLLECT, 0);
+}
+
+void install_script_hooks(battle_hooks_t& hooks, std::function<lua_State*()> state) {
+    hooks.script_stage_rank.Set([state](std::int32_t stage_id) {
+        return get_stage_rank(state ? state() : nullptr, stage_id).first_number();
+    });
+    hooks.opened_kotodama.Set([state](std::int32_t family_id) {
+        return get_opened_kotodama(state ? state() : nullptr, family_id).first_number();
+    });
+    hooks.drop_kept_resources.Set(
+        [state = std::move(state)] { drop_kept_resources(state ? state() : nullptr); });
 }
 
 }  // namespace tavrin::battle
