@@ -21,6 +21,9 @@
 #include "effect/catalogue/matter/matter.h"
 #include "effect/catalogue/missile/missile.h"
 #include "effect/catalogue/pillar/pillar.h"
+#include "effect/catalogue/poison/downer.h"
+#include "effect/catalogue/poison/poison.h"
+#include "effect/catalogue/poison/wind_column.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hits.h"
@@ -88,6 +91,13 @@ inline bool SpawnGroundRing(runtime_t& runtime, const float position[3], double 
 inline CBillboard* SpawnBallSparkRing(runtime_t& runtime, const float centre[3], float radius,
                                       float scale) {
     return SpawnSparkleRingDeepBlue(runtime, centre, radius, scale);
+}
+
+// The sparkles in the first catalogue's order of arguments (category,
+// delay, position, colour, size).
+inline void SpawnBallSparkle(runtime_t& runtime, std::int32_t category, double delay,
+                             const float position[3], std::uint32_t colour, float size) {
+    SpawnBallSparkle(runtime, position, size, colour, category, delay);
 }
 
 // The catalogue's effects under the names the actors, the puppets and the

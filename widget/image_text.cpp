@@ -103,6 +103,12 @@ image_text_t& image_text_t::set_prefix(std::int32_t glyph) {
     return *this;
 }
 
+image_text_t& image_text_t::set_suffix(std::int32_t glyph) {
+    record().suffix = glyph;
+    ++content_revision;
+    return *this;
+}
+
 void image_text_t::rebuild_boxes() {
     if (number_record) {
         indices.clear();

@@ -53,6 +53,8 @@ public:
     image_text_t& set_number(std::int32_t number);
     // The glyph shown before the digits (-1: none).
     image_text_t& set_prefix(std::int32_t glyph);
+    // The glyph shown after the digits (-1: none).
+    image_text_t& set_suffix(std::int32_t glyph);
     // The text's format flags, which then count as given; a new value makes
     // the text place its glyphs again before its next draw.
     image_text_t& set_format(std::int32_t flags);

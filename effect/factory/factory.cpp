@@ -35,6 +35,8 @@ const effect_case_table_t& cases() {
         WireStormNumbers(made);
         WireBladeNumbers(made);
         WireGroundNumbers(made);
+        WireSpellNumbers(made);
+        WirePoisonNumbers(made);
         return made;
     }();
     return table;

@@ -16,7 +16,6 @@
 #include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/shared/emission.h"
-#include "effect/catalogue/shared/pending.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/upper/upper.h"

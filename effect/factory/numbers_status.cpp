@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "effect/catalogue/shared/pending.h"
+#include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/status/status.h"
 #include "effect/factory/factory_cases.h"
 #include "effect/runtime/effect_sound.h"

@@ -17,6 +17,7 @@
 #include "command.h"
 #include "tools/gametool/game_files.h"
 #include "tools/gametool/screen_actors_demo.h"
+#include "tools/gametool/screen_hud_demo.h"
 #include "tools/gametool/screen_verbs.h"
 #include "tools/screen_kit/frame_driver.h"
 #include "tools/screen_kit/placeholders.h"
@@ -61,6 +62,13 @@ int screen_demo(const std::vector<std::string>& args, std::ostream& out, std::os
                                   : name == kThrowDemo ? floor_demo_t::thrown
                                                        : floor_demo_t::actors;
         return run_actors_demo(options, parsed.option("--shot"), out, err, demo);
+    }
+    if (name == kHudDemo) {
+        if (options.steps < 1) {
+            err << kDemoCommand << ": a demo runs at least one step\n";
+            return 2;
+        }
+        return run_hud_demo(options, parsed.option("--shot"), out, err);
     }
     if (parsed.options.contains("--program-folder"))
         open_game_files(parsed.option("--program-folder"));
@@ -149,7 +157,8 @@ const verb_t& screen_demo_verb() {
         "camera on the walking model, 45 steps unless told; \"footers\": the hit-point gauges of "
         "footer categories 6, 8 and 13 at 100, 40 and 0 of 100 under a fixed camera; \"throw\": "
         "an item thrown between two models, halfway at the last of the 30 steps, under a white "
-        "flash at half its strength) "
+        "flash at half its strength; \"hud\": the battle HUD's portrait, MP, TP and DP panels and "
+        "two companions' panels) "
         "headless at 1280x720, --steps frames (30) of --dt seconds (1/60) each, with the "
         "presentation's four random words --seed (decimal or 0x hex); with --shot write the "
         "last frame to OUT.png",

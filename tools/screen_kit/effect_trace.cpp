@@ -16,7 +16,9 @@
 #include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/ice/ice.h"
 #include "effect/catalogue/matter/matter.h"
+#include "effect/catalogue/poison/downer.h"
 #include "effect/catalogue/rising/popup_curves.h"
+#include "effect/catalogue/shared/ramp_curves.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/catalogue/wind/wind.h"
@@ -84,11 +86,16 @@ const char* name_of_curve(const tavrin::effect::curve_t& curve) {
         {CurveRise5Fall90, "CurveRise5Fall90"},
         {CurveRiseHoldFall_15_60, "CurveRiseHoldFall_15_60"},
         {CurveRoot2Fifth, "CurveRoot2Fifth"},
+        {CurveDelayedRamp, "CurveDelayedRamp"},
         {CurveRoot2TwoFifths, "CurveRoot2TwoFifths"},
         {CurveRoot2Quarter, "CurveRoot2Quarter"},
         {CurveAbsSin1800, "CurveAbsSin1800"},
         {CurveRoot2ThreeTwentieths, "CurveRoot2ThreeTwentieths"},
         {CurvePow2Half, "CurvePow2Half"},
+        {CurveHoldFall60, "CurveHoldFall60"},
+        {CurveLateRamp65, "CurveLateRamp65"},
+        {CurveLateRamp30, "CurveLateRamp30"},
+        {CurvePulseSettle, "CurvePulseSettle"},
     };
     for (const auto& [known, name] : catalogue) {
         if (curve.plain() == known)
@@ -109,6 +116,8 @@ const char* name_of_track(tavrin::effect::TrackFunction function) {
         return "TrackAnchorArc";
     if (function == tavrin::effect::TrackLerpSway)
         return "TrackLerpSway";
+    if (function == tavrin::effect::TrackFlatSpiral)
+        return "TrackFlatSpiral";
     return tavrin::effect::track_function_name(function);
 }
 

@@ -3,7 +3,10 @@
 #include <utility>
 
 #include "battle/presentation/interface/implement.h"
+#include "battle/screen/hud/gauge_panels.h"
+#include "battle/screen/hud/hp_panels.h"
 #include "battle/screen/hud/satellite_fader.h"
+#include "core/pre_shared.h"
 #include "puppet/puppet.h"
 
 namespace tavrin::Interface {
@@ -15,10 +18,20 @@ cockpit_t::~cockpit_t() = default;
 
 void cockpit_t::setup(std::int32_t actor_id, std::int32_t level, const gauges_t& current,
                       const gauges_t& maximum, std::int32_t floor, std::int32_t) {
-    // The panels' own parts make them from these arguments: the player
-    // panel (actor id, level, HP), the MP and TP panels, the floor plate,
-    // the normal and the urgent caption drawer, in that order.
+    // In this order: the player panel (actor id, level, HP), the MP and TP
+    // panels, the floor plate, the normal and the urgent caption drawer
+    // (the last three are made by their own parts).
     setup_ = setup_t{actor_id, level, current, maximum, floor};
+    if (core_ == nullptr)
+        return;
+    // A replaced player panel also leaves the core's list, which would
+    // otherwise keep drawing it beside the new one.
+    if (player_panel)
+        player_panel->suicide();
+    player_panel = tavrin::pre_shared::create<pc_drawer_t>(*core_, actor_id, level, true,
+                                                           current.hp, maximum.hp);
+    mp_panel = tavrin::pre_shared::create<mp_drawer_t>(*core_, current.mp, maximum.mp, true);
+    tp_panel = tavrin::pre_shared::create<tp_drawer_t>(*core_, current.tp, maximum.tp, true);
 }
 
 std::shared_ptr<fader_t> cockpit_t::satellite(std::shared_ptr<tavrin::puppet::puppet_t> figure,

@@ -96,6 +96,31 @@ public:
     // No HUD node stands for a unit's action: always null.
     node_ptr make_action_node(unit_t unit);
 
+    // --- Portraits, gauges and the companions' column ---------------------------------
+    // Lays the companions' column out on the next step: a pending layout
+    // takes `jump` when it is true; otherwise a new one is made.
+    void request_relocation(bool jump);
+    // Updates the live, active panel of `valet_key` (level, then HP), or
+    // makes a new one off screen and asks for a layout. Key 0: nothing.
+    void add_valet_panel(std::int32_t valet_key, std::int32_t level, bool jump, double hp,
+                         double maximum);
+    // With `valet_key` 0, unbinds `unit` (its panel's key is written back
+    // and the panel's order reset); otherwise binds `unit` to the live,
+    // active panel of the key with `order`, asking for a layout when the
+    // unit was not bound to that panel yet (a dead key's entry is erased).
+    // Unit 0: nothing.
+    void bind_valet(unit_t unit, valet_order_t order, std::int32_t& valet_key, bool jump);
+    // The companion of `unit` leaves: its panel slides out to the left and
+    // goes, and the column is laid out again. A unit never bound: nothing.
+    void remove_valet(unit_t unit, bool jump);
+    // The DP panel's dimming at its making: 1 (no dimming overlay yet).
+    double dp_loss_factor() const;
+    // The largest DP of the game data, read on first use and kept.
+    std::int32_t dp_maximum();
+    // The DP maximum once read (a test may set it first).
+    std::optional<std::int32_t> dp_maximum_read;
+    // --- end of portraits, gauges and the companions' column --------------------------
+
     implement_t* state() const { return state_; }
     tavrin::core::core_t* core() const { return core_; }
 

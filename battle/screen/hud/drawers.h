@@ -79,6 +79,17 @@ private:
     D3DXVECTOR2 position_;
 };
 
+// Makes `widget` a child of `panel` (held weakly there) and hands it back.
+template <class W>
+std::shared_ptr<W> add_widget(widgets_drawer_t& panel, std::shared_ptr<W> widget) {
+    panel.push_back(widget);
+    return widget;
+}
+
+// The glyph after the ten digits of an image font, which the panels draw
+// beside a number.
+inline constexpr std::int32_t kNumberSeparatorGlyph = 10;
+
 // A panel that the HUD's dimming overlay fades: the overlay writes the
 // loss factor and calls update_loss when it changed; the panel multiplies
 // its widgets' alphas by it.

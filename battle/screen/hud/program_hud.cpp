@@ -99,7 +99,9 @@ std::shared_ptr<arrow_t> program_hud_t::make_arrow(D3DXVECTOR3, D3DXVECTOR3, flo
     return nullptr;
 }
 
-void program_hud_t::remove_valet(unit_t, std::int32_t) {}
+void program_hud_t::remove_valet(unit_t unit, std::int32_t mode) {
+    cockpit_->remove_valet(unit, mode != 0);
+}
 
 void program_hud_t::join_world_effect(const std::shared_ptr<actor_t>&) {}
 

@@ -34,6 +34,7 @@
 
 #include "base/math/random.h"
 #include "device/effect_request.h"
+#include "effect/catalogue/shared/ramp_curves.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/effect.h"
 #include "effect/runtime/effect_resources.h"
@@ -186,8 +187,7 @@ void SpawnBlizzardSilent(runtime_t& runtime, const float position[3], float scal
 // "ef098", "ef112", "ef077". `a` is the scale.
 void SpawnSnowVortex(runtime_t& runtime, const float position[3], float a);
 
-// sqrt(t / 0.2) while t < 0.2, then 1.
-float CurveRoot2Fifth(double t);
+// CurveRoot2Fifth: effect/catalogue/shared/ramp_curves.h.
 // sqrt(t / 0.4) while t < 0.4, then 1.
 float CurveRoot2TwoFifths(double t);
 

@@ -8,6 +8,7 @@
 #include "device/texture/d3d_texture.h"
 #include "effect/catalogue/ice/ice.h"
 #include "effect/catalogue/shared/emission.h"
+#include "effect/catalogue/shared/ramp_curves.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/runtime/billboard_kinds.h"
@@ -83,10 +84,6 @@ void turn_about_z(float v[3], float angle) {
 }
 
 }  // namespace
-
-float CurveRoot2Fifth(double t) {
-    return t < 0.2 ? static_cast<float>(std::sqrt(t / 0.2)) : 1.0f;
-}
 
 float CurveRoot2TwoFifths(double t) {
     return t < 0.4 ? static_cast<float>(std::sqrt(t / 0.4)) : 1.0f;

@@ -20,11 +20,6 @@ void stand_in(runtime_t& runtime, std::string_view name, const float position[3]
 
 }  // namespace
 
-void SpawnBallSparkle(runtime_t& runtime, const float position[3], float, std::uint32_t,
-                      std::int32_t, double) {
-    stand_in(runtime, "SpawnBallSparkle", position);
-}
-
 void SpawnMapleHit(runtime_t& runtime, const float position[3], float) {
     stand_in(runtime, "SpawnMapleHit", position);
 }

@@ -15,10 +15,6 @@ namespace tavrin::effect {
 
 class runtime_t;
 
-// Thirty rising sparkles after `delay` seconds.
-void SpawnBallSparkle(runtime_t& runtime, const float position[3], float size, std::uint32_t colour,
-                      std::int32_t drawLayer, double delay);
-
 // Falling maple leaves with a flare.
 void SpawnMapleHit(runtime_t& runtime, const float position[3], float size);
 

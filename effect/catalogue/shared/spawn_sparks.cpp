@@ -73,6 +73,31 @@ CBillboard* SpawnBallSpark(runtime_t& runtime, std::uint32_t colour, std::uint32
     return b;
 }
 
+CBillboard* SpawnEmberSpark(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                            double lifetime, float size, double startAge) {
+    const float half = (0.4f + 0.2f * draw_u(runtime)) * size;
+    const float rotation = kTwoPi * draw_u(runtime);
+    CBillboard* const b = register_with(
+        u"ball_02",
+        new CBillboard(runtime, record(position, half, half, colour, rotation), 5, lifetime));
+    if (b == nullptr)
+        return nullptr;
+    b->depth_test = 0;
+    b->time = startAge;
+    const float theta = kTwoPi * draw_u(runtime);
+    const float speed = 5.0f * draw_u(runtime);
+    const float h[3] = {speed * std::cos(theta) * size, 0.0f, speed * std::sin(theta) * size};
+    const float g = -1.3f - 0.3f * draw_u(runtime);
+    const float rise = (5.0f + 3.0f * draw_u(runtime)) * size;
+    const auto L = static_cast<float>(lifetime);
+    const float L2 = L * L;
+    set_track<3>(b->position_track, TrackBallistic, curve_t(CurveLinear),
+                 {h[0] / L, size / L, h[2] / L}, {g * h[0] / L2, rise / L2, g * h[2] / L2});
+    set_track<2>(b->size_track, TrackLerp2, curve_t(CurveLinear), {2.4f * half, 2.4f * half});
+    set_envelope(b->alpha_track, 0.2f, 0.6f);
+    return b;
+}
+
 CBillboard* SpawnSparkleRingOrange(runtime_t& runtime, const float centre[3], float radius,
                                    float scale) {
     const ring_spark_t sparks[1] = {{0x3CC85032u, 0, 5}};

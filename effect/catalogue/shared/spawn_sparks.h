@@ -28,6 +28,15 @@ CBillboard* SpawnBallSpark(runtime_t& runtime, std::uint32_t colour, std::uint32
                            std::int32_t category, double lifetime, const float position[3],
                            float scale);
 
+// An ember: a "ball_02" billboard in category 5 of half size (0.4 + 0.2 u)
+// size at a random rotation, living `lifetime` L from `startAge` (its
+// initial age; negative: that late), drawn over the scene. It flies out up
+// to 5 size units, is drawn back to 0.2 to 0.35 of that reach, rises
+// 3.5 to 5 size units over its life, grows to 2.4 times and fades in over
+// 0.2 and out from 0.6 of its life. Null when it does not register.
+CBillboard* SpawnEmberSpark(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                            double lifetime, float size, double startAge);
+
 // Ten points at random angles on the circle of `radius` around the centre
 // (0.6 above it for SpawnSparkleRing and SpawnSparkleRingDeepBlue, which
 // put two sparks at each), each a 1 s spark of the helper's colours. The
@@ -69,6 +78,13 @@ CBillboard* SpawnFlickerBall(runtime_t& runtime, const float start[3], const flo
 // alpha pulsing five times. Null when it does not register.
 CBBAfter* SpawnCrossStreak(runtime_t& runtime, const float start[3], const float end[3],
                            std::uint32_t colour, double lifetime, float size);
+
+// Thirty "ball_02" sparkles of 0.7 s in `drawLayer` on the disc of radius
+// `size` around the position, rising 6 to 7.5 size (CurvePow2) while they
+// grow threefold and their colour goes from the colour at 0.6 of its alpha
+// to the colour; fade (0.1, 0.7); the i-th 0.01 i + `delay` seconds late.
+void SpawnBallSparkle(runtime_t& runtime, const float position[3], float size, std::uint32_t colour,
+                      std::int32_t drawLayer, double delay);
 
 // |sin(t × 31.415928)| in single precision: five pulses over a life.
 float CurveAbsSin1800(double t);

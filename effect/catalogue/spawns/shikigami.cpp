@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "effect/catalogue/heal/heal.h"
-#include "effect/catalogue/shared/pending.h"
 #include "effect/catalogue/shared/small_spawns.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/spawns/spawns.h"
 #include "effect/runtime/billboard_kinds.h"
 #include "effect/runtime/effect_sound.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "effect/catalogue/shared/emitters.h"
-#include "effect/catalogue/shared/pending.h"
+#include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/status/status.h"
 
 namespace tavrin::effect {

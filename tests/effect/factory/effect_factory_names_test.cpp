@@ -30,9 +30,16 @@ namespace effect_factory_names_test {
 static_assert(std::is_same_v<decltype(&SpawnSparkBall),
                              void (*)(runtime_t&, const float*, float, float, float, bool, float,
                                       float, bool, std::int32_t, double)>);
+// The sparkles' two orders of arguments: their own and the first
+// catalogue's.
 static_assert(
-    std::is_same_v<decltype(&SpawnBallSparkle),
+    std::is_same_v<decltype(static_cast<void (*)(runtime_t&, const float*, float, std::uint32_t,
+                                                 std::int32_t, double)>(&SpawnBallSparkle)),
                    void (*)(runtime_t&, const float*, float, std::uint32_t, std::int32_t, double)>);
+static_assert(
+    std::is_same_v<decltype(static_cast<void (*)(runtime_t&, std::int32_t, double, const float*,
+                                                 std::uint32_t, float)>(&SpawnBallSparkle)),
+                   void (*)(runtime_t&, std::int32_t, double, const float*, std::uint32_t, float)>);
 static_assert(std::is_same_v<decltype(&NewUpper),
                              efEffect::CUpper* (*)(runtime_t&, const float*, std::uint32_t, float,
                                                    bool, std::int32_t, float)>);
@@ -54,10 +61,6 @@ const call_t kCalls[] = {
     // The evasion aura's ring (point, radius, spark size).
     {"SpawnSparkleRingWhite",
      [](runtime_t& rt, const float* p) { SpawnSparkleRingWhite(rt, p, 1.2f, 0.6f); }},
-    // A status cloud's sparkles: category 5, delay 0.3 i, the bubble
-    // colour, size 0.6 s.
-    {"SpawnBallSparkle",
-     [](runtime_t& rt, const float* p) { SpawnBallSparkle(rt, p, 1.8f, 0x78C86496u, 5, 0.3); }},
     // An arrow's leaves: 5 s.
     {"SpawnMapleHit", [](runtime_t& rt, const float* p) { SpawnMapleLeafImpact(rt, p, 5.0f); }},
 };
@@ -129,6 +132,29 @@ TEST_F(EffectFactoryNames, GreySmokeAndHitFlashesReachTheirBodies) {
     SpawnOrangeHitFlash(runtime, p, 1.0f, 0.5f);
     SpawnBlueHitFlash(runtime, p, 1.0f, -0.5f);
     EXPECT_EQ(keyed("circle_30").size(), 2u);
+    EXPECT_TRUE(effects_of<efEffect::CSmokeTest>().empty());
+    EXPECT_EQ(log.text().find("pending: "), std::string::npos);
+}
+
+// A status cloud's sparkles in both orders of arguments reach their body:
+// thirty "ball_02" sparkles each, the same ones, no stand-in, no note.
+TEST_F(EffectFactoryNames, BothSparkleFormsReachTheRealSparkles) {
+    const float p[3] = {3.0f, 0.5f, -2.0f};
+    testing_support::log_capture log;
+    const RandomState128 seed = runtime.random;
+    SpawnBallSparkle(runtime, p, 1.8f, 0x78C86496u, 5, 0.3);
+    const auto own = keyed("ball_02");
+    ASSERT_EQ(own.size(), 30u);
+    const float first_x = own[0]->base.position[0];
+    const double first_time = own[0]->time;
+    ClearAllEffects(runtime);
+    runtime.random = seed;
+    SpawnBallSparkle(runtime, 5, 0.3, p, 0x78C86496u, 1.8f);
+    const auto aliased = keyed("ball_02");
+    ASSERT_EQ(aliased.size(), 30u);
+    EXPECT_EQ(aliased[0]->base.position[0], first_x);
+    EXPECT_EQ(aliased[0]->time, first_time);
+    EXPECT_EQ(aliased[0]->category, 5);
     EXPECT_TRUE(effects_of<efEffect::CSmokeTest>().empty());
     EXPECT_EQ(log.text().find("pending: "), std::string::npos);
 }

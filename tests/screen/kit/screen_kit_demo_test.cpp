@@ -18,6 +18,7 @@
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "tools/gametool/screen_actors_demo.h"
+#include "tools/gametool/screen_hud_demo.h"
 #include "tools/screen_kit/footer_gauges.h"
 #include "tools/screen_kit/screen_demo.h"
 
@@ -131,6 +132,42 @@ TEST(ScreenDemo, TheFootersDemoShowsThreeGaugesAtTheirHitPoints) {
     EXPECT_EQ(Count(shot, screen_kit::footer_bar_colour(1222)), 0u);
     ASSERT_TRUE(screen_testing::load_shot(
         testing_support::test_source_dir() / "screen/kit/fixtures/footers_demo.png", golden, error))
+        << error;
+    EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
+}
+
+// "gametool screen demo hud": the player's panel at HP 25 of 100, the MP
+// panel at 3 of 5, TP 80, the DP panel at 25 of 30 (three rows) and two
+// companions at y 78 and 104 (HP 30 of 40 and 9 of 50), over the empty
+// scene. The pips are drawn one to one: three lit and two empty 8 x 8 pips.
+// The HP bars keep the normal colour (no low threshold is configured): the
+// player's bar is 116 x 4 pixels, a quarter of it filled (29 columns); the
+// companions' bars are 72 x 2, filled to 54 columns (three quarters) and to
+// 12.96, whose last column is covered past its middle (13 columns). The
+// golden was checked by eye.
+TEST(ScreenDemo, TheHudDemoShowsThePanelsAndTwoCompanions) {
+    testing_support::temp_dir dir;
+    const std::filesystem::path shot_path = dir.path() / "hud.png";
+    ASSERT_EQ(RunGametool("screen demo hud --shot \"" + shot_path.string() + "\"",
+                          dir.path() / "log.txt"),
+              0)
+        << Read(dir.path() / "log.txt");
+    EXPECT_NE(Read(dir.path() / "log.txt")
+                  .find("demo hud: 30 steps of 0.0166667 s; HP 25/100, MP 3/5, TP 80, DP 25 in "
+                        "3 rows at y 50, valets at y 78 104\nwrote " +
+                        shot_path.string() + " (1280x720)\n"),
+              std::string::npos)
+        << Read(dir.path() / "log.txt");
+    screen_kit::shot_t shot;
+    screen_kit::shot_t golden;
+    std::string error;
+    ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
+    EXPECT_EQ(Count(shot, gametool::kHudDemoLitPip), 3u * 64u);
+    EXPECT_EQ(Count(shot, gametool::kHudDemoEmptyPip), 2u * 64u);
+    EXPECT_EQ(Count(shot, 0xFF36C100u), 29u * 4u + 54u * 2u + 13u * 2u);
+    EXPECT_EQ(Count(shot, 0xFFF2BE17u), 0u);
+    ASSERT_TRUE(screen_testing::load_shot(
+        testing_support::test_source_dir() / "screen/kit/fixtures/hud_demo.png", golden, error))
         << error;
     EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
 }
