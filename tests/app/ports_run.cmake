@@ -81,9 +81,9 @@ if(DEFINED LINKED)
     set(nameless "")
     foreach(source ${slot_sources})
       file(READ "${source}" text)
-      string(REGEX MATCHALL "[{]\"[a-z0-9_.]+\",[ \t\r\n]*\"[a-z0-9_]+\"[}]" slots "${text}")
+      string(REGEX MATCHALL "[{][ \t\r\n]*\"[a-z0-9_.]+\",[ \t\r\n]*\"[a-z0-9_]+\"[}]" slots "${text}")
       foreach(slot ${slots})
-        string(REGEX REPLACE "^[{]\"([a-z0-9_.]+)\",[ \t\r\n]*\"([a-z0-9_]+)\"[}]$" "\\1;\\2"
+        string(REGEX REPLACE "^[{][ \t\r\n]*\"([a-z0-9_.]+)\",[ \t\r\n]*\"([a-z0-9_]+)\"[}]$" "\\1;\\2"
                             pair "${slot}")
         list(GET pair 0 name)
         list(GET pair 1 filler)
