@@ -235,6 +235,11 @@ inline float CurveSqrtRamp15(double t) {
     return CurveRoot2ThreeTwentieths(t);
 }
 
+// The end hook of the crushing ice crystals: the ice spikes' shatter.
+inline bool ShatterModelAtEnd(CEffectModel& model) {
+    return ShatterIceSpike(model);
+}
+
 // The blows' builders under the names the factory's rows and the other
 // catalogues call them by, with the arguments of the builder they name, in
 // its order. (The later catalogue's wind swirl of a blow is SpawnWindRing,

@@ -16,6 +16,7 @@
 #include "battle/mode/life/battle_body.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/mode/stratum_loads.h"
+#include "battle/mode/summon_announcements.h"
 #include "battle/rules/floor/floor_identity.h"
 #include "battle/rules/floor/floor_loading.h"
 #include "battle/rules/party_service/party_services.h"
@@ -283,6 +284,12 @@ void reserve_zako_body(binding_call_t& call) {
 void is_stop_the_world_body(binding_call_t& call) {
     const system_t* system = battle_of(call);
     call.return_boolean(system != nullptr && system->floor_settings.world_stop != nullptr);
+}
+
+void added_summons_body(binding_call_t& call) {
+    if (system_t* system = battle_of(call)) {
+        added_summons(*system);
+    }
 }
 
 // ---- Floors and stages
@@ -758,6 +765,7 @@ constexpr function_row_t kBattleFunctions[] = {
     {"_BTL_ReserveWinEvent", "", kBoolean, reserve_win_event_body, kRun},
     {"_BTL_Release", "", kNone, release_body, kRun},
     {"BTL_IsStopTheWorld", "", kBoolean, is_stop_the_world_body, kRun},
+    {"BTL_AddedSummons", "", kNone, added_summons_body, kRun},
     {"_BTL_StoreMusicNo", "n", kNone, store_music_no_body, kRun},
     {"BTL_RequestRescue", "n", kBoolean, false_for_number_body, kRun},
     {"BTL_GetRescueID", "", kNumber, zero_body, kRun},

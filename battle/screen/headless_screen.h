@@ -208,6 +208,15 @@ public:
     void open_plain_step(act::order_list_t& orders, unit::player_unit_t* player, bool mode,
                          std::uint8_t option);
 
+    // A walk command as the movement keys give it: the player's step rule
+    // (slide_direction, no input angle) picks the step; when the player
+    // cannot step that way, a unit standing on the next cell that way
+    // (any unit with passive 133, else one not free for a command or in a
+    // hug) is acted on with a wait step toward it; otherwise no step
+    // opens and the trace says so. Directions 8 and above step in place.
+    void walk_command(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                      std::int32_t direction);
+
     // One step of the player's walk plan (walk_plan of the screen), in the
     // player's facing, in place of a command; the plan ends when its steps
     // are used up or a step leaves the player where it stood. False when

@@ -1,6 +1,7 @@
 // The headless screen's step paths and commands.
 
 #include <cstdio>
+#include <limits>
 
 #include "battle/io/battle_io.h"
 #include "battle/presentation/act/order.h"
@@ -10,6 +11,8 @@
 #include "battle/rules/logic/turn/act_handlers.h"
 #include "battle/rules/logic/turn/step_entries.h"
 #include "battle/rules/logic/turn/turn_driver.h"
+#include "battle/rules/shared/perception.h"
+#include "battle/rules/shared/placement.h"
 #include "battle/rules/unit/kinds/logic_of.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/screen/headless_screen.h"
@@ -190,13 +193,46 @@ bool headless_screen_t::walk_plan_step(unit::player_unit_t& player) {
     return true;
 }
 
+void headless_screen_t::walk_command(act::order_list_t& orders, unit::player_unit_t& player,
+                                     bool mode, std::int32_t direction) {
+    // Directions 8 and above name no cell: the step moves nothing and needs
+    // no rule.
+    if (direction > 7) {
+        open_move_step(orders, player, mode, direction);
+        return;
+    }
+    // The keys give no angle to slide by.
+    const std::int32_t step =
+        logic::slide_direction(player, direction, std::numeric_limits<float>::quiet_NaN());
+    if (step >= 0) {
+        open_move_step(orders, player, mode, step);
+        return;
+    }
+    const horizontal_t<std::int32_t> offset = stratum::direction_offset(direction);
+    const h_rect_t<std::int32_t>& f = player.footprint;
+    const h_rect_t<std::int32_t> next{f.x0 + offset.x, f.y0 + offset.y, f.x1 + offset.x,
+                                      f.y1 + offset.y};
+    const bool any_unit = player.has_passive(133);
+    for (const auto& [serial, unit] : system_.units) {
+        if (unit == nullptr || unit.get() == &player ||
+            !logic::rects_overlap(unit->footprint, next)) {
+            continue;
+        }
+        if (any_unit || !unit->is_free_for_command() || unit->hug_state() != 0) {
+            open_wait_step(orders, player, mode, direction, true);
+            return;
+        }
+    }
+    note("walk " + std::to_string(direction) + " blocked");
+}
+
 void headless_screen_t::run_command(const screen_command_t& command, unit::player_unit_t& player) {
     const bool mode = logic::pc_kind27_flag(player);
     act::order_list_t orders;
     last_step_time = GetHighResolutionTime();
     switch (command.kind) {
         case command_kind_t::walk:
-            open_move_step(orders, player, mode, command.first);
+            walk_command(orders, player, mode, command.first);
             break;
         case command_kind_t::wait:
             // Standing still where the player faces.

@@ -35,8 +35,10 @@ const effect_case_table_t& cases() {
         WireStormNumbers(made);
         WireBladeNumbers(made);
         WireGroundNumbers(made);
+        WireCrushNumbers(made);
         WireSpellNumbers(made);
         WirePoisonNumbers(made);
+        WireEruptionNumbers(made);
         return made;
     }();
     return table;

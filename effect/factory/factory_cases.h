@@ -67,8 +67,10 @@ void WireMissileNumbers(effect_case_table_t& table);
 void WireStormNumbers(effect_case_table_t& table);
 void WireBladeNumbers(effect_case_table_t& table);
 void WireGroundNumbers(effect_case_table_t& table);
+void WireCrushNumbers(effect_case_table_t& table);
 void WireSpellNumbers(effect_case_table_t& table);
 void WirePoisonNumbers(effect_case_table_t& table);
+void WireEruptionNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.
 float ScaleOr(const EffectRequest& request, float fallback);

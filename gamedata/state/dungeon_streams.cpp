@@ -209,8 +209,10 @@ bool in_relocation_map(const dungeon2_state_t& dungeon2, std::int32_t id) {
 }
 
 // The field choice: the record's layout names no field; these are the
-// per-floor byte and values (flag D, values K and G), the saved floor id (value J)
-// and the scheduled turn (value C), all saved in the dungeon document.
+// per-floor byte and values (flag D, values K and G) and the saved floor id
+// (value J), all saved in the dungeon document, and the scheduled turn
+// (value L, not saved: a battle start resets it). Value C is the first
+// granter pair's, which the scheduled turn would otherwise overwrite.
 void clear_floor_fields(dungeon_state_t& dungeon) {
     dungeon.flag_d = false;
     dungeon.value_k = 0;
@@ -244,11 +246,11 @@ std::int32_t saved_floor_id(const dungeon_state_t& dungeon) {
 }
 
 void set_scheduled_turn(dungeon_state_t& dungeon, std::int32_t turn) {
-    dungeon.value_c = turn;
+    dungeon.value_l = turn;
 }
 
 std::int32_t scheduled_turn(const dungeon_state_t& dungeon) {
-    return dungeon.value_c;
+    return dungeon.value_l;
 }
 
 // The granter pairs are values C/D (0x24000001) and E/F (0x24000007).

@@ -60,4 +60,26 @@ TEST(DungeonCountedRewards, ACountedRewardLandsInTheSecondRecordOnly) {
               (tavrin::data::pair_value_t{5, 2}));
 }
 
+// Fields two rules share: the scheduled turn is written apart from the
+// first granter pair (values C and D), and the next trap-spawn turn (value
+// K) is the per-floor value a floor change clears; each write leaves the
+// other use as it was.
+TEST(DungeonSharedFields, EachUseWritesItsOwnField) {
+    tavrin::data::dungeon_state_t dungeon;
+    tavrin::data::set_hold_granter(dungeon, {0x21000005, 0x0102});
+    tavrin::data::set_scheduled_turn(dungeon, 0);
+    EXPECT_EQ(tavrin::data::hold_granter(dungeon),
+              (tavrin::data::granter_pair_t{0x21000005, 0x0102}));
+    tavrin::data::set_scheduled_turn(dungeon, 12);
+    tavrin::data::set_hold_granter(dungeon, {7, 1});
+    EXPECT_EQ(tavrin::data::scheduled_turn(dungeon), 12);
+    tavrin::data::set_next_trap_spawn_turn(dungeon, 9);
+    EXPECT_EQ(tavrin::data::scheduled_turn(dungeon), 12);
+    EXPECT_EQ(tavrin::data::hold_granter(dungeon), (tavrin::data::granter_pair_t{7, 1}));
+    tavrin::data::clear_floor_fields(dungeon);
+    EXPECT_EQ(tavrin::data::next_trap_spawn_turn(dungeon), 0);
+    EXPECT_EQ(tavrin::data::scheduled_turn(dungeon), 12);
+    EXPECT_EQ(tavrin::data::hold_granter(dungeon), (tavrin::data::granter_pair_t{7, 1}));
+}
+
 }  // namespace dungeon_step_passives

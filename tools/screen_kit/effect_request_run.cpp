@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <numbers>
 #include <sstream>
 #include <vector>
@@ -100,7 +101,8 @@ struct stage_t {
     ~stage_t() { tavrin::effect::ClearAllEffects(runtime); }
 
     // Spawns the request; an inactive result is activated. The result line.
-    std::string spawn(const EffectRequest& request) {
+    std::string spawn(const EffectRequest& request) { return spawn_on(runtime, request); }
+    static std::string spawn_on(runtime_t& runtime, const EffectRequest& request) {
         EffectHandle handle = tavrin::effect::SpawnEffect(runtime, request);
         if (!handle)
             return "result: null";
@@ -256,9 +258,28 @@ std::string trace_effect_request(const EffectRequest& request, const driver_opti
     return out + rest.text();
 }
 
-bool shot_effect_request(const EffectRequest& request, const driver_options_t& options,
-                         std::int32_t frame, const ReadKindTable* kinds, shot_t& shot,
-                         std::string& error) {
+namespace {
+
+// The stage's frame: cleared to black, layers 0 to 2 blended over, 3 to 8
+// added.
+void draw_stage_frame(gfx::Device* d, runtime_t& runtime) {
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    d->BeginScene();
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    for (std::int32_t layer = 0; layer <= 8; ++layer) {
+        d->SetRenderState(D3DRS_DESTBLEND, layer <= 2 ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE);
+        tavrin::effect::DrawEffectLayer(runtime, layer, 0xFFFFFFFFu);
+    }
+    d->EndScene();
+}
+
+// Runs `frame` steps on a drawing device opened for them (closed after):
+// `spawn` builds the effects, then each step is updated and, with
+// `every_frame`, drawn; the last frame is drawn and read.
+bool shot_stage(const driver_options_t& options, std::int32_t frame, const ReadKindTable* kinds,
+                const std::function<void(runtime_t&)>& spawn, bool every_frame, shot_t& shot,
+                std::string& error) {
     if (frame < 1) {
         error = "a shot is of frame 1 or later";
         return false;
@@ -278,25 +299,36 @@ bool shot_effect_request(const EffectRequest& request, const driver_options_t& o
         d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         d->SetRenderState(D3DRS_LIGHTING, 0);
         stage.runtime.view.Refresh(stage.device);
-        (void)stage.spawn(request);
+        spawn(stage.runtime);
         while (driver.step() < frame) {
             const step_t step = driver.advance();
             stage.runtime.view.Refresh(stage.device);
             tavrin::effect::UpdateAllEffects(stage.runtime, step.dt);
+            if (every_frame && driver.step() < frame)
+                draw_stage_frame(d, stage.runtime);
         }
-        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-        d->BeginScene();
-        d->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-        d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        for (std::int32_t layer = 0; layer <= 8; ++layer) {
-            d->SetRenderState(D3DRS_DESTBLEND, layer <= 2 ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE);
-            tavrin::effect::DrawEffectLayer(stage.runtime, layer, 0xFFFFFFFFu);
-        }
-        d->EndScene();
+        draw_stage_frame(d, stage.runtime);
         ok = read_shot(shot, error);
     }
     delete g_D3DApplication;
     return ok;
+}
+
+}  // namespace
+
+bool shot_effect_request(const EffectRequest& request, const driver_options_t& options,
+                         std::int32_t frame, const ReadKindTable* kinds, shot_t& shot,
+                         std::string& error) {
+    return shot_stage(
+        options, frame, kinds,
+        [&request](runtime_t& runtime) { stage_t::spawn_on(runtime, request); }, false, shot,
+        error);
+}
+
+bool shot_effect_scene(const std::function<void(tavrin::effect::runtime_t&)>& build,
+                       const driver_options_t& options, std::int32_t frame,
+                       const ReadKindTable* kinds, shot_t& shot, std::string& error) {
+    return shot_stage(options, frame, kinds, build, true, shot, error);
 }
 
 }  // namespace screen_kit

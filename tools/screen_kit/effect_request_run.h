@@ -15,6 +15,7 @@
 // are steps) the effect, billboard and model lines and the random words.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ template <class Row>
 class FileKindTable;
 struct ReadKind;
 using ReadKindTable = FileKindTable<ReadKind>;
+
+namespace tavrin::effect {
+class runtime_t;
+}
 
 namespace screen_kit {
 
@@ -51,5 +56,11 @@ std::string trace_effect_request(const tavrin::effect::EffectRequest& request,
 bool shot_effect_request(const tavrin::effect::EffectRequest& request,
                          const driver_options_t& options, std::int32_t frame,
                          const ReadKindTable* kinds, shot_t& shot, std::string& error);
+// The same for a scene that `build` makes on the stage's runtime (its
+// camera and words as above), drawn every step, for effects whose drawing
+// moves them on; the last step's frame is read.
+bool shot_effect_scene(const std::function<void(tavrin::effect::runtime_t&)>& build,
+                       const driver_options_t& options, std::int32_t frame,
+                       const ReadKindTable* kinds, shot_t& shot, std::string& error);
 
 }  // namespace screen_kit

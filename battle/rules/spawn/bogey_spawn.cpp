@@ -20,10 +20,12 @@ bogey_spawn_t state_t::spawn_bogey(std::int32_t id, hide_option_t option,
     if (bogey != nullptr || player == nullptr || record == nullptr) {
         return {};
     }
-    // 2. It stands with the player.
+    // 2. The bogey's own record: the party's double (ally bit 4), made at
+    // (0, 0) facing 0; the player's steps then carry it along on the
+    // player's position. It stays out of `units`, so no occupancy test
+    // counts it beside the player it shadows.
     unit::init_record_t made;
-    unit::make_init_record(made, {mode(), this}, *serial_counter, record, {player->x, player->y},
-                           player->dir, {}, seeds, nullptr);
+    unit::make_bogey_init_record(made, {mode(), this}, *serial_counter, record, seeds);
     std::shared_ptr<unit::bogey_unit_t> double_unit = make_bogey_unit(made);
     if (double_unit == nullptr) {
         return {};

@@ -59,7 +59,12 @@ spawned_unit_t state_t::spawn_valet(std::int32_t id, std::int32_t caller_value, 
     }
     // 3. The spiral around the centre, nearest the player first.
     const horizontal_t<std::int32_t> player_cell{player.x, player.y};
-    const logic::placement_query_t query{0, record.kind(), record.footprint(), record.id(), this};
+    // A companion stands only where no unit does: occupancy mode 1, the
+    // kind of every record that may serve as a companion. Taking another
+    // record's kind as the mode would test the floor alone (kind 0) and
+    // put the companion on the player's cell.
+    const logic::placement_query_t query{0, logic::occupy_units, record.footprint(), record.id(),
+                                         this};
     const logic::free_cell_t free =
         logic::find_closest_free_cell(centre != nullptr ? *centre : player_cell, direction, query,
                                       &player_cell, &logic::can_occupy_query);

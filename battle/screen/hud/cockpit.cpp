@@ -11,8 +11,10 @@
 
 namespace tavrin::Interface {
 
-cockpit_t::cockpit_t(implement_t* state)
-    : state_(state), core_(state != nullptr ? state->core() : nullptr) {}
+cockpit_t::cockpit_t(implement_t* state, const double* screen_scale)
+    : state_(state),
+      core_(state != nullptr ? state->core() : nullptr),
+      screen_scale_(screen_scale) {}
 
 cockpit_t::~cockpit_t() = default;
 
@@ -29,7 +31,7 @@ void cockpit_t::setup(std::int32_t actor_id, std::int32_t level, const gauges_t&
     if (player_panel)
         player_panel->suicide();
     player_panel = tavrin::pre_shared::create<pc_drawer_t>(*core_, actor_id, level, true,
-                                                           current.hp, maximum.hp);
+                                                           current.hp, maximum.hp, screen_scale_);
     mp_panel = tavrin::pre_shared::create<mp_drawer_t>(*core_, current.mp, maximum.mp, true);
     tp_panel = tavrin::pre_shared::create<tp_drawer_t>(*core_, current.tp, maximum.tp, true);
 }

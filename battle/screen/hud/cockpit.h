@@ -72,7 +72,9 @@ public:
     };
 
     // Stores the state and its core; every other member empty.
-    explicit cockpit_t(implement_t* state);
+    // `screen_scale` is the display's scale the panels read when they make
+    // their bar frames (null reads 1).
+    explicit cockpit_t(implement_t* state, const double* screen_scale = nullptr);
     ~cockpit_t();
     cockpit_t(const cockpit_t&) = delete;
     cockpit_t& operator=(const cockpit_t&) = delete;
@@ -129,6 +131,7 @@ public:
 private:
     implement_t* state_;
     tavrin::core::core_t* core_;
+    const double* screen_scale_;
 
 public:
     // The battle log's interned texts and whether its history needs

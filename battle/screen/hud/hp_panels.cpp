@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <limits>
 
-#include "app/shell_state.h"
 #include "base/math/math_helpers.h"
 #include "battle/presentation/interface/actor/actor_row.h"
 #include "battle/screen/hud/hud_priorities.h"
@@ -71,9 +70,10 @@ std::uint32_t hp_bar_colour(const hp_record_t& record, float threshold, std::int
 
 base_hp_drawer_t::base_hp_drawer_t(widgets_drawer_t& panel, const panel_record_t& panel_record,
                                    const hp_record_t& hp_record, std::int32_t actor_id,
-                                   std::int32_t level)
+                                   std::int32_t level, const double* screen_scale)
     : level(level),
       panel_(panel),
+      screen_scale_(screen_scale),
       panel_record_(&panel_record),
       hp_record_(&hp_record),
       actor_id_(actor_id) {
@@ -151,7 +151,7 @@ void base_hp_drawer_t::show_hp(bool rebuild) {
     const hp_record_t& r = *hp_record_;
     const bool fresh = rebuild || !bar_frame_ || !maximum_number_ || !bar_ || !hp_number_;
     if (fresh) {
-        const float margin = bar_frame_margin(Shell.ScreenScale);
+        const float margin = bar_frame_margin(screen_scale_ != nullptr ? *screen_scale_ : 1.0);
         bar_frame_ = add_widget(
             panel_, std::make_shared<tavrin::widget::solid_box_t>(
                         tavrin::widget::readable_rect_t{r.bar[0] - margin, r.bar[1] - margin,
@@ -197,9 +197,9 @@ void base_hp_drawer_t::step_hp(double dt) {
 
 pc_drawer_t::pc_drawer_t(const std::shared_ptr<pc_drawer_t>& self, tavrin::core::core_t& core,
                          std::int32_t actor_id, std::int32_t level, bool build, double hp,
-                         double maximum)
+                         double maximum, const double* screen_scale)
     : movable_widgets_drawer_t(self, core, D3DXVECTOR2(0.0f, 10.0f)),
-      base_hp_drawer_t(*this, kPlayerPanelRecord, kPlayerHpRecord, actor_id, level) {
+      base_hp_drawer_t(*this, kPlayerPanelRecord, kPlayerHpRecord, actor_id, level, screen_scale) {
     show_level(false);
     show_hp(false);
     set_hp(hp, maximum, true);
@@ -236,9 +236,9 @@ void pc_drawer_t::advance(const tavrin::advancer::state_t& step) {
 
 vl_drawer_t::vl_drawer_t(const std::shared_ptr<vl_drawer_t>& self, tavrin::core::core_t& core,
                          std::int32_t valet_key, std::int32_t level, bool build, double hp,
-                         double maximum)
+                         double maximum, const double* screen_scale)
     : movable_widgets_drawer_t(self, core, D3DXVECTOR2(-300.0f, -100.0f)),
-      base_hp_drawer_t(*this, kValetPanelRecord, kValetHpRecord, valet_key, level),
+      base_hp_drawer_t(*this, kValetPanelRecord, kValetHpRecord, valet_key, level, screen_scale),
       valet_key(valet_key) {
     set_hp(hp, maximum, true);
     if (build) {

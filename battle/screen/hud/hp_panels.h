@@ -105,8 +105,10 @@ public:
     const std::shared_ptr<tavrin::widget::image_text_t>& hp_number() const { return hp_number_; }
 
 protected:
+    // `screen_scale` is read whenever the bar frame is made; null reads 1.
     base_hp_drawer_t(widgets_drawer_t& panel, const panel_record_t& panel_record,
-                     const hp_record_t& hp_record, std::int32_t actor_id, std::int32_t level);
+                     const hp_record_t& hp_record, std::int32_t actor_id, std::int32_t level,
+                     const double* screen_scale);
     ~base_hp_drawer_t() override;
 
     // Shows the stored level; `rebuild` (or a missing widget) makes the
@@ -125,6 +127,7 @@ private:
     void select_colour();
 
     widgets_drawer_t& panel_;
+    const double* screen_scale_;
     const panel_record_t* panel_record_;
     const hp_record_t* hp_record_;
     std::shared_ptr<tavrin::widget::image_box_t> frame_;
@@ -146,8 +149,11 @@ class pc_drawer_t : public movable_widgets_drawer_t, public base_hp_drawer_t {
 public:
     // Builds the widgets and sets the HP with a jump; with `build` also the
     // portrait, the level, the numbers and the bar colour.
+    // `screen_scale` (the display's scale, read when the bar frame is made;
+    // null reads 1) sizes the bar frame's margin.
     pc_drawer_t(const std::shared_ptr<pc_drawer_t>& self, tavrin::core::core_t& core,
-                std::int32_t actor_id, std::int32_t level, bool build, double hp, double maximum);
+                std::int32_t actor_id, std::int32_t level, bool build, double hp, double maximum,
+                const double* screen_scale = nullptr);
     ~pc_drawer_t() override;
 
     // The maximum, the bar colour and the loss factor (numbers and bar
@@ -167,7 +173,8 @@ public:
     // `valet_key` is also the panel's "btActor" key; `build` as for the
     // player's panel. Active from here on.
     vl_drawer_t(const std::shared_ptr<vl_drawer_t>& self, tavrin::core::core_t& core,
-                std::int32_t valet_key, std::int32_t level, bool build, double hp, double maximum);
+                std::int32_t valet_key, std::int32_t level, bool build, double hp, double maximum,
+                const double* screen_scale = nullptr);
     ~vl_drawer_t() override;
 
     // As for the player's panel; `rebuild` makes the touched widgets anew.

@@ -22,8 +22,11 @@ void add_blocker(implement_t* state, const std::weak_ptr<const void>& blocker) {
 
 }  // namespace
 
-program_hud_t::program_hud_t(implement_t& state, const std::int32_t* skip_enable)
-    : state_(state), skip_enable_(skip_enable), cockpit_(std::make_shared<cockpit_t>(&state)) {
+program_hud_t::program_hud_t(implement_t& state, const std::int32_t* skip_enable,
+                             const double* screen_scale)
+    : state_(state),
+      skip_enable_(skip_enable),
+      cockpit_(std::make_shared<cockpit_t>(&state, screen_scale)) {
     cockpit_->self = cockpit_;
 }
 

@@ -33,7 +33,9 @@ class program_hud_t final : public hud_port_t {
 public:
     // `skip_enable` is the player's "BtlSkipEnable" setting, read when a
     // blocker node runs (null reads as 0); it outlives the port.
-    program_hud_t(implement_t& state, const std::int32_t* skip_enable);
+    // `screen_scale` is the display's scale (null reads 1).
+    program_hud_t(implement_t& state, const std::int32_t* skip_enable,
+                  const double* screen_scale = nullptr);
     ~program_hud_t() override;
 
     node_ptr log(std::uint64_t key, text_t text) override;

@@ -140,7 +140,8 @@ void cockpit_t::add_valet_panel(std::int32_t valet_key, std::int32_t level, bool
             panel->refresh(false);
         return;
     }
-    entry = tavrin::pre_shared::create<vl_drawer_t>(*core_, valet_key, level, true, hp, maximum);
+    entry = tavrin::pre_shared::create<vl_drawer_t>(*core_, valet_key, level, true, hp, maximum,
+                                                    screen_scale_);
     request_relocation(jump);
 }
 

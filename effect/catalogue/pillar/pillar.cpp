@@ -6,6 +6,7 @@
 #include "base/math/d3dx_math.h"
 #include "effect/catalogue/pillar/models.h"
 #include "effect/catalogue/pillar/pillar.h"
+#include "effect/catalogue/shared/camera_plane.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
@@ -239,23 +240,8 @@ bool CHoumeizan::Update(double dt) {
     const std::uint32_t crackles = EmissionCount(time, dt, 0.02);
     if (crackles == 0)
         return true;
-    // The plane facing the camera: the rotation that turns the up vector
-    // into the view direction.
-    const D3DXVECTOR3 c = rt.view.direction;
-    D3DXVECTOR3 axis{c.z, 0.0f, -c.x};  // (0, 1, 0) × c
-    const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
-    float turn = 0.0f;
-    if (length < 1e-6f || !std::isfinite(length)) {
-        // Looking straight down or up: any horizontal axis will do.
-        axis = D3DXVECTOR3{-1.0f, 0.0f, 0.0f};
-        turn = c.y < 0.0f ? kPi : 0.0f;
-    } else {
-        turn = std::asin(std::fmin(length, 1.0f));
-        if (c.y < 0.0f)
-            turn = kPi - turn;
-    }
-    D3DXMATRIX R;
-    D3DXMatrixRotationAxis(&R, &axis, turn);
+    // The plane facing the camera.
+    const D3DXMATRIX R = CameraPlaneRotation(rt.view);
 
     for (std::uint32_t i = 0; i < crackles; ++i) {
         const float q = 40.0f + 20.0f * draw_u(rt);

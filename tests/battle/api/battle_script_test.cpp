@@ -28,6 +28,7 @@
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
+#include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "core/process_body.h"
 #include "gamedata/common/script_variables.h"
@@ -200,6 +201,7 @@ TEST(BattleScriptRows, TheNamesFollowTheScriptApisOrderWithTheirArgumentsAndResu
         {"_BTL_ReserveWinEvent", "", kind::boolean},
         {"_BTL_Release", "", kind::none},
         {"BTL_IsStopTheWorld", "", kind::boolean},
+        {"BTL_AddedSummons", "", kind::none},
         {"_BTL_StoreMusicNo", "n", kind::none},
         {"BTL_RequestRescue", "n", kind::boolean},
         {"BTL_GetRescueID", "", kind::number},
@@ -540,6 +542,14 @@ TEST_F(BattleLife, TheDeadTimeIsZeroUntilTheFirstDefeat) {
     EXPECT_EQ(script_.eval("BTL_GetDeadTime()"), "0");
     current()->dead_time = 1.25;
     EXPECT_EQ(script_.eval("BTL_GetDeadTime()"), "1.25");
+}
+
+TEST_F(BattleLife, AddedSummonsRebuildTheDeviltryIndexOnlyInABattle) {
+    script_.run("BTL_AddedSummons()");
+    ASSERT_EQ(script_.eval("_BTL_Initialize(true)"), "true");
+    const std::int32_t revision = current()->globals->kept.party_change_counter;
+    script_.run("BTL_AddedSummons()");
+    EXPECT_EQ(current()->globals->kept.party_change_counter, revision + 1);
 }
 
 TEST_F(BattleLife, TheWorldStopIsTheStoppedWorldRecord) {

@@ -1,5 +1,6 @@
 #include "battle/rules/unit/kinds/logic_of.h"
 
+#include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/kinds/npc_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/state/logic_access.h"
@@ -45,8 +46,7 @@ std::int32_t reason_of(unit::unit_t& unit) {
 
 void alert_all_enemies(state_t& battle) {
     for (const auto& [serial, unit] : battle.units) {
-        if (unit != nullptr && unit->side.foe != 0 &&
-            dynamic_cast<unit::npc_unit_t*>(unit.get()) != nullptr) {
+        if (dynamic_cast<unit::enemy_unit_t*>(unit.get()) != nullptr) {
             ai_of(*unit)->alerted = true;
         }
     }

@@ -29,8 +29,9 @@ std::int32_t reason_of(unit::unit_t& unit);
 // player controller.
 bool pc_kind27_flag(unit::unit_t& unit);
 
-// Sets `alerted` in the AI state of every enemy of the battle (the
-// computer-controlled units with a foe byte).
+// Sets `alerted` in the AI state of every enemy of the battle (every unit
+// of the enemy class, stop units included; companions, the bogey and
+// other computer units are left alone).
 void alert_all_enemies(state_t& battle);
 
 }  // namespace tavrin::battle::logic

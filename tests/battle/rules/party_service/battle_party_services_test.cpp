@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/floor_battle.h"
+#include "battle/kit/floor_rows.h"
+#include "battle/mode/summon_announcements.h"
 #include "battle/rules/party_service/party_services.h"
 #include "battle/rules/party_service/populate.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
@@ -20,9 +22,13 @@
 #include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/config_cells.h"
+#include "gamedata/gamedata_test_util.h"
 #include "gamedata/sections/valet_sections.h"
 #include "gamedata/tables/floor_records.h"
 #include "gamedata/tables/small_records.h"
+#include "gamedata/tables/tables.h"
+#include "tlib/info_tables.h"
+#include "tlib/skill_record.h"
 
 namespace party_services_test {
 
@@ -160,6 +166,51 @@ TEST_F(PartyServices, OneFamilyCountsOnceAndTheIndexFollowsThePartyRevision) {
     EXPECT_EQ(system().deviltry_for_party()->level(), 1);
     // The program keeps the last index built: the same count shares it.
     EXPECT_EQ(system().globals->kept.deviltry_count, 1);
+}
+
+// A new summon raises the party's deviltry level from 1 to 2: the skill
+// whose record asks for level 2 joins the index and is announced once, in
+// the skill colour; the skill both indexes hold is not.
+TEST_F(PartyServices, AddedSummonsAnnounceTheSkillsTheNewIndexGained) {
+    constexpr std::int32_t old_skill = 0x23000001;
+    constexpr std::int32_t new_skill = 0x23000002;
+    std::vector<tavrin::info::deviltryinf_t> deviltry(2);
+    std::vector<tavrin::info::skillinf_t> skills(2);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::int32_t id = i == 0 ? old_skill : new_skill;
+        deviltry[i].set_i32_at(0, id);
+        deviltry[i].set_u16_at(6, static_cast<std::uint16_t>(i == 0 ? 1 : 2));
+        deviltry[i].set_i32_at(16, id);
+        skills[i].set_i32_at(0, id);
+    }
+    gamedata_test::write_table(battle_.tree, "btDeviltry", deviltry);
+    gamedata_test::write_table(battle_.tree, "btSkill", skills);
+    battle_kit::floor_data_t(battle_.tree)
+        .texts({{1, {{old_skill, "Spark"}, {new_skill, "Bolt"}}}, {2, {{240, "Learned <skill>"}}}});
+    tavrin::info::invalidate_tables();
+    tavrin::info::skill_table.invalidate();
+    game().valet_records[41].unit_id = 41;
+    ASSERT_EQ(system().deviltry_for_party()->level(), 1);
+    game().valet_records[50].unit_id = 50;
+    const std::int32_t revision = system().globals->kept.party_change_counter;
+    const std::size_t from = mark();
+    battle::added_summons(system());
+    EXPECT_EQ(system().globals->kept.party_change_counter, revision + 1);
+    EXPECT_EQ(system().deviltry_for_party()->level(), 2);
+    std::vector<std::string> logs;
+    for (const std::string& line : built_since(from)) {
+        if (line.find("Learned") != std::string::npos) {
+            logs.push_back(line);
+        }
+    }
+    ASSERT_EQ(logs.size(), 1u) << testing::PrintToString(built_since(from));
+    EXPECT_NE(logs[0].find("Learned [ff80ff]Bolt[]"), std::string::npos) << logs[0];
+    // Nothing new: nothing logged.
+    const std::size_t again = mark();
+    battle::added_summons(system());
+    for (const std::string& line : built_since(again)) {
+        EXPECT_EQ(line.find("Learned"), std::string::npos) << line;
+    }
 }
 
 TEST_F(PartyServices, ScaledAmountsFollowTheDifficultyTheStackAndTheRank) {

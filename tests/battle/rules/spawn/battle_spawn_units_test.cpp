@@ -3,8 +3,10 @@
 // races and variants; the bogey; and a listing of spawns worked out by
 // hand.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <set>
@@ -20,6 +22,7 @@
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/shared/dir8.h"
 #include "battle/rules/spawn/spawn_level.h"
+#include "battle/rules/unit/kinds/bogey_unit.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit_data_fixture.h"
@@ -49,6 +52,7 @@ constexpr std::int32_t race_c = 700;
 constexpr std::int32_t floor_id = 3001;
 constexpr std::int32_t valet_a = 100;
 constexpr std::int32_t valet_b = 101;
+constexpr std::int32_t valet_kind0 = 102;  // a record of kind 0 called as a companion
 
 class Spawning : public testing::Test {
 protected:
@@ -64,7 +68,8 @@ protected:
                        {.id = race_b, .flags_74 = 0x08},
                        {.id = race_c},
                        {.id = valet_a, .kind = 1},
-                       {.id = valet_b, .kind = 1}});
+                       {.id = valet_b, .kind = 1},
+                       {.id = valet_kind0}});
         battle_.passives({unit_data::passive(mutant_a, 49, mutant_b),
                           unit_data::passive(mutant_b, 49, mutant_a),
                           unit_data::passive(mutant_lost, 49, 999),
@@ -353,6 +358,21 @@ TEST_F(Spawning, OneBogeyPerBattle) {
     EXPECT_EQ(quiet.token, nullptr);
 }
 
+// The bogey is the party's double (ally bit 4), made at (0, 0) facing 0
+// and kept out of the unit table: it is no second unit on the player's
+// cell for any occupancy test, and it takes no side of its own.
+TEST_F(Spawning, TheBogeyIsThePartysDoubleOutsideTheUnitTable) {
+    battle_.player(3, 2);
+    const auto made = system().spawn_bogey(20, {0, 0}, nullptr, 2);
+    ASSERT_NE(made.bogey, nullptr);
+    EXPECT_EQ(made.bogey->side.ally, unit::side_t::ally_bogey);
+    EXPECT_EQ(made.bogey->side.foe, 0);
+    EXPECT_EQ(made.bogey->x, 0);
+    EXPECT_EQ(made.bogey->y, 0);
+    EXPECT_EQ(made.bogey->dir, 0);
+    EXPECT_EQ(system().units.count(made.bogey->serial), 0u);
+}
+
 TEST_F(Spawning, ACompanionComesBesideThePlayerOnce) {
     EXPECT_FALSE(system().can_call_valet(valet_a));  // no player
     EXPECT_EQ(
@@ -390,6 +410,26 @@ TEST_F(Spawning, ACompanionComesBesideThePlayerOnce) {
     EXPECT_EQ(second.unit->x, 10);
     EXPECT_EQ(second.unit->y, 3);
     EXPECT_EQ(second.unit->dir, 4);
+}
+
+// Whatever its record's kind, a companion is placed where no unit stands:
+// a kind-0 record (whose kind would test the floor alone) lands beside the
+// player, never on the player's cell or another companion's.
+TEST_F(Spawning, ACompanionOfAnyKindLandsOnACellNoUnitHolds) {
+    battle_.player(2, 2);
+    const auto first = system().spawn_valet(valet_kind0, 0, false, nullptr, nullptr, nullptr,
+                                            nullptr, false, false, true);
+    ASSERT_NE(first.unit, nullptr);
+    EXPECT_FALSE(first.unit->x == 2 && first.unit->y == 2) << "on the player's cell";
+    EXPECT_LE(std::max(std::abs(first.unit->x - 2), std::abs(first.unit->y - 2)), 1);
+    const auto second = system().spawn_valet(valet_a, 0, false, nullptr, nullptr, nullptr, nullptr,
+                                             false, false, true);
+    ASSERT_NE(second.unit, nullptr);
+    for (const auto& [serial, u] : system().units) {
+        if (u.get() != second.unit.get()) {
+            EXPECT_FALSE(u->x == second.unit->x && u->y == second.unit->y) << serial;
+        }
+    }
 }
 
 // Spawns on given cells, worked out from the rules: serials from the

@@ -172,6 +172,21 @@ TEST_F(Panels, TheBarFrameMarginIsTheSmallestFloatAboveOnePixel) {
     EXPECT_EQ(bar_frame_margin(kNaN), bar_frame_margin(1.0));
 }
 
+TEST_F(Panels, TheBarFrameFollowsTheDisplayScaleHandedIn) {
+    // The scale is read each time a frame is made, so a panel made anew
+    // after the display changed follows it.
+    double scale = 2.0;
+    const auto player =
+        tavrin::pre_shared::create<pc_drawer_t>(harness.core(), 5, 12, true, 40.0, 50.0, &scale);
+    EXPECT_EQ(player->bar_frame()->left, 136.0f - bar_frame_margin(2.0));
+    const auto valet =
+        tavrin::pre_shared::create<vl_drawer_t>(harness.core(), 7, 3, true, 10.0, 20.0, &scale);
+    EXPECT_EQ(valet->bar_frame()->left, kValetHpRecord.bar[0] - bar_frame_margin(2.0));
+    scale = 0.75;
+    valet->refresh(true);
+    EXPECT_EQ(valet->bar_frame()->left, kValetHpRecord.bar[0] - bar_frame_margin(0.75));
+}
+
 TEST_F(Panels, TheLossFactorDimsTheNumbersAndTheBarButNotTheFrame) {
     const auto panel = Player(40.0, 50.0);
     panel->loss = 0.25;

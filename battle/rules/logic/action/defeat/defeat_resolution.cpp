@@ -11,6 +11,7 @@
 
 #include "base/math/random.h"
 #include "battle/presentation/emit/condition_presentation.h"
+#include "battle/presentation/interface/interface.h"
 #include "battle/rules/shared/placement.h"
 #include "battle/rules/shared/random_recipes.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
@@ -44,6 +45,8 @@ namespace tavrin::battle::logic {
 
 namespace {
 
+// The death motion ("DEAD") of the motion table.
+constexpr std::int32_t death_motion = 7;
 constexpr std::int32_t revive_mark_kind = 131;
 constexpr std::size_t death_x_variable = 19;
 constexpr std::size_t death_y_variable = 20;
@@ -571,6 +574,20 @@ void run_death_passives(system_t& system, unit::unit_t& defeated,
     }
 }
 
+// The battle's dead time (what the script reads after a fight) grows to
+// the length of the defeated unit's death motion, a finite one only.
+void note_dead_time(system_t& system, const unit::unit_t& defeated) {
+    Interface::interface_t* facade = system.interface_view;
+    if (facade == nullptr) {
+        return;
+    }
+    const double seconds =
+        facade->motion_time_of(static_cast<Interface::unit_t>(defeated.serial), death_motion);
+    if (std::isfinite(seconds) && (std::isnan(system.dead_time) || system.dead_time < seconds)) {
+        system.dead_time = seconds;
+    }
+}
+
 }  // namespace
 
 void resolve_defeat(system_t& system, unit::unit_t* killer, unit::unit_t& defeated,
@@ -578,6 +595,7 @@ void resolve_defeat(system_t& system, unit::unit_t* killer, unit::unit_t& defeat
                     const defeat_handlers_t& handlers) {
     const info::unitinf_t* record = defeated.record;
     game_link_t* game = system.game();
+    note_dead_time(system, defeated);
     // 1.
     const bool revive_mark = defeated.has_passive(revive_mark_kind);
     defeated.attach_actor();

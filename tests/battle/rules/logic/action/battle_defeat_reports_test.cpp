@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -120,6 +121,25 @@ TEST_F(DefeatReports, ARemovalOutsideAnActStillEndsWithAKeyedHide) {
     EXPECT_EQ(plain->key, 0);
     EXPECT_FALSE(plain->wait_in_main);
     EXPECT_FALSE(plain->chain_in_stage);
+}
+
+// The battle's dead time starts unset and keeps the longest death motion of
+// the units defeated so far: 0.75 seconds for the kit's actors, 0 for a
+// unit without an actor, which leaves it.
+TEST_F(DefeatReports, TheDeadTimeKeepsTheLongestDeathMotion) {
+    EXPECT_TRUE(std::isnan(system().dead_time));
+    auto bare = enemy();
+    act::order_list_t orders;
+    act::report_defeat_orders(system(), orders, player_.get(), *bare, {}, 0, 0, false);
+    EXPECT_EQ(system().dead_time, 0.0);
+    const auto shown = system().spawn_unit(info::find_unitinf(reports_enemy_id), {5, 2}, 0, 0, 1,
+                                           false, false, false, nullptr, 0, 0);
+    ASSERT_NE(shown.unit, nullptr);
+    act::report_defeat_orders(system(), orders, player_.get(), *shown.unit, {}, 0, 0, false);
+    EXPECT_EQ(system().dead_time, 0.75);
+    auto later = enemy(4);
+    act::report_defeat_orders(system(), orders, player_.get(), *later, {}, 0, 0, false);
+    EXPECT_EQ(system().dead_time, 0.75);
 }
 
 TEST_F(DefeatReports, ALeavingCompanionHidesWithStyle3) {

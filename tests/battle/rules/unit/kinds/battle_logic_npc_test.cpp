@@ -120,17 +120,6 @@ TEST_F(Npc, TheLogicListCopiesTheRecentEntriesInOrder) {
     EXPECT_EQ(unit->hidden_marker_value(), 0.0);
 }
 
-TEST_F(Npc, AlertReachesEveryEnemyAndNoOtherUnit) {
-    auto enemy = npc(0x20000003);
-    unit::side_t valet_side;
-    valet_side.ally = unit::side_t::ally_valet;
-    auto friendly = std::make_shared<battle_kit::test_npc_t>(init(0x20000004, valet_side));
-    battle().add_unit(friendly);
-    logic::alert_all_enemies(battle());
-    EXPECT_TRUE(logic::ai_of(*enemy)->alerted);
-    EXPECT_FALSE(logic::ai_of(*friendly)->alerted);
-}
-
 TEST_F(Npc, TheBogeyIsNeverHiddenOrEnlisted) {
     auto double_unit = bogey();
     EXPECT_FALSE(double_unit->stealthy);

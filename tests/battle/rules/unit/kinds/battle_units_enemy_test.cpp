@@ -6,12 +6,14 @@
 #include <cfloat>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "base/clock.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/kinds/kinds_fixture.h"
+#include "battle/rules/unit/kinds/logic_of.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/data/globals.h"
@@ -24,6 +26,7 @@
 namespace {
 
 namespace unit = tavrin::battle::unit;
+namespace logic = tavrin::battle::logic;
 namespace data = tavrin::data;
 namespace info = tavrin::info;
 
@@ -95,6 +98,24 @@ protected:
 };
 
 // ---- HP
+
+// The alert reaches every unit of the enemy class, and no other computer
+// unit, whatever its foe byte says.
+TEST_F(Enemy, AlertReachesEveryEnemyAndNoOtherUnit) {
+    unit::side_t foe;
+    foe.foe = 1;
+    auto made = enemy(1, foe);
+    battle().add_unit(made);
+    auto stranger = npc(0x20000004);
+    unit::side_t valet_side;
+    valet_side.ally = unit::side_t::ally_valet;
+    auto friendly = std::make_shared<battle_kit::test_npc_t>(init(0x20000005, valet_side));
+    battle().add_unit(friendly);
+    logic::alert_all_enemies(battle());
+    EXPECT_TRUE(logic::ai_of(*made)->alerted);
+    EXPECT_FALSE(logic::ai_of(*stranger)->alerted) << "a computer unit of another class";
+    EXPECT_FALSE(logic::ai_of(*friendly)->alerted);
+}
 
 TEST_F(Enemy, PutHpStoresAndReportsByTheLimit) {
     struct case_t {

@@ -1,0 +1,36 @@
+// The golden traces of the eruption numbers: each request on the words 1,
+// 2, 3, 4 and steps of 1/60 s, as "gametool effect trace N --seed 1,2,3,4
+// --steps K ..." prints it, here with a drawing device current so that the
+// procedural models are built and traced: the pieces of the spawn, the
+// effects, the sounds, what lives after the last step and the random
+// words. Every piece, effect, sound and the final words were checked
+// against the effects' and helpers' rules by an independent replay
+// (fixtures/check_eruption_traces.py). ERUPTION_TRACE_OUT names a folder to
+// write fresh traces to, for a look before they are stored.
+
+#include <gtest/gtest.h>
+
+#include "device/owner_fixture.h"
+#include "effect/catalogue/eruption/eruption_goldens.h"
+
+namespace effect_eruption_trace_test {
+
+class EffectEruptionTrace : public device_testing::OwnerTest {
+protected:
+    void SetUp() override {
+        OwnerTest::SetUp();
+        MakeOwnerWithDevice();
+    }
+};
+
+TEST_F(EffectEruptionTrace, EveryNumberOnSeedOneTwoThreeFourMatchesItsGolden) {
+    trace_goldens::expect_goldens(eruption_goldens::kGoldens, "effect/catalogue/eruption/fixtures",
+                                  "ERUPTION_TRACE_OUT");
+}
+
+// A rerun gives the same trace, over more steps too.
+TEST_F(EffectEruptionTrace, RerunsAreAlike) {
+    trace_goldens::expect_reruns_alike(eruption_goldens::kGoldens);
+}
+
+}  // namespace effect_eruption_trace_test
