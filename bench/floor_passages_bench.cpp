@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "battle/kit/state/ascii_floor.h"
+#include "tools/battle_kit/state/ascii_floor.h"
 
 namespace {
 

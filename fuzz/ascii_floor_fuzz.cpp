@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "battle/kit/floor_kit.h"
 #include "field/floor/floor.h"
 #include "fuzz/fuzz_support.h"
+#include "tools/battle_kit/floor_kit.h"
 
 using fuzz_support::Check;
 

@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/rules/save/battle_save.h"
 #include "battle/rules/save/unit_restore.h"
 #include "battle/state/system.h"
 #include "fuzz/fuzz_support.h"
 #include "gamedata/sections/section_values.h"
 #include "tlib/tdl_writer.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace {
 

@@ -1,18 +1,23 @@
 // Where the battle's script functions meet the program: the script host's
-// registrations and the game data's port for the battle's own function.
-// The bindings only: the rules' slots and builders are the battle's
-// assembly's (battle/assembly).
+// registrations, the game data's port for the battle's own function, and
+// the root's slots that ask the script engine (the stage rank, the opened
+// kotodama and the resources kept between battles) on the program's engine.
+// The rules' slots and builders are the battle's assembly's
+// (battle/assembly).
 
 #include <lua.hpp>
 
 #include "base/log.h"
 #include "base/ports.h"
 #include "battle/api/battle_script.h"
+#include "battle/api/script_hooks.h"
 #include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/presentation/interface/port_makers.h"
+#include "battle/state/root.h"
 #include "script/gamedata_api/script_bindings.h"
 #include "script/host/scenario_link.h"
+#include "script/host/script_engine.h"
 
 namespace tavrin::battle {
 namespace {
@@ -40,6 +45,12 @@ Interface::port_makers_t& program_makers() {
     return makers;
 }
 
+// The program's script engine's Lua state; null without one.
+lua_State* program_lua_state() {
+    ScriptEngine* engine = GetScriptEngine();
+    return engine != nullptr ? engine->state : nullptr;
+}
+
 void register_program_functions(lua_State* state) {
     register_battle_script_functions(state, program_battle_env(program_makers()));
 }
@@ -55,6 +66,12 @@ void install_battle_script_functions() {
     static program_battle_functions_t& port = *new program_battle_functions_t;
     InstallPort<data::script_battle_port_t>(&port);
     AddScriptHostExtensionRegistrar(register_program_functions);
+    root_t& root = program_root();
+    install_script_hooks(root.hooks, program_lua_state);
+    // A battle that goes hands its scene's resources to the engine, which
+    // keeps them for the next battle.
+    root.hooks.backup_resources.Set(
+        [](system_t& system) { backup_resources(system, program_lua_state()); });
 }
 
 }  // namespace tavrin::battle

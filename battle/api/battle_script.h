@@ -63,8 +63,10 @@ std::int32_t add_reward_items(system_t* system, std::int32_t x, std::int32_t z,
 int add_initial_stop_sp(lua_State* state);
 
 // Installs the rows in the program's script host (every new Lua state
-// gets them, with the program's battle) and the battle's own function
-// BTL_AddInitialStopSp in the game data's script functions.
+// gets them, with the program's battle), the battle's own function
+// BTL_AddInitialStopSp in the game data's script functions, and the
+// program root's slots that ask the script engine (script_hooks.h) with
+// the keeping of a released battle's resources. Once, before start-up.
 void install_battle_script_functions();
 
 }  // namespace tavrin::battle

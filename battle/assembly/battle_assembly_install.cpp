@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/hook_tables.h"
@@ -15,6 +16,10 @@
 #include "battle/presentation/emit/condition_grant.h"
 #include "battle/presentation/emit/effect_reports.h"
 #include "battle/presentation/emit/kind1014_presence.h"
+#include "battle/presentation/interface/effect/battle_presentation_interface_effect_install.h"
+#include "battle/presentation/interface/effect/unit_door.h"
+#include "battle/presentation/interface/implement.h"
+#include "battle/presentation/interface/interface.h"
 #include "battle/presentation/perform/battle_presentation_perform_install.h"
 #include "battle/rules/logic/action/arrivals/arrival_actions.h"
 #include "battle/rules/logic/action/calls/call_actions.h"
@@ -39,6 +44,8 @@
 #include "battle/rules/logic/step/routines/battle_rules_logic_step_routines_install.h"
 #include "battle/rules/logic/turn_end/battle_rules_logic_turn_end_install.h"
 #include "battle/rules/rewards/rewards.h"
+#include "battle/rules/shared/actor_shape.h"
+#include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/root.h"
@@ -47,6 +54,20 @@
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle {
+namespace {
+
+// The battle whose presentation state is `state`: only a battle system's
+// own facade has one.
+system_t* battle_of(Interface::implement_t& state) {
+    auto* system = dynamic_cast<system_t*>(state.core());
+    if (system == nullptr || system->interface_view == nullptr ||
+        system->interface_view->state() != &state) {
+        return nullptr;
+    }
+    return system;
+}
+
+}  // namespace
 
 void install_action_families(root_t& root) {
     root.action_builders.Clear();
@@ -143,10 +164,36 @@ void install_battle_rules(battle_hooks_t& hooks) {
     install_reward_hooks(hooks);
 }
 
+void install_effect_units(Interface::effect_units_t& units) {
+    units.probe_unit.Set([](Interface::implement_t& state,
+                            Interface::unit_t key) -> std::optional<Interface::unit_probe_t> {
+        system_t* system = battle_of(state);
+        if (system == nullptr) {
+            return std::nullopt;
+        }
+        const auto found = system->units.find(key);
+        if (found == system->units.end() || found->second == nullptr) {
+            return std::nullopt;
+        }
+        const unit::unit_t& unit = *found->second;
+        return Interface::unit_probe_t{logic::actor_table_id(unit.record), unit.side.word()};
+    });
+    units.player_kind.Set([](Interface::implement_t& state) -> std::int32_t {
+        system_t* system = battle_of(state);
+        if (system == nullptr) {
+            return 0;
+        }
+        const std::shared_ptr<unit::player_unit_t> player = system->get_player();
+        return player != nullptr && player->record != nullptr ? player->record->id() : 0;
+    });
+}
+
 void install_battle_program() {
     root_t& root = program_root();
     install_action_families(root);
     install_battle_rules(root.hooks);
+    // The effects read the battle's units through their door.
+    install_effect_units(Interface::program_effect_units());
     // The save writer's port onto the battle's own document.
     install_battle_save();
     // The slots are checked with the ports.

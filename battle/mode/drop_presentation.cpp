@@ -13,7 +13,7 @@
 #include "battle/rules/rewards/rewards_port.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/script_hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "core/driver.h"
 #include "gamedata/items/item_name.h"
@@ -60,11 +60,12 @@ public:
     }
 
     std::optional<double> opened_kotodama(state_t& battle, std::int32_t family) const override {
-        game_link_t* game = battle.game();
-        if (game == nullptr) {
+        system_t* system = battle.mode();
+        battle_hooks_t* const hooks = system != nullptr ? system->hooks() : nullptr;
+        if (hooks == nullptr || !hooks->opened_kotodama) {
             return std::nullopt;
         }
-        return get_opened_kotodama(game->lua_state(), family).first_number();
+        return hooks->opened_kotodama(family);
     }
 
 private:

@@ -4,11 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "battle/presentation/interface/interface.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/script_hooks.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "core/driver.h"
 #include "gamedata/tables/bttext.h"
@@ -110,10 +111,12 @@ std::int32_t system_t::script_stage_rank() {
     }
     script_rank_cache = 1;
     const info::floorinf_t* record = floor_record();
-    lua_State* state = game() != nullptr ? game()->lua_state() : nullptr;
-    const script_result_t result =
-        get_stage_rank(state, record != nullptr ? record->stage_id() : 0);
-    if (const std::optional<double> value = result.first_number()) {
+    battle_hooks_t* const slots = hooks();
+    if (slots == nullptr || !slots->script_stage_rank) {
+        return script_rank_cache;
+    }
+    if (const std::optional<double> value =
+            slots->script_stage_rank(record != nullptr ? record->stage_id() : 0)) {
         script_rank_cache = rank_of(*value);
     }
     return script_rank_cache;

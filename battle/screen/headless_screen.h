@@ -357,7 +357,7 @@ std::shared_ptr<headless_screen_t> make_headless_screen(system_t& system, battle
 // The screen port of a headless run: makes the headless screen of each
 // battle with the run's surroundings and script, and keeps which screen it
 // made for which battle (the battle finds its screen here). Whoever runs
-// the battle installs it (tests/battle/kit/scripted_battle.cpp); `env` and
+// the battle installs it (tools/battle_kit/scripted_battle.cpp); `env` and
 // `script` must outlive the installation.
 class headless_screen_port_t final : public screen_port_t {
 public:

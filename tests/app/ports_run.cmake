@@ -16,6 +16,14 @@
 # in either list that is filled fails (take it off the list); and a slot or
 # port filled twice fails. PRETEND_LINKED counts the filler of the first
 # empty slot of TO_COME as linked: the check must then fail naming it.
+#
+# With SLOT_SOURCES (the headers that declare the checked slot tables,
+# comma-separated) and LIBRARIES (every library of the build) each declared
+# slot "name", "filler" must name a library of the build or be a slot of a
+# folder to come; REMOVE_FILLER counts every slot that library fills as
+# left empty, as if its installation had not run, and PLANT_DOUBLE adds a
+# second fill of the slot it names to the log: the check must then fail
+# (the tests of the check itself).
 
 cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE "${WORK}")
@@ -51,6 +59,9 @@ if(missing)
   list(JOIN missing ", " missing)
   message(FATAL_ERROR "built but not installed by the program: ${missing}")
 endif()
+if(PLANT_DOUBLE)
+  string(APPEND err "\nerror: the hook slot \"${PLANT_DOUBLE}\" is filled twice\n")
+endif()
 if(err MATCHES "is (filled|installed) twice")
   message(FATAL_ERROR "a hook slot or port is filled twice: ${err}")
 endif()
@@ -62,6 +73,37 @@ if(DEFINED LINKED)
   set(empty_slots "")
   if(err MATCHES "Hook slots empty: ([a-z0-9_., ()]*)")
     string(REPLACE ", " ";" empty_slots "${CMAKE_MATCH_1}")
+  endif()
+  if(DEFINED SLOT_SOURCES)
+    string(REPLACE "," ";" slot_sources "${SLOT_SOURCES}")
+    string(REPLACE "," ";" libraries "${LIBRARIES}")
+    set(declared 0)
+    set(nameless "")
+    foreach(source ${slot_sources})
+      file(READ "${source}" text)
+      string(REGEX MATCHALL "[{][ \t\r\n]*\"[a-z0-9_.]+\",[ \t\r\n]*\"[a-z0-9_]+\"[}]" slots "${text}")
+      foreach(slot ${slots})
+        string(REGEX REPLACE "^[{][ \t\r\n]*\"([a-z0-9_.]+)\",[ \t\r\n]*\"([a-z0-9_]+)\"[}]$" "\\1;\\2"
+                            pair "${slot}")
+        list(GET pair 0 name)
+        list(GET pair 1 filler)
+        math(EXPR declared "${declared} + 1")
+        if(NOT filler IN_LIST libraries AND NOT name IN_LIST to_come)
+          list(APPEND nameless "${name} (${filler})")
+        endif()
+        if(REMOVE_FILLER AND filler STREQUAL REMOVE_FILLER)
+          list(APPEND empty_slots "${name} (${filler})")
+        endif()
+      endforeach()
+    endforeach()
+    if(declared EQUAL 0)
+      message(FATAL_ERROR "no hook slot declared in ${SLOT_SOURCES}")
+    endif()
+    if(nameless)
+      list(JOIN nameless ", " nameless)
+      message(FATAL_ERROR "slots whose filler is no library of the build: ${nameless}")
+    endif()
+    message(STATUS "declared hook slots: ${declared}")
   endif()
   set(empty_names "")
   set(unfilled "")

@@ -1,5 +1,5 @@
 # "gametool battle probe approach" on the battle kit's perception floor
-# "two_room" (tests/battle/kit/perception_floors.cpp): the enemy 536870914
+# "two_room" (tools/battle_kit/scenarios/perception_floors.cpp): the enemy 536870914
 # (0x20000002) at (2, 2) in room 0 goes for the cell (4, 1). The hiding
 # enemy on (3, 1) keeps the north-east step out; no unit of the floor has a
 # basic-attack record, so every threat count is 0. By Chebyshev distance,

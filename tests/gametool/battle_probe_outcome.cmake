@@ -1,5 +1,5 @@
 # "gametool battle probe outcome" on rows of the kit's skill-outcome case
-# table (tests/battle/kit/outcome_cases.cpp, where each row's placements are
+# table (tools/battle_kit/scenarios/outcome_cases.cpp, where each row's placements are
 # worked out): the tool prints the row's expected placements.
 #   cmake -DGAMETOOL=<gametool> -P battle_probe_outcome.cmake
 

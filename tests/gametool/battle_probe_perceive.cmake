@@ -1,5 +1,5 @@
 # "gametool battle probe perceive" on the battle kit's perception floor
-# "two_room" (tests/battle/kit/perception_floors.cpp): the viewer
+# "two_room" (tools/battle_kit/scenarios/perception_floors.cpp): the viewer
 # 536870913 (0x20000001) stands in the corridor, so the room pass runs with
 # room -1 and prints the corridor row of the perception tests
 # (tests/battle/rules/logic/ai/ai_perception_test.cpp): every shown object

@@ -1,5 +1,5 @@
 # "gametool battle probe preview" on the ASCII two-room floor of the area
-# fixtures, with the kit's probe skills (tests/battle/kit/preview_probe.h):
+# fixtures, with the kit's probe skills (tools/battle_kit/scenarios/preview_probe.h):
 # every cell within two cells of the player, that whole area at once, aimed
 # at the foes. Each expectation is worked out from the preview rules:
 #   - the range is the group's open cells plus the area itself (its own cell

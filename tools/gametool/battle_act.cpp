@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/act_scenarios.h"
-#include "battle/kit/companion_scenarios.h"
-#include "battle/kit/item_scenarios.h"
-#include "battle/kit/knockback_scenarios.h"
-#include "battle/kit/loss_scenarios.h"
-#include "battle/kit/movement_scenarios.h"
-#include "battle/kit/taking_scenarios.h"
-#include "battle/kit/trap_scenarios.h"
-#include "battle/kit/vital_scenarios.h"
 #include "command.h"
+#include "tools/battle_kit/scenarios/act_scenarios.h"
+#include "tools/battle_kit/scenarios/companion_scenarios.h"
+#include "tools/battle_kit/scenarios/item_scenarios.h"
+#include "tools/battle_kit/scenarios/knockback_scenarios.h"
+#include "tools/battle_kit/scenarios/loss_scenarios.h"
+#include "tools/battle_kit/scenarios/movement_scenarios.h"
+#include "tools/battle_kit/scenarios/taking_scenarios.h"
+#include "tools/battle_kit/scenarios/trap_scenarios.h"
+#include "tools/battle_kit/scenarios/vital_scenarios.h"
 #include "tools/gametool/battle_verbs.h"
 #include "tools/gametool/game_files.h"
 

@@ -23,11 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/floor_kit.h"
-#include "battle/kit/outcome_cases.h"
-#include "battle/kit/perception_floors.h"
-#include "battle/kit/preview_probe.h"
-#include "battle/kit/score_scenarios.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/logic/ai/approach_shared.h"
 #include "battle/rules/logic/ai/guarded.h"
@@ -43,6 +38,11 @@
 #include "field/floor/floor.h"
 #include "field/floor/rogue_map.h"
 #include "gamedata/tables/tables.h"
+#include "tools/battle_kit/floor_kit.h"
+#include "tools/battle_kit/scenarios/outcome_cases.h"
+#include "tools/battle_kit/scenarios/perception_floors.h"
+#include "tools/battle_kit/scenarios/preview_probe.h"
+#include "tools/battle_kit/scenarios/score_scenarios.h"
 #include "tools/gametool/battle_verbs.h"
 #include "tools/gametool/game_files.h"
 

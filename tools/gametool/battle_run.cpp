@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "battle/kit/scripted_battle.h"
 #include "command.h"
+#include "tools/battle_kit/scripted_battle.h"
 #include "tools/gametool/battle_verbs.h"
 #include "tools/gametool/game_files.h"
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "battle/kit/standin_scenario.h"
 #include "command.h"
+#include "tools/battle_kit/scenarios/standin_scenario.h"
 #include "tools/gametool/battle_verbs.h"
 #include "tools/gametool/game_files.h"
 

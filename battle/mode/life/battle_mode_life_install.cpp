@@ -35,7 +35,6 @@
 #include "puppet/accelerator.h"
 #include "puppet/system.h"
 #include "script/host/scenario_link.h"
-#include "script/host/script_engine.h"
 #include "tlib/floor_cells.h"
 #include "tlib/game_values.h"
 
@@ -123,10 +122,6 @@ public:
                                 write_now, overwrite, kind);
     }
     bool system_flag(std::int32_t n) override { return ScenarioWindow().SystemFlag(n); }
-    lua_State* lua_state() override {
-        ScriptEngine* engine = GetScriptEngine();
-        return engine != nullptr ? engine->state : nullptr;
-    }
     std::vector<std::int32_t> entered_player_ids() override {
         const data::id_set_t& ids = data::entered_players();
         return {ids.begin(), ids.end()};
@@ -251,8 +246,6 @@ data::battle_link_t& program_battle_link() {
 
 void install_battle() {
     root_t& root = program_root();
-    root.hooks.backup_resources.Set(
-        [](system_t& system) { backup_resources(system, program_game_link().lua_state()); });
     data::set_reset_hook(data::reset_hook_t::range_table, [&root] { root.globals.reset_all(); });
     data::set_reset_hook(data::reset_hook_t::motion_table,
                          [&root] { root.globals.kept.motion_table.reset(); });

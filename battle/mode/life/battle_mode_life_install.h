@@ -52,10 +52,9 @@ data::battle_link_t& program_battle_link();
 // exists (the quick save): their maker is left as program_battle_env set it.
 battle_env_t& program_battle_life();
 
-// Installs the battle in the program: fills the root's hooks that the
-// battle's own bodies answer (the resources kept between battles) and the
-// reset of all game data's battle steps (the range table with the rest of
-// the values the rules keep across battles).
+// Installs the battle in the program: the reset of all game data's battle
+// steps (the range table with the rest of the values the rules keep across
+// battles).
 void install_battle();
 
 // Installs party_battle_port_t (battle/rules/party_service/party_services.h)

@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <lua.hpp>
-
 #include "app/process.h"
 #include "base/log.h"
 #include "battle/mode/life/battle_body.h"
@@ -27,13 +25,11 @@
 #include "gamedata/state/variables.h"
 #include "gamedata/tables/bttext.h"
 #include "platform/format.h"
-#include "script/host/lua_userdata.h"
 
 namespace tavrin::battle {
 namespace {
 
 constexpr std::size_t max_mp_var = 14;
-constexpr char backup_global[] = "btl_backuped_resource";
 
 constexpr std::int32_t text_group = 0;
 constexpr std::int32_t interruption_title_key = 104;
@@ -66,17 +62,6 @@ std::u16string text_of(std::int32_t key) {
     const bttext::text_t* text = bttext::find(text_group, key);
     return text != nullptr ? std::u16string(text->wide().c_str()) : std::u16string();
 }
-
-// The shared 3D resources the script engine keeps between battles.
-class btl_backuped_resource_t final : public lua::full_userdata_t {
-public:
-    explicit btl_backuped_resource_t(std::vector<std::shared_ptr<void>> kept)
-        : kept_(std::move(kept)) {}
-    void fill_method_table(lua_State*, int, int, int) override {}
-
-private:
-    std::vector<std::shared_ptr<void>> kept_;
-};
 
 }  // namespace
 
@@ -140,7 +125,9 @@ void release_battle(battle_env_t& env) {
     env.holder.release_body();
     hide_operation_guide(env);
     // 3.
-    drop_kept_resources(env.game.lua_state());
+    if (env.root.hooks.drop_kept_resources) {
+        env.root.hooks.drop_kept_resources();
+    }
     // 4.
     env.game.reset_mode_globals();
     // The DP gauge switch lasts until the battle is released.
@@ -213,7 +200,7 @@ void save_interruption(battle_env_t& env) {
                            interruption_slot);
 }
 
-void backup_resources(system_t& system, lua_State* state) {
+std::vector<std::shared_ptr<void>> collect_kept_resources(system_t& system) {
     // 1.
     std::vector<std::shared_ptr<void>> kept;
     system.implement().backup_models(kept);
@@ -222,22 +209,7 @@ void backup_resources(system_t& system, lua_State* state) {
     if (system.interface != nullptr && system.interface->state() != nullptr) {
         system.interface->state()->collect_actor_resources(kept);
     }
-    // 4.
-    if (state != nullptr) {
-        auto holder = std::make_shared<btl_backuped_resource_t>(std::move(kept));
-        holder->push(state);
-        lua_setfield(state, LUA_GLOBALSINDEX, backup_global);
-    }
-    // 5. The local vector goes here.
-}
-
-void drop_kept_resources(lua_State* state) {
-    if (state == nullptr) {
-        return;
-    }
-    lua_pushnil(state);
-    lua_setfield(state, LUA_GLOBALSINDEX, backup_global);
-    lua_gc(state, LUA_GCCOLLECT, 0);
+    return kept;
 }
 
 }  // namespace tavrin::battle

@@ -11,8 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-struct lua_State;
+#include <vector>
 
 namespace tavrin::process::stepping::detail {
 class process_t;
@@ -60,13 +59,9 @@ void save_progress(battle_env_t& env, bool take_now, bool follow_up);
 // during a battle whose saving is not disabled.
 void save_interruption(battle_env_t& env);
 
-// Hands the 3D resources of the system's scene to the script engine, which
-// keeps them in the global "btl_backuped_resource" until the release.
-// Nothing without a Lua state.
-void backup_resources(system_t& system, lua_State* state);
-
-// Clears the global "btl_backuped_resource" and runs a full collection, so
-// the kept resources go now. Nothing without a Lua state.
-void drop_kept_resources(lua_State* state);
+// The 3D resources of the system's scene and actors that the script engine
+// keeps between battles: the scene's models, then each actor's figure (its
+// holder's resources, its accessories' models and its face textures).
+std::vector<std::shared_ptr<void>> collect_kept_resources(system_t& system);
 
 }  // namespace tavrin::battle

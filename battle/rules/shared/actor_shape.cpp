@@ -19,14 +19,17 @@ constexpr std::int32_t hostile_scale_cell = 118;
 
 }  // namespace
 
+std::int32_t actor_table_id(const info::unitinf_t* record) {
+    if (record == nullptr) {
+        return 0;
+    }
+    return record->appearance_id() == info::unitinf_t::no_appearance ? record->id()
+                                                                     : record->appearance_id();
+}
+
 actor_shape_t actor_shape_of(const unit::unit_t& unit, bool holds_35, bool holds_19) {
     actor_shape_t shape;
-    const info::unitinf_t* record = unit.record;
-    if (record != nullptr) {
-        shape.shape_id = record->appearance_id() == info::unitinf_t::no_appearance
-                             ? record->id()
-                             : record->appearance_id();
-    }
+    shape.shape_id = actor_table_id(unit.record);
     const bool in_form = (unit.side.foe & 0x04) != 0 || (unit.side.ally & 0x0C) != 0;
     if (!holds_19 && in_form) {
         const std::int32_t cell = unit.side.ally != 0 ? friendly_scale_cell : hostile_scale_cell;

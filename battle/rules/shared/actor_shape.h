@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace tavrin::info {
+struct unitinf_t;
+}
+
 namespace tavrin::battle::unit {
 class unit_t;
 }
@@ -23,6 +27,10 @@ struct actor_shape_t {
 // the F form's scale away.
 inline constexpr std::int32_t shrink_group = 0x24000035;
 inline constexpr std::int32_t keeps_form_group = 0x24000019;
+
+// The actor-table id of a unit with `record`: its model id (byte 8), or the
+// record's id when that is 0x21FFFFFF; 0 without a record.
+std::int32_t actor_table_id(const info::unitinf_t* record);
 
 // 1. Shape id: the model id (byte 8) of the unit's current record, or the
 //    record's id when that is 0x21FFFFFF.

@@ -15,8 +15,6 @@
 #include "base/math/random.h"
 #include "gamedata/unit_tables/passive_table.h"
 
-struct lua_State;
-
 namespace tavrin::info {
 struct difficultyinf_t;
 }
@@ -138,8 +136,6 @@ public:
                                bool overwrite, std::int32_t kind) = 0;
     // System flag `n` of the scenario engine.
     virtual bool system_flag(std::int32_t n) = 0;
-    // The script engine's Lua state; null without one.
-    virtual lua_State* lua_state() = 0;
 
     // ---- The party and the floor's population (battle/rules/party_service).
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,8 +113,19 @@ struct battle_hooks_t {
     // engine, which keeps them until the battle is released, so that the
     // next battle finds them loaded. Run while the system is destroyed.
     // Empty: nothing is kept.
-    HookSlot<void(system_t& system)> backup_resources{"battle.backup_resources",
-                                                      "battle_mode_life"};
+    HookSlot<void(system_t& system)> backup_resources{"battle.backup_resources", "battle_api"};
+    // Lets the resources the script engine keeps between battles go at
+    // once (the release, and the start of the next floor). Empty: nothing
+    // is kept to let go.
+    HookSlot<void()> drop_kept_resources{"battle.drop_kept_resources", "battle_api"};
+    // The scenario's stage rank of stage `stage_id` ("BTL_GetStageRank")
+    // and whether unit family `family_id`'s kotodama is opened
+    // ("BTL_GetOpenedKotodama"): the script's first result when it is a
+    // number. Empty: none.
+    HookSlot<std::optional<double>(std::int32_t stage_id)> script_stage_rank{
+        "battle.script_stage_rank", "battle_api"};
+    HookSlot<std::optional<double>(std::int32_t family_id)> opened_kotodama{
+        "battle.opened_kotodama", "battle_api"};
 
     // The order emission's visibility orders for a stealthy unit: a hide or
     // show order into a step's orders (with the emitters' context, may be
@@ -490,6 +502,9 @@ struct battle_hooks_t {
 template <class Hooks, class Visitor>
 void for_each_slot(Hooks& hooks, Visitor&& visit) {
     visit(hooks.backup_resources);
+    visit(hooks.drop_kept_resources);
+    visit(hooks.script_stage_rank);
+    visit(hooks.opened_kotodama);
     visit(hooks.emit_hide_order);
     visit(hooks.emit_show_order);
     visit(hooks.emit_hide_suborder);

@@ -20,8 +20,6 @@
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/rules/party/unit_factories.h"
@@ -42,6 +40,8 @@
 #include "gamedata/tables/small_records.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace {
 
@@ -461,14 +461,14 @@ TEST_F(BattleLife, CompletingTheSetUpTakesTheStartSnapshotUnlessSavingIsOff) {
 }
 
 TEST_F(BattleLife, CompletingAndReleasingDropTheParkedResources) {
-    rig_.game.lua = script_.state();
+    rig_.lua = script_.state();
     for (const char* call : {"BTL_Initialized()", "_BTL_Release()"}) {
         SCOPED_TRACE(call);
         script_.run("btl_backuped_resource = {}");
         script_.run(call);
         EXPECT_EQ(script_.eval("btl_backuped_resource"), "nil");
     }
-    rig_.game.lua = nullptr;
+    rig_.lua = nullptr;
 }
 
 TEST_F(BattleLife, TheBattlesSwitchesAreSetForThisBattleOnly) {

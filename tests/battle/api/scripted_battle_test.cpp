@@ -11,12 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/battle_state_dump.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/script_tables.h"
-#include "battle/kit/scripted_battle.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/shared/random_recipes.h"
 #include "battle/state/data/seed_block.h"
 #include "gamedata/gamedata_test_util.h"
@@ -24,6 +21,9 @@
 #include "support/file_tree.h"
 #include "support/source_tree.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/battle_state_dump.h"
+#include "tools/battle_kit/scripted_battle.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

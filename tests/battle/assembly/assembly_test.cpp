@@ -26,8 +26,9 @@ TEST(BattleAssembly, FillsEveryRulesSlotButThoseOfOtherFillersAndThoseNotBuiltYe
     tavrin::battle::install_battle_rules(hooks);
     EXPECT_EQ(
         empty_slots(hooks),
-        (names_t{// the battle's life (the resources kept between battles)
-                 "backup_resources",
+        (names_t{// the script engine (the resources kept between battles,
+                 // the stage rank and the opened kotodama)
+                 "backup_resources", "drop_kept_resources", "script_stage_rank", "opened_kotodama",
                  // the screen and the camp
                  "load_stage", "floor_start", "hide_operation_guide", "register_player_controller",
                  "pick_up", "camp_running", "active_player_listeners",

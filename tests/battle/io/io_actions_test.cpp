@@ -12,10 +12,10 @@
 
 #include "base/math/random.h"
 #include "battle/io/io_fixture.h"
-#include "battle/kit/passive_rows.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/unit_tables/passive_table.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace {
 

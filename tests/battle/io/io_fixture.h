@@ -17,9 +17,7 @@
 #include "battle/io/battle_io.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/passive_rows.h"
 #include "battle/kit/standin_screen.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/unit/kinds/player_unit.h"
@@ -36,6 +34,8 @@
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace battle_io_kit {
 

@@ -11,8 +11,6 @@
 
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/rules/unit/init_record.h"
@@ -20,6 +18,8 @@
 #include "battle/state/system.h"
 #include "core/process_body.h"
 #include "support/file_tree.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace battle_kit {
 

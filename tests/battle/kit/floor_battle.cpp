@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "battle/kit/floor_kit.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
@@ -16,6 +15,7 @@
 #include "gamedata/tables/small_records.h"
 #include "gamedata/tables/tables.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/floor_kit.h"
 
 namespace battle_kit {
 

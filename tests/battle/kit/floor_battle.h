@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/state/ascii_floor.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "gamedata/config_cells.h"
 #include "gamedata/tables/floor_records.h"
 #include "support/file_tree.h"
 #include "tlib/floor_cells.h"
+#include "tools/battle_kit/state/ascii_floor.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace tavrin::info {
 struct passiveinf_t;

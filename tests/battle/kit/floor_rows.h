@@ -22,7 +22,7 @@
 #include "gamedata/tables/tables.h"
 #include "support/file_tree.h"
 #include "tlib/floor_lookups.h"
-#include "tlib/tdl_writer.h"
+#include "tools/battle_kit/text_rows.h"
 
 namespace battle_kit {
 
@@ -87,23 +87,6 @@ inline tavrin::stratum::fieldinf_t field_row(const field_spec_t& spec) {
     f.set_u8_at(41, spec.second_flags);
     f.set_u8_at(43, spec.size_bits);
     return f;
-}
-
-// Battle texts: group -> key -> text (UTF-8).
-using texts_t = std::map<std::int32_t, std::map<std::int32_t, std::string>>;
-
-// The bytes of a "btText" table of `groups` (group -> key -> text).
-inline std::vector<std::uint8_t> text_table_bytes(const texts_t& groups) {
-    tavrin::tdl::writer_t w = tavrin::tdl::writer_t::open_object();
-    for (const auto& [group, entries] : groups) {
-        w.put_string(std::to_string(group).c_str());
-        auto scope = w.begin_object();
-        for (const auto& [key, text] : entries) {
-            w.put_string(std::to_string(key).c_str());
-            w.put_string(text.c_str(), static_cast<int>(text.size()));
-        }
-    }
-    return w.finish();
 }
 
 class floor_data_t {

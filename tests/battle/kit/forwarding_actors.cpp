@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "battle/kit/call_text.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/actor_binding.h"
 #include "battle/presentation/interface/implement.h"
 #include "core/core.h"
+#include "tools/battle_kit/recording/call_text.h"
 
 namespace battle_kit {
 namespace {

@@ -18,10 +18,10 @@
 #include <memory>
 #include <string>
 
-#include "battle/kit/recorder.h"
 #include "battle/presentation/interface/actors_port.h"
 #include "battle/presentation/interface/port_makers.h"
 #include "core/driver.h"
+#include "tools/battle_kit/recording/recorder.h"
 
 namespace battle_kit {
 

@@ -12,10 +12,10 @@
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/script_tables.h"
-#include "battle/kit/scripted_battle.h"
 #include "gamedata/gamedata_test_util.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
+#include "tools/battle_kit/scripted_battle.h"
 
 namespace battle_kit {
 

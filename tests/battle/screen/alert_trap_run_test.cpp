@@ -17,13 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/battle_state_dump.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/script_table_run.h"
 #include "battle/kit/script_tables.h"
-#include "battle/kit/scripted_battle.h"
-#include "battle/kit/state/unit_rows.h"
 #include "gamedata/gamedata_test_util.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
@@ -31,6 +28,9 @@
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/battle_state_dump.h"
+#include "tools/battle_kit/scripted_battle.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace alert_trap_run {
 

@@ -15,10 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/passive_rows.h"
 #include "battle/kit/script_tables.h"
-#include "battle/kit/scripted_battle.h"
-#include "battle/kit/state/unit_rows.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/tables.h"
@@ -31,6 +28,9 @@
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/tdl_writer.h"
+#include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/scripted_battle.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace corridor_enemies {
 

@@ -13,14 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/battle_state_dump.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/recorder.h"
 #include "battle/kit/script_tables.h"
-#include "battle/kit/scripted_battle.h"
 #include "battle/kit/state/range_rows.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/shared/random_recipes.h"
 #include "battle/state/data/seed_block.h"
 #include "gamedata/gamedata_test_util.h"
@@ -31,6 +27,10 @@
 #include "support/source_tree.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/battle_state_dump.h"
+#include "tools/battle_kit/recording/recorder.h"
+#include "tools/battle_kit/scripted_battle.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

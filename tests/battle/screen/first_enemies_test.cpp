@@ -16,11 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/battle_state_dump.h"
-#include "battle/kit/passive_rows.h"
 #include "battle/kit/script_tables.h"
-#include "battle/kit/scripted_battle.h"
-#include "battle/kit/state/unit_rows.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/tables.h"
 #include "gamedata/tables/unit_records.h"
@@ -31,6 +27,10 @@
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/tdl_writer.h"
+#include "tools/battle_kit/battle_state_dump.h"
+#include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/scripted_battle.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace first_enemies {
 

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/battle_env_rig.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
@@ -20,6 +19,7 @@
 #include "gamedata/state/item_entry.h"
 #include "gamedata/state/saved_state.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

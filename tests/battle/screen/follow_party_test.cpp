@@ -15,10 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/battle_state_dump.h"
 #include "battle/kit/script_tables.h"
-#include "battle/kit/scripted_battle.h"
-#include "battle/kit/state/unit_rows.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/tables.h"
 #include "gamedata/tables/unit_records.h"
@@ -28,6 +25,9 @@
 #include "tlib/fld_writer.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/battle_state_dump.h"
+#include "tools/battle_kit/scripted_battle.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace follow_party {
 

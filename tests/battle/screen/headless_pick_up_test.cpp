@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
@@ -18,6 +17,7 @@
 #include "gamedata/state/item_entry.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

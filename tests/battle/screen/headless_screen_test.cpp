@@ -12,7 +12,6 @@
 #include "battle/api/battle_script.h"
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/state/fixed_clock.h"
-#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/logic/action/walk_plan.h"
@@ -23,6 +22,7 @@
 #include "core/driver.h"
 #include "core/inputter.h"
 #include "gamedata/state/saved_state.h"
+#include "tools/battle_kit/state/test_unit.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/presentation/act/act_action.h"
@@ -30,6 +29,7 @@
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

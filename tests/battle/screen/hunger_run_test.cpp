@@ -14,11 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/battle_state_dump.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/script_tables.h"
-#include "battle/kit/scripted_battle.h"
 #include "gamedata/config_cells.h"
 #include "gamedata/gamedata_test_util.h"
 #include "support/committed_fixture.h"
@@ -26,6 +24,8 @@
 #include "support/source_tree.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/battle_state_dump.h"
+#include "tools/battle_kit/scripted_battle.h"
 
 namespace hunger_run {
 

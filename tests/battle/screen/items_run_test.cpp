@@ -21,8 +21,6 @@
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/script_table_run.h"
 #include "battle/kit/script_tables.h"
-#include "battle/kit/scripted_battle.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/state/data/seed_block.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/bttext.h"
@@ -32,6 +30,8 @@
 #include "tlib/fld_writer.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/scripted_battle.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace items_run {
 

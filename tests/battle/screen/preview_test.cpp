@@ -25,9 +25,6 @@
 #include "base/ports.h"
 #include "battle/io/io_fixture.h"
 #include "battle/io/range_preview.h"
-#include "battle/kit/floor_kit.h"
-#include "battle/kit/recording_hud.h"
-#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/logic/action/relocate/formation.h"
@@ -41,6 +38,9 @@
 #include "field/floor/floor.h"
 #include "field/floor/grid.h"
 #include "support/log_capture.h"
+#include "tools/battle_kit/floor_kit.h"
+#include "tools/battle_kit/recording/recording_hud.h"
+#include "tools/battle_kit/state/test_unit.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/battle_env_rig.h"
-#include "battle/kit/state/game_seeder.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/screen/headless_screen.h"
@@ -24,6 +23,7 @@
 #include "menu/save/save_flow.h"
 #include "menu/save/save_image.h"
 #include "support/documents_folder.h"
+#include "tools/battle_kit/state/game_seeder.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 
 #include "battle/kit/script_table_run.h"
 #include "battle/kit/script_tables.h"
-#include "battle/kit/scripted_battle.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/trap_scenarios.h"
 #include "support/committed_fixture.h"
 #include "tlib/fld_writer.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/scenarios/trap_scenarios.h"
+#include "tools/battle_kit/scripted_battle.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace ring_trap_run {
 

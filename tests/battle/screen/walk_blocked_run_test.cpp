@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/script_table_run.h"
-#include "battle/kit/scripted_battle.h"
-#include "battle/kit/state/unit_rows.h"
 #include "tlib/fld_writer.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/scripted_battle.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace walk_blocked {
 

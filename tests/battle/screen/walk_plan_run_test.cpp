@@ -15,12 +15,12 @@
 
 #include "battle/kit/script_table_run.h"
 #include "battle/kit/script_tables.h"
-#include "battle/kit/scripted_battle.h"
-#include "battle/kit/state/unit_rows.h"
 #include "support/committed_fixture.h"
 #include "tlib/fld_writer.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/scripted_battle.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace walk_plan_run {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/floor_kit.h"
 #include "field/floor/floor.h"
 #include "tlib/floor_cells.h"
+#include "tools/battle_kit/floor_kit.h"
 
 namespace floor_testing {
 

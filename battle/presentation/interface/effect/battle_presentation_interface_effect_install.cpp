@@ -1,13 +1,17 @@
 // The battle effects' one door to the process: the maker of every battle's
 // effects port, over the effect runtime's port, the process's puppets, the
-// game tables and configuration, the sound layer and the camera eye.
+// game tables and configuration, the sound layer, the camera eye and the
+// program's door to the battle's units.
 
 #include "battle/presentation/interface/effect/battle_presentation_interface_effect_install.h"
 
+#include <functional>
 #include <memory>
 
+#include "base/hook_tables.h"
 #include "base/ports.h"
 #include "battle/presentation/interface/effect/program_effects.h"
+#include "battle/presentation/interface/effect/unit_door.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/port_makers.h"
 #include "device/effect_runtime_port.h"
@@ -39,6 +43,7 @@ program_effects_setup_t process_setup() {
     setup.pull = [](D3DXVECTOR3& position, float& factor, float d) {
         return PullTowardCameraEye(position, factor, d);
     };
+    setup.units = &program_effect_units();
     setup.scene_of_state = true;
     return setup;
 }
@@ -52,9 +57,20 @@ public:
 
 }  // namespace
 
+effect_units_t& program_effect_units() {
+    static effect_units_t& units = *new effect_units_t;
+    return units;
+}
+
 void install_battle_effects() {
     static effects_maker_impl_t& maker = *new effects_maker_impl_t;
     InstallPort<effects_maker_t>(&maker);
+    AddHookTable(
+        [&units = program_effect_units()](const std::function<void(const HookSlotView&)>& visit) {
+            for_each_slot(units, [&visit](const auto& slot) {
+                visit({slot.Name(), slot.Filler(), static_cast<bool>(slot)});
+            });
+        });
 }
 
 }  // namespace tavrin::Interface

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "battle/presentation/interface/command.h"
@@ -60,9 +61,9 @@ bool program_effects_t::query_unit_volume(rs_volume_t& volume, unit_t unit) {
         volume = volume_from(informer->size(), informer->width(), informer->height());
         return true;
     }
-    if (!setup_.probe_unit || setup_.actors == nullptr)
+    if (setup_.units == nullptr || !setup_.units->probe_unit || setup_.actors == nullptr)
         return false;
-    const std::optional<unit_probe_t> probe = setup_.probe_unit(unit);
+    const std::optional<unit_probe_t> probe = setup_.units->probe_unit(state_, unit);
     if (!probe)
         return false;
     const actorinf_t* row = find_actorinf(*setup_.actors, probe->actor_id);
@@ -131,7 +132,9 @@ node_ptr program_effects_t::play_effect(std::int32_t id, const effect_source_t& 
         return make_noop_callback(&state_);
     const floor_point_t nearest = nearest_point(source.rect, main_points);
     const effect_moments_t moments = Interface::effect_timing(*row, source.rect, nearest);
-    const std::int32_t player = setup_.player_kind ? setup_.player_kind() : 0;
+    const std::int32_t player = setup_.units != nullptr && setup_.units->player_kind
+                                    ? setup_.units->player_kind(state_)
+                                    : 0;
     effect_template_t tmpl = effect_template(*row, source.rect, direction, player, moments.travel);
     float row_height = 1.0f;
     if ((effect_row::flags_c(*row) & kC_RowHeight) != 0) {

@@ -6,34 +6,25 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "battle/presentation/interface/actor/actor_row.h"
 #include "battle/presentation/interface/effect/effect_env.h"
 #include "battle/presentation/interface/effect/effect_rows.h"
+#include "battle/presentation/interface/effect/unit_door.h"
 #include "battle/presentation/interface/effects_port.h"
 #include "puppet/implement.h"
 
 namespace tavrin::Interface {
-
-// What the battle system tells of a unit it knows: its actor-table id and
-// its flags word.
-struct unit_probe_t {
-    std::int32_t actor_id = 0;
-    std::uint32_t flags = 0;
-};
 
 struct program_effects_setup_t {
     effect_env_t env;
     singly_table_t* singly = nullptr;
     effect_table_t* effects = nullptr;
     actor_table_t* actors = nullptr;
-    // The unit as the battle system knows it; empty or answering nothing:
-    // only the actors' geometry gives volumes.
-    std::function<std::optional<unit_probe_t>(unit_t)> probe_unit;
-    // The player unit's unit-table id (0 without).
-    std::function<std::int32_t()> player_kind;
+    // The battle's units (unit_door.h); null: only the actors' geometry
+    // gives volumes and the player's id reads 0.
+    const effect_units_t* units = nullptr;
     // Pulls a point towards the camera eye (scaling `factor` alike); empty:
     // points stay.
     std::function<bool(D3DXVECTOR3&, float&, float)> pull;

@@ -10,9 +10,9 @@
 //   unit::init_record_t init;
 //   init.system = &board.state;
 
-#include "battle/kit/state/game_seeder.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/state.h"
+#include "tools/battle_kit/state/game_seeder.h"
 
 namespace battle_kit {
 

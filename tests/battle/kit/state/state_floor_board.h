@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/state/ascii_floor.h"
 #include "battle/kit/state/state_board.h"
-#include "battle/kit/state/unit_rows.h"
 #include "support/file_tree.h"
 #include "tlib/floor_cells.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/state/ascii_floor.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace tavrin::stratum {
 class floor_t;

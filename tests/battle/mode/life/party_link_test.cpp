@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/kinds/valet_unit.h"
@@ -18,6 +16,8 @@
 #include "battle/state/system.h"
 #include "gamedata/party/valets.h"
 #include "gamedata/state/saved_state.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "base/math/random.h"
 #include "base/ports.h"
-#include "battle/kit/kit.h"
 #include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
@@ -28,6 +27,7 @@
 #include "puppet/accelerator.h"
 #include "puppet/system.h"
 #include "support/port_swap.h"
+#include "tools/battle_kit/recording/kit.h"
 
 namespace program_system_test {
 

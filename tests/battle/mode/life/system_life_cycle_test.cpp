@@ -11,12 +11,10 @@
 #include <lua.hpp>
 
 #include "app/process.h"
+#include "battle/api/script_hooks.h"
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/mode/life/life_cycle.h"
@@ -32,6 +30,9 @@
 #include "gamedata/saves/reset.h"
 #include "gamedata/state/dungeon_streams.h"
 #include "support/file_tree.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ TEST_F(LifeCycle, TheStartWithoutAPlayerMarksNoQuickSave) {
 
 TEST_F(LifeCycle, ReleaseDropsTheKeptResourcesAndResetsTheMode) {
     lua_State* state = luaL_newstate();
-    rig_.game.lua = state;
+    rig_.lua = state;
     lua_pushinteger(state, 7);
     lua_setfield(state, LUA_GLOBALSINDEX, "btl_backuped_resource");
     // No battle: the global, the collection and the mode values all the

@@ -10,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/implement.h"
@@ -25,6 +22,9 @@
 #include "gamedata/items/passives.h"
 #include "gamedata/sections/status_record.h"
 #include "support/file_tree.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/system_harness.h"
 #include "battle/state/data/stratum_desc.h"
 #include "battle/state/system.h"
 #include "gamedata/gamedata_test_util.h"
@@ -19,6 +18,7 @@
 #include "tlib/tdl_node.h"
 #include "tlib/tdl_reader.h"
 #include "tlib/tdl_writer.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace {
 

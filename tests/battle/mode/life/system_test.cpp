@@ -11,9 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/standin_screen.h"
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/lower_list.h"
@@ -23,6 +20,9 @@
 #include "battle/state/data/seed_block.h"
 #include "battle/state/system.h"
 #include "core/scene.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 
 #include "act_snapshots_fixture.h"
 #include "app/process.h"
-#include "battle/kit/recording_effects.h"
-#include "battle/kit/step_harness.h"
 #include "battle/presentation/act/presence.h"
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "core/driver.h"
 #include "core/process_body.h"
 #include "gamedata/sections/level_exp.h"
 #include "support/log_capture.h"
+#include "tools/battle_kit/recording/recording_effects.h"
+#include "tools/battle_kit/step_harness.h"
 
 namespace act_testing {
 namespace act_glue {

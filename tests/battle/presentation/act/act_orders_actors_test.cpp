@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "act_orders_fixture.h"
-#include "battle/kit/call_text.h"
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/presentation/act/actor_suborders.h"
 #include "core/advancer.h"
 #include "core/core.h"
+#include "tools/battle_kit/recording/call_text.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace act_testing {
 namespace act_orders_actors {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "act_snapshots_fixture.h"
-#include "battle/kit/order_dump.h"
 #include "battle/presentation/act/actor_suborders.h"
 #include "battle/presentation/act/move.h"
 #include "battle/presentation/act/presence.h"
 #include "battle/presentation/act/voice_orders.h"
+#include "tools/battle_kit/order_dump.h"
 
 namespace act_testing {
 namespace act_orders_dump {

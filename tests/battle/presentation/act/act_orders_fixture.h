@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "act_fixture.h"
-#include "battle/kit/recorder.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/presentation/act/timing.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/timeline.h"
 #include "core/advancer.h"
 #include "core/core.h"
+#include "tools/battle_kit/recording/recorder.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace act_testing {
 

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "act_orders_fixture.h"
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/presentation/act/move.h"
 #include "battle/presentation/act/presence.h"
 #include "battle/presentation/act/stage.h"
 #include "core/advancer.h"
 #include "core/core.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace act_testing {
 namespace act_orders_presence {

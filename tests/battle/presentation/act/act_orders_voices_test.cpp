@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "act_orders_fixture.h"
-#include "battle/kit/call_text.h"
 #include "battle/presentation/act/voice_orders.h"
+#include "tools/battle_kit/recording/call_text.h"
 
 namespace act_testing {
 namespace act_orders_voices {

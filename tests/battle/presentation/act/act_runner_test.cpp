@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "act_fixture.h"
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/small_orders.h"
 #include "battle/presentation/act/stage.h"
 #include "battle/state/data/globals.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace act_testing {
 namespace {

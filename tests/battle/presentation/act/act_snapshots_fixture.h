@@ -12,9 +12,6 @@
 #include <vector>
 
 #include "act_fixture.h"
-#include "battle/kit/state/game_seeder.h"
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/snapshot.h"
 #include "battle/presentation/act/timing.h"
@@ -24,6 +21,9 @@
 #include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/state/game_seeder.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace act_testing {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "act_snapshots_fixture.h"
-#include "battle/kit/system_harness.h"
 #include "battle/presentation/act/stage.h"
 #include "battle/presentation/interface/warp_record.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace act_testing {
 namespace act_snapshots_records {

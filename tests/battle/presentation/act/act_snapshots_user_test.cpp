@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/snapshot.h"
 #include "battle/rules/unit/unit_data_fixture.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace act_snapshots_user {
 

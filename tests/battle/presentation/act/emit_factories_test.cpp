@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "act_snapshots_fixture.h"
-#include "battle/kit/order_dump.h"
 #include "battle/presentation/act/actor_suborders.h"
 #include "battle/presentation/act/hud_orders.h"
 #include "battle/presentation/act/order_factories.h"
 #include "battle/presentation/act/timed_suborders.h"
+#include "tools/battle_kit/order_dump.h"
 
 namespace act_testing {
 namespace battle_emit_factories {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/order_dump.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/actor_suborders.h"
 #include "battle/presentation/act/hud_orders.h"
@@ -24,6 +23,7 @@
 #include "battle/state/data/hooks.h"
 #include "conditions_fixture.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/order_dump.h"
 
 namespace conditions_testing {
 namespace bundles_test {

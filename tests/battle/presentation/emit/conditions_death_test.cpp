@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/order_dump.h"
 #include "battle/presentation/act/hud_orders.h"
 #include "battle/presentation/act/order.h"
 #include "battle/presentation/act/voice_orders.h"
@@ -15,6 +14,7 @@
 #include "battle/presentation/emit/condition_presentation.h"
 #include "battle/presentation/emit/effect_dispatch.h"
 #include "battle/rules/logic/action/conditions/condition_board.h"
+#include "tools/battle_kit/order_dump.h"
 
 namespace condition_board {
 namespace death_test {

@@ -16,7 +16,6 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/emit/effect_dispatch.h"
 #include "battle/rules/unit/kinds/bogey_unit.h"
 #include "battle/rules/unit/lower.h"
@@ -27,6 +26,7 @@
 #include "gamedata/tables/small_records.h"
 #include "gamedata/tables/tables.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/state/test_unit.h"
 
 namespace conditions_testing {
 

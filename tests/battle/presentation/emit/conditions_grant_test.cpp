@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/math/random.h"
-#include "battle/kit/order_dump.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/timed_suborders.h"
 #include "battle/presentation/emit/condition_grant.h"
@@ -24,6 +23,7 @@
 #include "gamedata/state/dungeon_streams.h"
 #include "gamedata/state/item_entry.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/order_dump.h"
 
 namespace conditions_testing {
 namespace grant_test {

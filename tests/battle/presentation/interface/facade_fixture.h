@@ -13,12 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "base/log.h"
-#include "battle/kit/step_harness.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "core/core_globals.h"
 #include "support/temp_dir.h"
 #include "support/utf16_log.h"
+#include "tools/battle_kit/step_harness.h"
 
 namespace facade_testing {
 

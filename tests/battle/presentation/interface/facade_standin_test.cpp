@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "battle/kit/fake_actor.h"
-#include "battle/kit/recording_actors.h"
-#include "battle/kit/standin_scenario.h"
 #include "battle/presentation/interface/actor.h"
 #include "core/driver.h"
 #include "facade_fixture.h"
+#include "tools/battle_kit/recording/fake_actor.h"
+#include "tools/battle_kit/recording/recording_actors.h"
+#include "tools/battle_kit/scenarios/standin_scenario.h"
 
 namespace facade_testing {
 namespace {

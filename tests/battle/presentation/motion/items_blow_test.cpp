@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/call_text.h"
 #include "battle/presentation/act/snapshot.h"
 #include "motion_parts_fixture.h"
+#include "tools/battle_kit/recording/call_text.h"
 
 namespace battle_items_blow {
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/act_orders_fixture.h"
 #include "battle/presentation/act/dead_orders.h"
 #include "battle/presentation/act/defeat_orders.h"
@@ -19,6 +18,7 @@
 #include "gamedata/gamedata_test_util.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace defeat_testing {
 

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/call_text.h"
 #include "battle/presentation/act/act_snapshots_fixture.h"
 #include "battle/presentation/act/stage.h"
 #include "battle/presentation/act/timing.h"
 #include "battle/presentation/motion/parts.h"
+#include "tools/battle_kit/recording/call_text.h"
 
 namespace motion_parts_testing {
 

@@ -10,22 +10,22 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include "battle/api/script_hooks.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/mode/stratum_loads.h"
 #include "battle/rules/floor/floor_identity.h"
 #include "battle/rules/floor/floor_loading.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/stratum_desc.h"
-#include "battle/state/script_hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/state/dungeon_streams.h"
 #include "gamedata/tables/tables.h"
 #include "support/file_tree.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace {
 
@@ -503,7 +503,7 @@ protected:
         FloorTest::SetUp();
         state_ = luaL_newstate();
         luaL_openlibs(state_);
-        rig_.game.lua = state_;
+        rig_.lua = state_;
     }
     void TearDown() override { lua_close(state_); }
 
@@ -511,7 +511,7 @@ protected:
         const std::string chunk = "function BTL_GetStageRank(stage) " + body + " end";
         EXPECT_EQ(luaL_dostring(state_, chunk.c_str()), 0);
         battle_kit::system_harness_t rig;
-        rig.game.lua = state_;
+        rig.lua = state_;
         rig.game.set_seed_variables(entry(1, 0), 3001, {1, 2, 3, 4});
         system_t& system = rig.make();
         system.floor_state->record = tavrin::info::find_floorinf(3001);

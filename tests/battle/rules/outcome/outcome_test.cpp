@@ -12,8 +12,6 @@
 
 #include "base/math/d3dx_math.h"
 #include "base/math/math_helpers.h"
-#include "battle/kit/outcome_cases.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/outcome/outcome.h"
 #include "battle/rules/outcome/skill_seed.h"
 #include "battle/rules/shared/area_board.h"
@@ -25,6 +23,8 @@
 #include "field/floor/floor.h"
 #include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/scenarios/outcome_cases.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace battle_kit {
 void PrintTo(const outcome_case_t& c, std::ostream* os) {

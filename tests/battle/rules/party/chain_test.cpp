@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/state/game_seeder.h"
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/chain_walk.h"
 #include "battle/state/data/state.h"
 #include "gamedata/tables/small_records.h"
 #include "gamedata/unit_tables/passive_table.h"
+#include "tools/battle_kit/state/game_seeder.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/state/game_seeder.h"
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/state.h"
+#include "tools/battle_kit/state/game_seeder.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/interface/values.h"
 #include "battle/rules/rewards/rewards.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/tables/bttext.h"
 #include "rewards_fixture.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace drop_test {
 
@@ -51,7 +51,7 @@ protected:
         const std::string chunk =
             std::string("function BTL_GetOpenedKotodama(f) return ") + answer + " end";
         ASSERT_EQ(luaL_dostring(lua_, chunk.c_str()), 0);
-        battle_.rig.game.lua = lua_;
+        battle_.rig.lua = lua_;
     }
     void kotodama_text() {
         gamedata_test::write_data(battle_.tree, "btText",

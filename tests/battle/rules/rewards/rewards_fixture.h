@@ -14,7 +14,6 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/state/system.h"
@@ -25,6 +24,7 @@
 #include "tlib/floor_lookups.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace rewards_kit {
 

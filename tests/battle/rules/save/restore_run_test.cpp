@@ -18,11 +18,11 @@
 #include <gtest/gtest.h>
 
 #include "base/math/random.h"
-#include "battle/kit/battle_state_dump.h"
-#include "battle/kit/kit_save.h"
 #include "battle/kit/script_table_run.h"
-#include "battle/kit/state/game_seeder.h"
 #include "support/temp_dir.h"
+#include "tools/battle_kit/battle_state_dump.h"
+#include "tools/battle_kit/kit_save.h"
+#include "tools/battle_kit/state/game_seeder.h"
 
 namespace {
 

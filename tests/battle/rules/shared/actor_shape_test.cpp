@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/state/test_unit.h"
 #include "battle/rules/shared/actor_shape.h"
 #include "battle/rules/unit/unit_data_fixture.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/state/test_unit.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "area_board.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/hud_orders.h"
 #include "battle/presentation/act/move.h"
@@ -23,6 +22,7 @@
 #include "battle/state/data/globals.h"
 #include "gamedata/tables/unit_records.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace battle_emit_handlers {
 

@@ -15,7 +15,6 @@
 
 #include "area_board.h"
 #include "battle/kit/standin_screen.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/move.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/logic/ai/stepping.h"
@@ -30,6 +29,7 @@
 #include "gamedata/unit_tables/passive_table.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/passive_rows.h"
-#include "battle/kit/state/test_unit.h"
 #include "battle/rules/shared/passive_visitors.h"
 #include "battle/rules/shared/skill_bars.h"
 #include "battle/rules/unit/init_record.h"
@@ -21,6 +19,8 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/tables/unit_records.h"
+#include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/state/test_unit.h"
 
 namespace battle_passive_visitors_bars {
 

@@ -15,9 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/passive_rows.h"
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/logic/action/act_passive_visitors.h"
 #include "battle/rules/party/unit_factories.h"
@@ -30,6 +27,9 @@
 #include "gamedata/state/item_entry.h"
 #include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace battle_passive_visitors {
 

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/shared/battle_rules_shared_install.h"
 #include "battle/rules/shared/drop_candidates.h"
 #include "gamedata/common/script_variables.h"
@@ -19,6 +18,7 @@
 #include "gamedata/tables/tables.h"
 #include "support/file_tree.h"
 #include "tlib/fld_writer.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

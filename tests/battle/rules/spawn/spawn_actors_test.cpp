@@ -9,10 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/call_text.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/recording_actors.h"
-#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
@@ -24,6 +21,9 @@
 #include "battle/state/system.h"
 #include "core/driver.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/recording/call_text.h"
+#include "tools/battle_kit/recording/recording_actors.h"
+#include "tools/battle_kit/state/test_unit.h"
 
 namespace {
 

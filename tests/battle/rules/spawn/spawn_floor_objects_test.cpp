@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/call_text.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
@@ -17,6 +16,7 @@
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/item_entry.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/recording/call_text.h"
 
 namespace {
 

@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/call_text.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/presentation/interface/interface.h"
@@ -31,6 +30,7 @@
 #include "battle/state/system.h"
 #include "gamedata/tables/floor_records.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/recording/call_text.h"
 
 namespace {
 

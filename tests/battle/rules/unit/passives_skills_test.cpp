@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "battle/kit/state/range_rows.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/skill_reach.h"
 #include "battle/rules/unit/unit.h"
 #include "gamedata/saves/reset.h"
+#include "tools/battle_kit/state/unit_rows.h"
 #include "unit_data_fixture.h"
 
 namespace battle_passives_skills_test {

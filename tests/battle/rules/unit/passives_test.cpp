@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/unit.h"
 #include "gamedata/saves/reset.h"
+#include "tools/battle_kit/state/unit_rows.h"
 #include "unit_data_fixture.h"
 
 namespace battle_passives_test {

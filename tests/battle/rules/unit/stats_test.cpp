@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/complete_resist.h"
 #include "battle/rules/unit/unit.h"
 #include "gamedata/party/valets.h"
+#include "tools/battle_kit/state/unit_rows.h"
 #include "unit_data_fixture.h"
 
 namespace {

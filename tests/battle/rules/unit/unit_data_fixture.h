@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "battle/kit/state/settable_unit.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/state.h"
@@ -22,6 +21,7 @@
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/state/settable_unit.h"
 
 namespace unit_data {
 

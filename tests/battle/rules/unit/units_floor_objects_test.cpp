@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/state/settable_unit.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/text_tags.h"
@@ -23,6 +21,8 @@
 #include "tlib/tdl_node.h"
 #include "tlib/tdl_reader.h"
 #include "tlib/tdl_writer.h"
+#include "tools/battle_kit/state/settable_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/state/printers.h"
-#include "battle/kit/state/settable_unit.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/warping.h"
 #include "battle/state/data/state.h"
+#include "tools/battle_kit/state/settable_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/state/printers.h"
-#include "battle/kit/state/settable_unit.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/landing.h"
+#include "tools/battle_kit/state/settable_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

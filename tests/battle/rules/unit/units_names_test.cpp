@@ -10,13 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/state/printers.h"
-#include "battle/kit/state/settable_unit.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/lower.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/tables.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/state/settable_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/state/settable_unit.h"
-#include "battle/kit/state/unit_rows.h"
 #include "gamedata/tables/config.h"
 #include "support/file_tree.h"
+#include "tools/battle_kit/state/settable_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

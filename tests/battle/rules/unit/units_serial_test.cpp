@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/state/settable_unit.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/seeds.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/state.h"
+#include "tools/battle_kit/state/settable_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

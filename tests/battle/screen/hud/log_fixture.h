@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/step_harness.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/port_makers.h"
 #include "battle/screen/hud/cockpit.h"
 #include "battle/screen/hud/program_hud.h"
 #include "core/core.h"
 #include "core/inputter.h"
+#include "tools/battle_kit/step_harness.h"
 
 namespace hud_testing {
 

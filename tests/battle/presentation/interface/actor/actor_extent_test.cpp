@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/state/ascii_floor.h"
 #include "battle/presentation/interface/implement.h"
 #include "field/floor/grid.h"
 #include "registry_world.h"
+#include "tools/battle_kit/state/ascii_floor.h"
 
 namespace actor_extent_test {
 

@@ -11,12 +11,12 @@
 
 #include "actor_world.h"
 #include "base/files/backslash_path.h"
-#include "battle/kit/state/ascii_floor.h"
 #include "battle/presentation/interface/actor/figure.h"
 #include "device/gfx/d3d_constants.h"
 #include "device/gfx/recording.h"
 #include "device/recording_device.h"
 #include "support/log_capture.h"
+#include "tools/battle_kit/state/ascii_floor.h"
 
 namespace actor_make_test {
 

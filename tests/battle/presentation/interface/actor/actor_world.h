@@ -15,7 +15,6 @@
 
 #include "base/files/file_kinds.h"
 #include "base/log.h"
-#include "battle/kit/step_harness.h"
 #include "battle/presentation/interface/actor/battle_actor.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/state/data/seed_block.h"
@@ -27,6 +26,7 @@
 #include "puppet/puppet.h"
 #include "puppet/system.h"
 #include "support/file_tree.h"
+#include "tools/battle_kit/step_harness.h"
 #include "tools/screen_kit/table_rows.h"
 
 namespace actor_testing {

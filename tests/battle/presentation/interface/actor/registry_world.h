@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "actor_world.h"
-#include "battle/kit/kit.h"
 #include "battle/presentation/interface/actor/actor_registry.h"
 #include "battle/presentation/interface/interface.h"
+#include "tools/battle_kit/recording/kit.h"
 
 namespace actor_testing {
 

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/step_harness.h"
 #include "battle/presentation/interface/camera/lights.h"
 #include "battle/presentation/interface/implement.h"
 #include "core/core.h"
 #include "core/driver.h"
 #include "core/field_port.h"
 #include "core/scene.h"
+#include "tools/battle_kit/step_harness.h"
 
 namespace facade_lights_test {
 

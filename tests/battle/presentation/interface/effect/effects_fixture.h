@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/step_harness.h"
 #include "battle/presentation/interface/effect/program_effects.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/port_makers.h"
@@ -23,6 +22,7 @@
 #include "device/effect_runtime_fake.h"
 #include "gamedata/tables/tables.h"
 #include "support/file_tree.h"
+#include "tools/battle_kit/step_harness.h"
 #include "tools/screen_kit/table_rows.h"
 
 namespace effects_testing {
@@ -70,6 +70,15 @@ private:
 class EffectsFixture : public testing::Test {
 protected:
     EffectsFixture() {
+        // The battle's side of the door, answered from `units` and
+        // `player_kind`.
+        door.probe_unit.Set([this](implement_t&, unit_t unit) -> std::optional<unit_probe_t> {
+            const auto found = units.find(unit);
+            if (found == units.end())
+                return std::nullopt;
+            return found->second;
+        });
+        door.player_kind.Set([this](implement_t&) { return player_kind; });
         runtime.volume = &volume;
         port_makers_t makers = harness.kit().makers();
         makers.effects = &maker;
@@ -98,13 +107,7 @@ protected:
         setup.singly = &tables->singly;
         setup.effects = &tables->effect;
         setup.actors = &tables->actor;
-        setup.probe_unit = [this](unit_t unit) -> std::optional<unit_probe_t> {
-            const auto found = units.find(unit);
-            if (found == units.end())
-                return std::nullopt;
-            return found->second;
-        };
-        setup.player_kind = [this] { return player_kind; };
+        setup.units = &door;
         return setup;
     }
 
@@ -154,6 +157,7 @@ protected:
     std::map<std::int32_t, double> cells;
     std::map<unit_t, unit_probe_t> units;
     std::int32_t player_kind = 0;
+    effect_units_t door;
     effects_maker_t maker{[this] { return MakeSetup(); }};
     battle_kit::step_harness_t harness{{}, false};
 };

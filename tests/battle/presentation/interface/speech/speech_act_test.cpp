@@ -16,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/act_scenarios.h"
-#include "battle/kit/system_harness.h"
 #include "battle/presentation/act/act_action.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/bttext.h"
@@ -26,6 +24,8 @@
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/scenarios/act_scenarios.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace speech_act_test {
 

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/step_harness.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/presentation/interface/port_makers.h"
@@ -21,6 +20,7 @@
 #include "battle/presentation/interface/speech/speech.h"
 #include "core/driver.h"
 #include "sound_double.h"
+#include "tools/battle_kit/step_harness.h"
 
 namespace sound_testing {
 

@@ -12,9 +12,6 @@
 #include <vector>
 
 #include "battle/kit/board_units.h"
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/logic/action/action.h"
 #include "battle/rules/logic/action/target.h"
@@ -24,6 +21,9 @@
 #include "battle/state/system.h"
 #include "gamedata/items/passives.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace action_board {
 

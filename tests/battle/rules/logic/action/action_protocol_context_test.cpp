@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "action_board.h"
-#include "battle/kit/passive_rows.h"
-#include "battle/kit/state/test_unit.h"
 #include "battle/rules/logic/action/act_small_records.h"
 #include "battle/rules/logic/action/shared_queries.h"
 #include "battle/rules/shared/treatment.h"
 #include "battle/rules/unit/lower.h"
 #include "gamedata/state/item_entry.h"
+#include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/state/test_unit.h"
 
 namespace battle_action_protocol_context {
 

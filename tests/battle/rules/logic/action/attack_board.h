@@ -17,12 +17,12 @@
 #include "base/math/random.h"
 #include "battle/kit/board_units.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/passive_rows.h"
 #include "battle/rules/logic/action/action_classes.h"
 #include "battle/rules/logic/action/attack.h"
 #include "battle/rules/unit/kinds/npc_unit.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/unit_tables/passive_table.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace attack_board {
 

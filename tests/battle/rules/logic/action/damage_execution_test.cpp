@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "attack_board.h"
-#include "battle/kit/order_dump.h"
 #include "battle/presentation/act/snapshot.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/hug.h"
@@ -23,6 +22,7 @@
 #include "battle/state/system.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/unit_tables/condition_table.h"
+#include "tools/battle_kit/order_dump.h"
 
 namespace battle_damage_execution {
 

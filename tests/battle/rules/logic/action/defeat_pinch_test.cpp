@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "action_board.h"
-#include "battle/kit/order_dump.h"
-#include "battle/kit/passive_rows.h"
 #include "battle/presentation/act/presence.h"
 #include "battle/rules/logic/action/defeat/defeat_reports.h"
 #include "battle/rules/logic/action/defeat/defeat_support.h"
@@ -21,6 +19,8 @@
 #include "battle/state/system.h"
 #include "gamedata/items/passives.h"
 #include "gamedata/state/dungeon_record.h"
+#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace battle_defeat_pinch {
 

@@ -14,8 +14,6 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/order_dump.h"
-#include "battle/kit/state/game_seeder.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/defeat_orders.h"
 #include "battle/presentation/act/hud_orders.h"
@@ -37,6 +35,8 @@
 #include "gamedata/tables/floor_records.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/game_seeder.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/passive_rows.h"
-#include "battle/kit/state/game_seeder.h"
 #include "battle/rules/logic/action/defeat/defeat_resolution.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
@@ -25,6 +23,8 @@
 #include "gamedata/tables/small_records.h"
 #include "gamedata/tables/tables.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/state/game_seeder.h"
 
 namespace {
 

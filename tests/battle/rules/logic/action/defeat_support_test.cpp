@@ -10,8 +10,6 @@
 
 #include "base/math/random.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/passive_rows.h"
-#include "battle/kit/state/game_seeder.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/logic/action/defeat/defeat_support.h"
 #include "battle/rules/logic/action/target.h"
@@ -25,6 +23,8 @@
 #include "gamedata/tables/floor_records.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/state/game_seeder.h"
 
 namespace {
 

@@ -13,8 +13,6 @@
 
 #include "action_board.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/passive_rows.h"
-#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/show_consumed.h"
 #include "battle/rules/logic/action/act_costs.h"
@@ -32,6 +30,8 @@
 #include "gamedata/state/item_list.h"
 #include "gamedata/tables/config.h"
 #include "gamedata/tables/small_records.h"
+#include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/state/test_unit.h"
 
 namespace battle_eligibility_costs {
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "action_board.h"
-#include "battle/kit/passive_rows.h"
 #include "battle/rules/logic/action/eligibility.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
@@ -17,6 +16,7 @@
 #include "gamedata/sections/valet_sections.h"
 #include "gamedata/tables/floor_records.h"
 #include "gamedata/tables/small_records.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace battle_eligibility_reasons {
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "action_board.h"
-#include "battle/kit/passive_rows.h"
 #include "battle/rules/logic/action/relocation.h"
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/unit/state/logic_state.h"
@@ -20,6 +19,7 @@
 #include "gamedata/state/dungeon_streams.h"
 #include "gamedata/tables/config.h"
 #include "gamedata/tables/unit_records.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace battle_eligibility_relocation {
 

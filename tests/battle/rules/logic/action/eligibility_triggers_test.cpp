@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "action_board.h"
-#include "battle/kit/passive_rows.h"
 #include "battle/rules/logic/action/defeat/defeat_support.h"
 #include "battle/rules/logic/action/triggers.h"
 #include "battle/rules/unit/unit.h"
@@ -19,6 +18,7 @@
 #include "gamedata/saves/reset.h"
 #include "gamedata/state/saved_state.h"
 #include "gamedata/state/variables.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace battle_eligibility_triggers {
 

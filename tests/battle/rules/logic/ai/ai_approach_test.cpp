@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/logic/ai/approach.h"
 #include "battle/rules/logic/ai/decision_parking.h"
@@ -27,6 +26,7 @@
 #include "field/floor/direction.h"
 #include "gamedata/sections/reserve.h"
 #include "gamedata/state/dungeon_record.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace battle_ai_approach {
 

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "ai_board.h"
-#include "battle/kit/perception_floors.h"
 #include "battle/rules/logic/ai/battle_rules_logic_ai_install.h"
 #include "battle/rules/shared/perception_passes.h"
 #include "battle/rules/unit/hug.h"
@@ -19,6 +18,7 @@
 #include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/state/dungeon_record.h"
+#include "tools/battle_kit/scenarios/perception_floors.h"
 
 namespace battle_ai_perception {
 

@@ -10,7 +10,6 @@
 
 #include "ai_board.h"
 #include "base/math/random.h"
-#include "battle/kit/passive_rows.h"
 #include "battle/rules/logic/ai/step_behaviours.h"
 #include "battle/rules/shared/warp_completion.h"
 #include "battle/rules/unit/hug.h"
@@ -20,6 +19,7 @@
 #include "battle/rules/unit/warping.h"
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/state/saved_state.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace battle_ai_steps {
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "ai_board.h"
-#include "battle/kit/passive_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/logic/ai/battle_rules_logic_ai_install.h"
@@ -20,6 +19,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace battle_ai_think {
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/order_dump.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
@@ -20,6 +19,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/system.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/order_dump.h"
 
 namespace step_board {
 

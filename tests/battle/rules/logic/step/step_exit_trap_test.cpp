@@ -11,12 +11,12 @@
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/kit/script_tables.h"
-#include "battle/kit/scripted_battle.h"
 #include "support/file_tree.h"
 #include "support/source_tree.h"
 #include "tlib/floor_cells.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/scripted_battle.h"
 
 namespace battle_step_exit_trap {
 namespace {

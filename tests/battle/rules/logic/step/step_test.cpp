@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/npc_test_units.h"
 #include "battle/rules/logic/step/moved_units.h"
 #include "battle/rules/logic/step/step_board.h"
 #include "battle/rules/logic/step/step_core.h"
@@ -31,6 +30,7 @@
 #include "gamedata/sections/status_record.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/npc_test_units.h"
 
 namespace battle_step {
 namespace {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/order_dump.h"
 #include "battle/presentation/act/presence.h"
 #include "battle/presentation/act/small_orders.h"
 #include "battle/presentation/act/voice_orders.h"
@@ -19,6 +18,7 @@
 #include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/order_dump.h"
 
 namespace driver_follow_ups {
 

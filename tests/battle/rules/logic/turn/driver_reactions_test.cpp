@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/order_dump.h"
-#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/small_orders.h"
 #include "battle/rules/logic/action/use_context.h"
@@ -30,6 +28,8 @@
 #include "gamedata/state/dungeon_record.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/test_unit.h"
 
 namespace driver_reactions {
 

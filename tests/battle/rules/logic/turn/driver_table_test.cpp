@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "battle/kit/system_harness.h"
 #include "battle/rules/logic/turn/turn_driver.h"
 #include "support/file_tree.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace {
 

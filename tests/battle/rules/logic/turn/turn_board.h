@@ -20,7 +20,6 @@
 
 #include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
@@ -28,6 +27,7 @@
 #include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/state/test_unit.h"
 
 namespace turn_board {
 

@@ -17,8 +17,6 @@
 #include <map>
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/passive_rows.h"
-#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/act/order.h"
 #include "battle/presentation/act/voice_orders.h"
 #include "battle/rules/unit/kinds/player_unit.h"
@@ -34,6 +32,8 @@
 #include "gamedata/unit_tables/condition_table.h"
 #include "tlib/info_tables.h"
 #include "tlib/tdl_writer.h"
+#include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/state/test_unit.h"
 
 namespace turn_end_testing {
 

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/state/state_board.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/party_service/party_presentation_port.h"
 #include "battle/rules/party_service/party_services.h"
 #include "battle/rules/unit/kinds/player_unit.h"
@@ -19,6 +18,7 @@
 #include "gamedata/gamedata_test_util.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/state/state_board.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/spawn/actor_making_port.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/state.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/system_harness.h"
-#include "battle/kit/visibility_hooks.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/kinds/bogey_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit_data_fixture.h"
 #include "gamedata/items/passives.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/system_harness.h"
+#include "tools/battle_kit/visibility_hooks.h"
 
 namespace kinds_test {
 

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
-#include "battle/kit/step_harness.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/state/system.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
+#include "tools/battle_kit/step_harness.h"
 
 namespace {
 

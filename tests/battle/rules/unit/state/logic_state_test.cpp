@@ -10,10 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/state/ascii_floor.h"
-#include "battle/kit/state/settable_unit.h"
 #include "battle/kit/state/state_board.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/unit/state/kept_document.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
@@ -21,6 +18,9 @@
 #include "tlib/tdl_node.h"
 #include "tlib/tdl_reader.h"
 #include "tlib/tdl_writer.h"
+#include "tools/battle_kit/state/ascii_floor.h"
+#include "tools/battle_kit/state/settable_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

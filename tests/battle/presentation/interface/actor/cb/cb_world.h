@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "../actor_world.h"
-#include "battle/kit/kit.h"
 #include "battle/presentation/interface/actor/port/actor_port.h"
 #include "battle/presentation/interface/interface.h"
 #include "device/texture/view_snapshot.h"
+#include "tools/battle_kit/recording/kit.h"
 
 namespace actor_cb_testing {
 

@@ -11,12 +11,12 @@
 #include <memory>
 
 #include "../actor_world.h"
-#include "battle/kit/kit.h"
 #include "battle/presentation/interface/actor/footer/footer.h"
 #include "battle/presentation/interface/actor/port/actor_port.h"
 #include "battle/presentation/interface/interface.h"
 #include "device/texture/view_snapshot.h"
 #include "puppet/puppet.h"
+#include "tools/battle_kit/recording/kit.h"
 
 namespace footer_testing {
 

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "../actor_world.h"
-#include "battle/kit/recording_actors.h"
 #include "battle/presentation/interface/actor/motion_cmd/makers.h"
 #include "core/core.h"
 #include "core/driver.h"
 #include "device/effect_runtime_fake.h"
 #include "puppet/common/locater.h"
 #include "tlib/floor_cells.h"
+#include "tools/battle_kit/recording/recording_actors.h"
 
 namespace motion_testing {
 

@@ -15,9 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../actor_world.h"
-#include "battle/kit/act_scenarios.h"
 #include "battle/kit/forwarding_actors.h"
-#include "battle/kit/system_harness.h"
 #include "battle/presentation/interface/actor/port/actor_port.h"
 #include "battle/state/system.h"
 #include "gamedata/gamedata_test_util.h"
@@ -25,6 +23,8 @@
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/scenarios/act_scenarios.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace act_on_actors_test {
 

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <string>
 
-#include "battle/kit/call_text.h"
-#include "battle/kit/floor_kit.h"
 #include "field/floor/grid.h"
 #include "port_world.h"
 #include "tlib/floor_cells.h"
+#include "tools/battle_kit/floor_kit.h"
+#include "tools/battle_kit/recording/call_text.h"
 
 namespace facade_actor_test {
 

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include "base/math/random.h"
-#include "battle/kit/order_dump.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/emit/conditions_fixture.h"
 #include "battle/rules/logic/action/action.h"
@@ -25,6 +24,7 @@
 #include "battle/rules/logic/action/use_context.h"
 #include "gamedata/items/passives.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/order_dump.h"
 
 namespace condition_board {
 

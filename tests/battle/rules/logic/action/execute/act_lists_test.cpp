@@ -11,7 +11,6 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/order_dump.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/actor_suborders.h"
 #include "battle/presentation/act/show_consumed.h"
@@ -42,6 +41,7 @@
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/order_dump.h"
 
 namespace battle_act_lists {
 

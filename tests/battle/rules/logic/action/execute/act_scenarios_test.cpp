@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/act_scenarios.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/bttext.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
 #include "tlib/fld_writer.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/scenarios/act_scenarios.h"
 
 namespace battle_act_scenarios {
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/scenario_fixture.h"
-#include "battle/kit/vital_scenarios.h"
+#include "tools/battle_kit/scenarios/vital_scenarios.h"
 
 namespace battle_act_vital_scenarios {
 

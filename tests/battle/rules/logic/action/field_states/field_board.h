@@ -18,9 +18,6 @@
 #include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/order_dump.h"
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/logic/action/action.h"
 #include "battle/rules/logic/action/make_action.h"
@@ -33,6 +30,9 @@
 #include "gamedata/items/passives.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace field_board {
 

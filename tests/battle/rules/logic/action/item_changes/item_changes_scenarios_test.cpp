@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/item_scenarios.h"
 #include "battle/kit/scenario_fixture.h"
+#include "tools/battle_kit/scenarios/item_scenarios.h"
 
 namespace battle_item_changes_scenarios {
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/passive_rows.h"
 #include "battle/presentation/motion/sequences.h"
 #include "battle/rules/logic/action/item_loss/item_loss_actions.h"
 #include "battle/rules/logic/ai/rules/ai_target_strategies.h"
@@ -21,6 +20,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "gamedata/state/variables.h"
 #include "loss_board.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace battle_floor_objects_drop {
 

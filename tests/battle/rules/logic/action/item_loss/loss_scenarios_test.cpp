@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/loss_scenarios.h"
 #include "battle/kit/scenario_fixture.h"
+#include "tools/battle_kit/scenarios/loss_scenarios.h"
 
 namespace battle_floor_objects_scenarios {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/knockback_scenarios.h"
 #include "battle/kit/scenario_fixture.h"
+#include "tools/battle_kit/scenarios/knockback_scenarios.h"
 
 namespace battle_knockback_scenarios {
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/passive_rows.h"
 #include "battle/presentation/motion/combine_sequence.h"
 #include "battle/rules/logic/action/movement/combine.h"
 #include "battle/rules/logic/action/movement/movement_board.h"
@@ -20,6 +19,7 @@
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/tables/small_records.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace battle_knockback_combine {
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/movement_scenarios.h"
 #include "battle/kit/scenario_fixture.h"
+#include "tools/battle_kit/scenarios/movement_scenarios.h"
 
 namespace battle_knockback_movement_scenarios {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/passive_rows.h"
 #include "battle/rules/logic/action/movement/movement_board.h"
 #include "battle/rules/logic/action/movement/movement_shared.h"
 #include "battle/rules/logic/action/movement/swap.h"
 #include "battle/rules/unit/hug.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/small_records.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace battle_knockback_swap {
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/companion_scenarios.h"
 #include "battle/kit/scenario_fixture.h"
+#include "tools/battle_kit/scenarios/companion_scenarios.h"
 
 namespace battle_companion_scenarios {
 

@@ -13,14 +13,14 @@
 
 #include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/order_dump.h"
-#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/unit/init_record.h"
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/system.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/test_unit.h"
 
 namespace relocate_board {
 

@@ -12,10 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "base/text_convert.h"
-#include "battle/kit/call_text.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/timed_suborders.h"
 #include "battle/presentation/interface/interface.h"
@@ -28,6 +26,8 @@
 #include "core/driver.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/recording/call_text.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 

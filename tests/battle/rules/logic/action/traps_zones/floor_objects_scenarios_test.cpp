@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/trap_scenarios.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/config.h"
@@ -19,6 +18,7 @@
 #include "support/file_tree.h"
 #include "tlib/fld_writer.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/scenarios/trap_scenarios.h"
 #include "traps_board.h"
 
 namespace battle_floor_objects_scenarios {

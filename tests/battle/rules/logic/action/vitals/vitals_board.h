@@ -18,8 +18,6 @@
 
 #include "battle/kit/board_units.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/order_dump.h"
-#include "battle/kit/passive_rows.h"
 #include "battle/rules/logic/action/action_board.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/init_record.h"
@@ -28,6 +26,8 @@
 #include "battle/state/system.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/unit_tables/passive_table.h"
+#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace vitals_board {
 

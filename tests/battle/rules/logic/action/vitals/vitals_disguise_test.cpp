@@ -12,8 +12,6 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/order_dump.h"
-#include "battle/kit/passive_rows.h"
 #include "battle/presentation/act/hud_orders.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/logic/action/vitals/disguise_growth.h"
@@ -23,6 +21,8 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/state/system.h"
 #include "gamedata/tables/small_records.h"
+#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace battle_vitals_disguise {
 

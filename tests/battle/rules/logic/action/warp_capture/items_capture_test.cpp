@@ -12,7 +12,6 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/order_dump.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/snapshot.h"
 #include "battle/rules/logic/action/arrivals/arrival_actions.h"
@@ -35,6 +34,7 @@
 #include "gamedata/tables/small_records.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/order_dump.h"
 
 namespace battle_items_capture {
 

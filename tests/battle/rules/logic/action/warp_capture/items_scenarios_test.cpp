@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/scenario_fixture.h"
-#include "battle/kit/taking_scenarios.h"
+#include "tools/battle_kit/scenarios/taking_scenarios.h"
 
 namespace battle_items_scenarios {
 

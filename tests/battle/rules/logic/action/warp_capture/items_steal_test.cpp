@@ -11,7 +11,6 @@
 
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/order_dump.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/snapshot.h"
 #include "battle/rules/logic/action/target.h"
@@ -31,6 +30,7 @@
 #include "gamedata/state/item_list.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/order_dump.h"
 
 namespace battle_items_steal {
 

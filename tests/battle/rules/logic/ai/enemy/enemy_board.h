@@ -18,8 +18,6 @@
 
 #include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/npc_test_units.h"
-#include "battle/kit/passive_rows.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/logic/ai/enemy/enemy_decision.h"
 #include "battle/rules/shared/treatment.h"
@@ -33,6 +31,8 @@
 #include "battle/state/system.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/npc_test_units.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace enemy_board {
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "battle/kit/board_units.h"
-#include "battle/kit/passive_rows.h"
-#include "battle/kit/state/test_unit.h"
-#include "battle/kit/state/unit_rows.h"
 #include "battle/rules/logic/action/action_board.h"
 #include "gamedata/gamedata_test_util.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/state/test_unit.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace rules_board {
 

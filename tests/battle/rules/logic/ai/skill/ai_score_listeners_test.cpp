@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/score_scenarios.h"
 #include "battle/rules/logic/ai/skill/ai_listener_search.h"
 #include "battle/rules/shared/perception.h"
 #include "battle/rules/unit/unit.h"
 #include "gamedata/gamedata_test_util.h"
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/scenarios/score_scenarios.h"
 
 namespace battle_ai_score_listeners {
 

@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "base/math/random.h"
-#include "battle/kit/score_scenarios.h"
 #include "gamedata/gamedata_test_util.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"
 #include "tlib/fld_writer.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/scenarios/score_scenarios.h"
 
 namespace battle_ai_score_probe {
 

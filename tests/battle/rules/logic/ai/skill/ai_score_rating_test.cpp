@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/score_scenarios.h"
 #include "battle/rules/logic/action/calls/scatter.h"
 #include "battle/rules/logic/ai/skill/ai_option_rating.h"
 #include "battle/rules/unit/unit.h"
@@ -14,6 +13,7 @@
 #include "support/file_tree.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/scenarios/score_scenarios.h"
 
 namespace battle_ai_score_rating {
 

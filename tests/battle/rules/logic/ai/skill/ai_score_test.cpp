@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/score_scenarios.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/logic/action/relocation.h"
 #include "battle/rules/logic/ai/skill/ai_score.h"
@@ -33,6 +32,7 @@
 #include "support/file_tree.h"
 #include "support/log_capture.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/scenarios/score_scenarios.h"
 
 namespace battle_ai_score {
 

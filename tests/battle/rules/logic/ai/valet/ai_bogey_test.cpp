@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "battle/kit/npc_test_units.h"
 #include "battle/rules/logic/ai/valet/valet_decisions.h"
+#include "tools/battle_kit/npc_test_units.h"
 #include "valet_board.h"
 
 namespace battle_ai_bogey {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/battle_state_dump.h"
-#include "battle/kit/npc_test_units.h"
+#include "tools/battle_kit/battle_state_dump.h"
+#include "tools/battle_kit/npc_test_units.h"
 #include "valet_board.h"
 
 namespace battle_ai_valet_dump {

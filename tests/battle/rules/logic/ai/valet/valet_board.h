@@ -15,10 +15,6 @@
 #include <vector>
 
 #include "battle/kit/board_units.h"
-#include "battle/kit/passive_rows.h"
-#include "battle/kit/score_scenarios.h"
-#include "battle/kit/state/game_seeder.h"
-#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/shared/area_board.h"
 #include "battle/rules/shared/floor_view.h"
@@ -33,6 +29,10 @@
 #include "gamedata/state/dungeon_record.h"
 #include "tlib/info_tables.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/scenarios/score_scenarios.h"
+#include "tools/battle_kit/state/game_seeder.h"
+#include "tools/battle_kit/state/test_unit.h"
 
 namespace valet_board {
 

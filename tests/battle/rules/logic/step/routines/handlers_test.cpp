@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/passive_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/status_orders.h"
 #include "battle/rules/logic/step/routines/passive_triggers.h"
@@ -19,6 +18,7 @@
 #include "battle/rules/unit/kinds/logic_of.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "gamedata/state/dungeon_record.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace battle_handlers {
 namespace {

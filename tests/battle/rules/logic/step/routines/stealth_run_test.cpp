@@ -12,13 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/battle_state_dump.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_rows.h"
-#include "battle/kit/passive_rows.h"
 #include "battle/kit/script_tables.h"
-#include "battle/kit/scripted_battle.h"
-#include "battle/kit/state/unit_rows.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/items/passives.h"
 #include "gamedata/party/party.h"
@@ -28,6 +24,10 @@
 #include "support/source_tree.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
+#include "tools/battle_kit/battle_state_dump.h"
+#include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/scripted_battle.h"
+#include "tools/battle_kit/state/unit_rows.h"
 
 namespace battle_stealth_run {
 namespace {

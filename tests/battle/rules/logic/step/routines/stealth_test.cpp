@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/state/test_unit.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/presence.h"
 #include "battle/presentation/act/timed_suborders.h"
@@ -25,6 +24,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/data/hooks.h"
 #include "tlib/info_tables.h"
+#include "tools/battle_kit/state/test_unit.h"
 
 namespace battle_stealth {
 namespace {

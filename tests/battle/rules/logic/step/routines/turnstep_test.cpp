@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/passive_rows.h"
 #include "battle/presentation/act/hud_orders.h"
 #include "battle/presentation/act/status_orders.h"
 #include "battle/rules/logic/step/moved_units.h"
@@ -22,6 +21,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "gamedata/sections/reserve.h"
 #include "gamedata/state/dungeon_record.h"
+#include "tools/battle_kit/passive_rows.h"
 
 namespace battle_turnstep {
 namespace {

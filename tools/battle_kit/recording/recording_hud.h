@@ -1,0 +1,110 @@
+#pragma once
+
+// The kit's HUD port: every operation answers a recorded node that ends at
+// once; `call` runs its function, `clear_nodes` releases its handles, and
+// the guide arrow is recorded and made only when a test asks for arrows.
+
+#include <cstdint>
+#include <vector>
+
+#include "battle/presentation/interface/hud_port.h"
+#include "tools/battle_kit/recording/recording_base.h"
+
+namespace battle_kit {
+
+class recording_hud_t : public hud_port_t, private recording_base_t {
+public:
+    recording_hud_t(implement_t& state, recorder_t& recorder) : recording_base_t(state, recorder) {}
+
+    node_ptr log(std::uint64_t key, text_t text) override;
+    node_ptr log_unless(std::shared_ptr<const bool> suppress, std::uint64_t key, text_t text,
+                        std::weak_ptr<const void> keeper) override;
+    node_ptr set_pc_hp(double hp, double maximum, bool jump) override;
+    node_ptr set_mp(std::int32_t mp, std::int32_t maximum, bool jump) override;
+    node_ptr set_pc_level(std::int32_t level) override;
+    node_ptr set_tp(std::int32_t tp, std::int32_t maximum, unit_t unit, bool restart) override;
+    node_ptr set_dp(std::int32_t dp, bool jump) override;
+    node_ptr add_valet(unit_t unit, std::int32_t valet_key, std::int32_t level, double hp,
+                       double maximum, valet_order_t order, bool jump) override;
+    node_ptr set_valet_hp(unit_t unit, double hp, double maximum, bool jump) override;
+    node_ptr set_valet_hp_by_key(std::int32_t valet_key, double hp, double maximum,
+                                 bool jump) override;
+    node_ptr set_valet_state(unit_t unit, std::int32_t value) override;
+    node_ptr set_valet_level(unit_t unit, std::int32_t level) override;
+    node_ptr set_valet_level_by_key(std::int32_t valet_key, std::int32_t level) override;
+    node_ptr hud_cleanup(bool start, bool relocate) override;
+    node_ptr hold_gauges(std::weak_ptr<const void> holder) override;
+    node_ptr set_pc_actor(std::int32_t actor_id) override;
+    node_ptr mp_flash(std::int32_t pip) override;
+    node_ptr set_caption(text_t text, std::shared_ptr<void> owner, bool urgent) override;
+    node_ptr set_caption_pair(text_t first, text_t second, std::shared_ptr<void> owner) override;
+    node_ptr scope(std::int32_t level, std::weak_ptr<const void> holder, bool at_once) override;
+    node_ptr show_loss(bool on, bool immediate) override;
+    node_ptr dark(float level, std::int32_t key) override;
+    node_ptr miasma(std::int32_t level, bool immediate) override;
+    node_ptr the_world(std::function<void(const std::shared_ptr<void>&)> receiver) override;
+    node_ptr alert(bool on) override;
+    node_ptr anacoustic(bool on) override;
+    node_ptr set_marker_state(std::int32_t flags) override;
+    node_ptr bgm(std::int32_t mode) override;
+    node_ptr invert_color(unit_t unit, std::shared_ptr<void> handle) override;
+    node_ptr prewarm() override;
+    // The recorder's answer, inactive unless a test sets it.
+    lighting_override_t dark_state() override {
+        return {recorder_.dark_state.active, recorder_.dark_state.light,
+                recorder_.dark_state.ambient};
+    }
+    node_ptr touch_radar(std::vector<std::int32_t> cells) override;
+    node_ptr radar_mode(std::int32_t mode) override;
+    node_ptr radar_floor_start(bool on) override;
+    node_ptr stage_rank(std::int32_t rank, bool show) override;
+    node_ptr reset_ping_count(std::int32_t kind) override;
+    node_ptr satellite(gameid::RACE_ID race, D3DXVECTOR3 position, float facing,
+                       tavrin::basic_string_t<char> animation, face_t face, double total,
+                       double fade_in, double fade_out) override;
+    node_ptr pop_exclamation(grid_cell_t cell) override;
+    node_ptr pop_any(unit_t unit, grid_cell_t cell, std::int32_t kind, unit_t closing) override;
+    node_ptr youkon_pop(grid_cell_t cell) override;
+    node_ptr kotodama_pop(std::uint32_t id, grid_cell_t cell) override;
+    node_ptr capture_pop(std::int32_t actor_id, grid_cell_t cell) override;
+    // Notes "make_arrow(FROM, TO, ARC, COLOUR)", keeps the record in
+    // `arrows` and answers null, or a new arrow with `arrow_tokens` set.
+    std::shared_ptr<arrow_t> make_arrow(D3DXVECTOR3 from, D3DXVECTOR3 to, float arc) override;
+    node_ptr call(std::function<void()> function) override;
+    node_ptr block_fast_forward(std::weak_ptr<const void> blocker) override;
+    node_ptr block_unless(bool flag, std::weak_ptr<const void> blocker) override;
+    node_ptr clear_nodes(std::vector<std::shared_ptr<void>> nodes) override;
+    node_ptr skip_frame() override;
+    node_ptr setup_cockpit(unit_t unit, std::int32_t record_id, cockpit_figures_t figures,
+                           std::int32_t floor_number) override;
+    node_ptr show_floor_flags(std::uint32_t flags) override;
+    node_ptr show_dungeon_flag(bool on) override;
+    node_ptr refresh_cockpit() override;
+    node_ptr refresh_gauges() override;
+    node_ptr set_player_drawer(std::int32_t record_id) override;
+    node_ptr pop_level(grid_rect_t rect, unit_t unit, bool flag) override;
+    // Noted at once: "remove_valet(unit, mode)" and
+    // "join_world_effect(unit)".
+    void remove_valet(unit_t unit, std::int32_t mode) override;
+    void join_world_effect(const std::shared_ptr<actor_t>& actor) override;
+    // Notes the call and answers an empty pointer: no box is made.
+    std::weak_ptr<notice_msgbox_t> notice_msgbox(text_t message, std::function<void()> on_close,
+                                                 float shift) override;
+    std::weak_ptr<notice_msgbox_t> notice_msgbox_by_key(std::int32_t key,
+                                                        std::function<void()> on_close) override;
+    std::weak_ptr<query_msgbox_t> query_msgbox(text_t heading, text_t label,
+                                               std::function<void(bool)> on_close,
+                                               bool yes_default) override;
+
+    // One guide arrow asked for, in the presentation's colour.
+    struct arrow_record_t {
+        D3DXVECTOR3 from{};
+        D3DXVECTOR3 to{};
+        float arc = 0.0f;
+        std::uint32_t colour = 0;
+    };
+    std::vector<arrow_record_t> arrows;
+    bool arrow_tokens = false;
+};
+
+}  // namespace battle_kit
