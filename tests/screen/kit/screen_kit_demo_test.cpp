@@ -41,6 +41,18 @@ std::string Read(const std::filesystem::path& path) {
     return text.str();
 }
 
+// Compares a demo's shot with its stored picture under
+// tests/screen/kit/fixtures, writing the comparison beside the shot.
+void ExpectMatchesStoredShot(const screen_kit::shot_t& shot, const char* stored,
+                             const std::filesystem::path& dir) {
+    screen_kit::shot_t golden;
+    std::string error;
+    ASSERT_TRUE(screen_testing::load_shot(
+        testing_support::test_source_dir() / "screen/kit/fixtures" / stored, golden, error))
+        << error;
+    EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir / "compared.png"));
+}
+
 TEST(ScreenDemo, TheEmptySceneIsTheClearColourEverywhere) {
     testing_support::temp_dir dir;
     const std::filesystem::path shot_path = dir.path() / "out.png";
@@ -86,13 +98,9 @@ TEST(ScreenDemo, TheActorsDemoShowsItsFiguresOnTheirCellsUnderTheLight) {
               0)
         << Read(dir.path() / "log.txt");
     screen_kit::shot_t shot;
-    screen_kit::shot_t golden;
     std::string error;
     ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
-    ASSERT_TRUE(screen_testing::load_shot(
-        testing_support::test_source_dir() / "screen/kit/fixtures/actors_demo.png", golden, error))
-        << error;
-    EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
+    ExpectMatchesStoredShot(shot, "actors_demo.png", dir.path());
 }
 
 // The pixels of `colour` in the shot.
@@ -123,17 +131,13 @@ TEST(ScreenDemo, TheFootersDemoShowsThreeGaugesAtTheirHitPoints) {
               std::string::npos)
         << Read(dir.path() / "log.txt");
     screen_kit::shot_t shot;
-    screen_kit::shot_t golden;
     std::string error;
     ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
     EXPECT_EQ(Count(shot, 0xFFB0B0B0u), 3u * (2u * 64u + 2u * 8u));
     EXPECT_EQ(Count(shot, screen_kit::footer_bar_colour(1224)), 60u * 6u);
     EXPECT_EQ(Count(shot, screen_kit::footer_bar_colour(1225)), 24u * 6u);
     EXPECT_EQ(Count(shot, screen_kit::footer_bar_colour(1222)), 0u);
-    ASSERT_TRUE(screen_testing::load_shot(
-        testing_support::test_source_dir() / "screen/kit/fixtures/footers_demo.png", golden, error))
-        << error;
-    EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
+    ExpectMatchesStoredShot(shot, "footers_demo.png", dir.path());
 }
 
 // "gametool screen demo hud": the player's panel at HP 25 of 100, the MP
@@ -159,17 +163,13 @@ TEST(ScreenDemo, TheHudDemoShowsThePanelsAndTwoCompanions) {
               std::string::npos)
         << Read(dir.path() / "log.txt");
     screen_kit::shot_t shot;
-    screen_kit::shot_t golden;
     std::string error;
     ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
     EXPECT_EQ(Count(shot, gametool::kHudDemoLitPip), 3u * 64u);
     EXPECT_EQ(Count(shot, gametool::kHudDemoEmptyPip), 2u * 64u);
     EXPECT_EQ(Count(shot, 0xFF36C100u), 29u * 4u + 54u * 2u + 13u * 2u);
     EXPECT_EQ(Count(shot, 0xFFF2BE17u), 0u);
-    ASSERT_TRUE(screen_testing::load_shot(
-        testing_support::test_source_dir() / "screen/kit/fixtures/hud_demo.png", golden, error))
-        << error;
-    EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
+    ExpectMatchesStoredShot(shot, "hud_demo.png", dir.path());
 }
 
 // `colour` half covered by white: each channel halfway to 255.
@@ -237,11 +237,7 @@ TEST(ScreenDemo, TheThrowDemoShowsTheItemMidFlightUnderTheFlashAtHalf) {
     ASSERT_GT(count, 100u);
     EXPECT_NEAR(static_cast<double>(sum_x) / static_cast<double>(count), 639.5, 1.5);
     EXPECT_LT(lowest, 360u);
-    screen_kit::shot_t golden;
-    ASSERT_TRUE(screen_testing::load_shot(
-        testing_support::test_source_dir() / "screen/kit/fixtures/throw_demo.png", golden, error))
-        << error;
-    EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
+    ExpectMatchesStoredShot(shot, "throw_demo.png", dir.path());
 }
 
 // "gametool screen demo log": five held lines in slots 1 to 5, their
@@ -273,11 +269,7 @@ TEST(ScreenDemo, TheLogDemoShowsFiveLinesOverTheBand) {
     EXPECT_TRUE(Near(at(1000, 100), 0xFF8090A0u, 1)) << std::hex << at(1000, 100);
     EXPECT_TRUE(Near(at(1000, 700), 0xFF404850u, 2)) << std::hex << at(1000, 700);
     EXPECT_TRUE(Near(at(1000, 575), 0xFF8090A0u, 1)) << std::hex << at(1000, 575);
-    screen_kit::shot_t golden;
-    ASSERT_TRUE(screen_testing::load_shot(
-        testing_support::test_source_dir() / "screen/kit/fixtures/log_demo.png", golden, error))
-        << error;
-    EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
+    ExpectMatchesStoredShot(shot, "log_demo.png", dir.path());
 }
 
 // "gametool screen demo msgbox": the notice of a line and an item row,
@@ -299,13 +291,9 @@ TEST(ScreenDemo, TheMsgboxDemoShowsANoticeWithAnItemRowAndAQuestion) {
               std::string::npos)
         << Read(dir.path() / "log.txt");
     screen_kit::shot_t shot;
-    screen_kit::shot_t golden;
     std::string error;
     ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
-    ASSERT_TRUE(screen_testing::load_shot(
-        testing_support::test_source_dir() / "screen/kit/fixtures/msgbox_demo.png", golden, error))
-        << error;
-    EXPECT_TRUE(screen_testing::ShotMatches(shot, golden, dir.path() / "compared.png"));
+    ExpectMatchesStoredShot(shot, "msgbox_demo.png", dir.path());
 }
 
 }  // namespace screen_kit_demo_test
