@@ -28,6 +28,11 @@ EffectHandle fire_spiral_rings(runtime_t& runtime, const EffectRequest& request)
     return {};
 }
 
+EffectHandle meteor_rain(runtime_t& runtime, const EffectRequest& request) {
+    SpawnMeteorRain(runtime, request.position, request.scale[0]);
+    return {};
+}
+
 EffectHandle wind_burst(runtime_t& runtime, const EffectRequest& request) {
     SpawnWindBurst(runtime, request.position, 0xC8C85032u, request.scale[0], 3, 3.2f);
     play_all(runtime, {u"sb021", u"ef908", u"ef909", u"ef044"});
@@ -64,6 +69,7 @@ void WireSpiralNumbers(effect_case_table_t& table) {
     table.wire(428, fire_spiral<1>);
     table.wire(683, fire_spiral<2>);
     table.wire(684, fire_spiral_rings);
+    table.wire(429, meteor_rain);
     table.wire(441, wind_burst);
     table.wire(442, wind_burst_flash);
     table.wire(443, ground_wind_burst);

@@ -8,6 +8,9 @@
 //                         fire with sparks at the centre, whirling wind,
 //                         cylinder pulses and a flash
 //   SpawnFireSpiralRings  the fast spiral, then three rings of eight fires
+//   SpawnMeteorRain       thirty meteors striking random points of a
+//                         circle, each a glow, two falling streaks and an
+//                         explosion
 //   SpawnWindBurst        waves 0.05 s apart of three layered, camera-facing
 //                         "wind_00" swirls that open out within 0.6 s
 //   SpawnGroundWindBurst  three such waves of swirls lying flat on the
@@ -49,6 +52,14 @@ void SpawnSpiralWinds(runtime_t& runtime, const float position[3], float size, d
 // radius 6 k x starting 1.2 + 0.15 k s late, the middle ring turned by
 // π / 8; "ef078b" and "ef079" after 1 s.
 void SpawnFireSpiralRings(runtime_t& runtime, const float position[3], float size);
+
+// Meteor i (t = 0.075 i) strikes a random point G within 20 units of P
+// (not scaled by the size): a "ball_05" glow on the ground from t growing to
+// 7 x by half its 2 s; two tiger-beam streaks of size 2 x falling from G +
+// (5, 20, 0) in 0.1 s from t + 1 (with "ef044", "ef082", "ef933" for even
+// i); an explosion of size 8 x at G from t + 1.1, with its sounds for every
+// third meteor. The rumble at 0, 0.9 and 1.8 s; "ef104" at once.
+void SpawnMeteorRain(runtime_t& runtime, const float position[3], float size);
 
 // `count` waves of swirls at P in `colour`, wave i 0.05 i s late: the core
 // (size S doubling and turning by -0.9π within 0.12 s, then holding), the
