@@ -1,6 +1,8 @@
 // The fire spiral (428, 683), the spiral with rings of fires (684), the
 // meteor rain (429) and the wind swirl bursts (441, 442, 443).
 
+#include <initializer_list>
+
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/spiral/spiral.h"

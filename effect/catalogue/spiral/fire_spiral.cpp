@@ -3,6 +3,7 @@
 // fires round it.
 
 #include <cmath>
+#include <initializer_list>
 
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/shared/emitters.h"
