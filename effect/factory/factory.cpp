@@ -39,6 +39,8 @@ const effect_case_table_t& cases() {
         WireSpellNumbers(made);
         WirePoisonNumbers(made);
         WireEruptionNumbers(made);
+        WireVolleyNumbers(made);
+        WireSpiralNumbers(made);
         return made;
     }();
     return table;

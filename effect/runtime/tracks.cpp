@@ -117,6 +117,34 @@ bool TrackLerp2TwoStage(float* out, const float* base, double age, double life,
     return true;
 }
 
+namespace {
+
+// The arrival tracks' fraction of the way: the curve of age / (f × life) in
+// double, capped at 1 in single precision.
+float arrival_phase(const track_argument_t& argument, double age, double life, float fraction) {
+    const double within = static_cast<double>(fraction) * life;
+    // Mended: an arrival fraction or lifetime of 0 (or below) gave 0/0; such
+    // a track is at its target at once.
+    if (!(within > 0.0))
+        return 1.0f;
+    return std::min(1.0f, curve_of(argument)(age / within));
+}
+
+}  // namespace
+
+bool TrackLerp2Within(float* out, const float* base, double age, double life,
+                      const track_argument_t& argument, const float* first, const float* second) {
+    lerp_components(out, base, first, arrival_phase(argument, age, life, second[0]), 2);
+    return true;
+}
+
+bool TrackLerpScalarWithin(float* out, const float* base, double age, double life,
+                           const track_argument_t& argument, const float* first,
+                           const float* second) {
+    lerp_components(out, base, first, arrival_phase(argument, age, life, second[0]), 1);
+    return true;
+}
+
 bool TrackLerp3(float* out, const float* base, double age, double life,
                 const track_argument_t& argument, const float* first, const float*) {
     lerp_components(out, base, first, curve_of_t(argument, age, life), 3);
@@ -156,7 +184,7 @@ float CurveRiseHoldFall_5_70(double x) {
 }
 
 const char* track_function_name(TrackFunction function) {
-    static const std::array<std::pair<TrackFunction, const char*>, 23> names{{
+    static const std::array<std::pair<TrackFunction, const char*>, 25> names{{
         {TrackDefault, "TrackDefault"},
         {TrackLerpScalar, "TrackLerpScalar"},
         {TrackLerpScalarUntil, "TrackLerpScalarUntil"},
@@ -164,6 +192,8 @@ const char* track_function_name(TrackFunction function) {
         {TrackFadeInHoldOut, "TrackFadeInHoldOut"},
         {TrackLerp2, "TrackLerp2"},
         {TrackLerp2TwoStage, "TrackLerp2TwoStage"},
+        {TrackLerp2Within, "TrackLerp2Within"},
+        {TrackLerpScalarWithin, "TrackLerpScalarWithin"},
         {TrackLerp3, "TrackLerp3"},
         {TrackLerpColor, "TrackLerpColor"},
         {TrackLerpRect, "TrackLerpRect"},

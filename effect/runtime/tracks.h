@@ -77,6 +77,17 @@ bool TrackLerp2(float* out, const float* base, double age, double life,
 // value is the final value (k, k).
 bool TrackLerp2TwoStage(float* out, const float* base, double age, double life,
                         const track_argument_t& argument, const float* first, const float* second);
+// N = 2, Q[0] = the arrival fraction f: B + (P - B) × min(1, c), c the
+// curve of age / (f × lifetime) with f widened to double and the quotient in
+// double; at P from the fraction f of the life on. Always true.
+//
+// Mended: with f × lifetime <= 0 the quotient was 0/0; the value is at P.
+bool TrackLerp2Within(float* out, const float* base, double age, double life,
+                      const track_argument_t& argument, const float* first, const float* second);
+// N = 1: the same for one float.
+bool TrackLerpScalarWithin(float* out, const float* base, double age, double life,
+                           const track_argument_t& argument, const float* first,
+                           const float* second);
 // N = 3, curve of t: B + (P - B) × c.
 bool TrackLerp3(float* out, const float* base, double age, double life,
                 const track_argument_t& argument, const float* first, const float* second);

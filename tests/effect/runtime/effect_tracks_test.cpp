@@ -115,6 +115,68 @@ TEST(EffectTracks, TheUntilTrackArrivesAtItsFractionAndAnArrivalOfZeroIsAtTheTar
     }
 }
 
+TEST(EffectTracks, TheWithinTracksArriveAtTheirFractionAndHoldTheTarget) {
+    const std::array<float, 4> b{1.0f, -2.0f};
+    const std::array<float, 4> p{7.0f, 4.0f};
+    struct within_case_t {
+        double t;
+        float fraction;
+        float x;  // the first component; the second moves alike
+        float y;
+    };
+    // Fraction 0.6 of a 2 s life: arrival at 1.2 s, held for the last 40 %.
+    const std::vector<within_case_t> cases{
+        {0.0, 0.6f, 1.0f, -2.0f},   {0.3, 0.6f, 4.0f, 1.0f},  {0.6, 0.6f, 7.0f, 4.0f},
+        {0.8, 0.6f, 7.0f, 4.0f},    {1.0, 0.6f, 7.0f, 4.0f},  {1.5, 0.6f, 7.0f, 4.0f},
+        {0.225, 0.45f, 4.0f, 1.0f}, {0.5, 0.45f, 7.0f, 4.0f},
+    };
+    for (const within_case_t& c : cases) {
+        const call_t two = run(TrackLerp2Within, b, c.t, p, {c.fraction});
+        EXPECT_TRUE(two.result);
+        EXPECT_FLOAT_EQ(two.out[0], c.x) << "t " << c.t << " f " << c.fraction;
+        EXPECT_FLOAT_EQ(two.out[1], c.y) << "t " << c.t << " f " << c.fraction;
+        EXPECT_EQ(two.out[2], -999.0f) << "two components only";
+        const call_t one = run(TrackLerpScalarWithin, b, c.t, p, {c.fraction});
+        EXPECT_TRUE(one.result);
+        EXPECT_FLOAT_EQ(one.out[0], c.x) << "t " << c.t << " f " << c.fraction;
+        EXPECT_EQ(one.out[1], -999.0f) << "one component only";
+    }
+}
+
+TEST(EffectTracks, TheWithinTracksCapTheCurveNotItsInput) {
+    const std::array<float, 4> b{0.0f, 0.0f};
+    const std::array<float, 4> p{4.0f, 8.0f};
+    // A root curve: half way to the arrival is sqrt(0.5) of the way; past
+    // the arrival the curve exceeds 1 and the cap holds the target.
+    const call_t half = run(TrackLerp2Within, b, 0.3, p, {0.6f}, curve_t(CurveRoot2));
+    EXPECT_FLOAT_EQ(half.out[0], 4.0f * CurveRoot2(0.5));
+    const call_t late = run(TrackLerpScalarWithin, b, 0.9, p, {0.6f}, curve_t(CurveRoot8));
+    EXPECT_EQ(late.out[0], 4.0f);
+    // The quotient is in double: fraction 0.6f (not 0.6) of the life.
+    const double age = 0.5;
+    const double quotient = age / (static_cast<double>(0.6f) * 2.0);
+    const float expected = 0.0f + (4.0f - 0.0f) * static_cast<float>(quotient);
+    EXPECT_EQ(run(TrackLerp2Within, b, age / 2.0, p, {0.6f}).out[0], expected);
+}
+
+TEST(EffectTracks, AWithinTrackWithNoTimeToArriveIsAtItsTarget) {
+    const std::array<float, 4> b{1.0f, 1.0f};
+    const std::array<float, 4> p{3.0f, 5.0f};
+    // Mended: a fraction or lifetime of 0 (or below) gave 0/0; the value is
+    // at the target, never NaN.
+    for (const float f : {0.0f, -1.0f}) {
+        for (const double t : {0.0, 0.5}) {
+            const call_t two = run(TrackLerp2Within, b, t, p, {f});
+            EXPECT_EQ(two.out[0], 3.0f) << "f " << f << " t " << t;
+            EXPECT_EQ(two.out[1], 5.0f) << "f " << f << " t " << t;
+            EXPECT_EQ(run(TrackLerpScalarWithin, b, t, p, {f}).out[0], 3.0f);
+        }
+    }
+    const call_t no_life = run(TrackLerp2Within, b, 0.0, p, {0.6f}, curve_t(CurveLinear), 0.0);
+    EXPECT_EQ(no_life.out[0], 3.0f);
+    EXPECT_EQ(no_life.out[1], 5.0f);
+}
+
 TEST(EffectTracks, RateTracksMoveByTheSecondWhateverTheLife) {
     const std::array<float, 4> b{1.0f, 2.0f, 3.0f, 4.0f};
     const std::array<float, 4> v{1.0f, 0.0f, 0.0f, 0.5f};
@@ -290,6 +352,8 @@ TEST(EffectTracks, TheAliasesAreTheFunctionsTheyName) {
     EXPECT_STREQ(track_function_name(TrackLerp4UV), "TrackLerpRect");
     EXPECT_STREQ(track_function_name(TrackLerp4), "TrackLerpColor");
     EXPECT_STREQ(track_function_name(TrackOrbit), "TrackOrbit");
+    EXPECT_STREQ(track_function_name(TrackLerp2Within), "TrackLerp2Within");
+    EXPECT_STREQ(track_function_name(TrackLerpScalarWithin), "TrackLerpScalarWithin");
     EXPECT_STREQ(curve_name(curve_t(CurveRiseHoldFall_5_70)), "CurveRiseHoldFall_5_70");
     EXPECT_STREQ(curve_name(curve_t{}), "none");
 }

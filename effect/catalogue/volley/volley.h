@@ -1,0 +1,113 @@
+#pragma once
+
+// The volleys: a frying pan dropped onto a target that bursts as it lands,
+// a pair of tiger beams racing from the attacker to the target under a
+// shower of sparks, a blast spreading over the ground in a cross, and the
+// elemental explosion with its coloured glows.
+//
+//   SpawnByakoStrike(runtime, origin, target, 1.0f, 1, 0.5);
+//   SpawnSpreadingBlast(runtime, point, 1.0f);
+//
+// User-interface thread only.
+
+#include <cstdint>
+
+#include "effect/runtime/effect.h"
+
+namespace tavrin::effect {
+
+class runtime_t;
+class CBillboard;
+class CEffectBeam;
+
+namespace efEffect {
+
+// The frying pan: category 16, update mask 1, draw mask 1, start time 0,
+// registered as it is constructed. The constructor drops a "frypan"
+// billboard (category 0) 40 units onto the position over 0.5 s.
+class CMorningShot final : public CEffect {
+public:
+    CMorningShot(runtime_t& runtime, const float position[3], float size);
+
+    // In the step that reaches the impact time (e = 5 size): three
+    // "circle_11" and two "circle_04" rings, the burst and seven sounds; in
+    // the step that reaches 0.12 s later, the burst again and false. One
+    // long step crossing both marks plays both and ends.
+    bool Update(double dt) override;
+
+    double impactTime = 0.5;
+    float position[3];
+    float size;
+};
+
+// One tiger beam: category 16, update mask 1, draw mask 1, start time 0,
+// registered as it is constructed. Its trail beam and the beam's head are
+// made by the first update and belong to the registry; they fade out by
+// themselves after the tiger beam has ended.
+class CByako final : public CEffect {
+public:
+    // Mended: a flight time that is not finite (NaN from a request) becomes
+    // 0, so the beam arrives at its first update instead of never ending.
+    CByako(runtime_t& runtime, const float origin[3], const float target[3], float size,
+           std::int32_t colourKind, double flightTime);
+
+    // The beam once; the head moved along the line (on the target from the
+    // arrival, when it starts to fade over the fade time) and added as a
+    // beam point; ONE falling "ball_02" spark in a step that crosses any
+    // 1/45 s boundary. False from the step of arrival (time >= flight
+    // time; a flight time of 0 or below arrives at the first update).
+    bool Update(double dt) override;
+
+    // Whether the trail beam is still in the registry.
+    bool beam_alive() const;
+
+    std::uint8_t arrived = 0;
+    double fadeTime = 0.3;
+    double flightTime;
+    float head[3];
+    float origin[3];
+    float target[3];
+    float size;
+    std::int32_t colourKind;
+    CEffectBeam* beam = nullptr;  // the registry's; valid while beam_alive()
+    effect_handle_t beamHandle;
+    CBillboard* headBillboard = nullptr;  // the beam's, valid with it
+};
+
+}  // namespace efEffect
+
+// The tiger beams' colours by kind: rows for 1, 4, 5 and 7, the green row
+// for every other value. The muzzle shine is RGB (alpha 0).
+struct byako_colours_t {
+    std::uint32_t beam;
+    std::uint32_t head;
+    std::uint32_t spark;  // its alpha is replaced by a random one
+    std::uint32_t muzzleSpark;
+    std::uint32_t muzzleShine;
+    std::uint32_t muzzleShineEnd;
+};
+const byako_colours_t& ByakoColours(std::int32_t colourKind);
+
+// Muzzle sparks and shines at the origin three times 0.07 s apart, two
+// tiger beams of size 1.2, "ef044", "ef082", "ef933", and the elemental
+// explosion of the kind at the target `flightTime` seconds late.
+//
+// Mended: a flight time that is not finite counts 0 (a NaN made NaN start
+// times that never end).
+void SpawnByakoStrike(runtime_t& runtime, const float origin[3], const float target[3], float size,
+                      std::int32_t colourKind, double flightTime);
+
+// Twelve orange blasts on a cross of step 5 round the point, four at once,
+// four 0.1 s and four 0.2 s late, then "ef044", "sb001", "sb022", "ef703".
+void SpawnSpreadingBlast(runtime_t& runtime, const float position[3], float size);
+
+// The glow colour of an element: rows for 1, 4, 5 and 7, green otherwise.
+std::uint32_t ElementGlowColour(std::int32_t element);
+
+// Two "circle_11" glows 0.08 s apart and a white "circle_04" glow `delay`
+// seconds late, and an explosion of the element (passed on as it is) with
+// its sounds and a full flash, started `delay` seconds late.
+void SpawnElementExplosion(runtime_t& runtime, const float position[3], std::int32_t element,
+                           float size, double delay);
+
+}  // namespace tavrin::effect
