@@ -1,9 +1,13 @@
 // The ice spike bursts (48, 414) and towers (50, 606), the thunder grids
-// (51-54, 412, 413).
+// (51-54, 412, 413), the smoke screen (4), the fire vortices (601, 731) and
+// the blue fire storm (732).
 
 #include <cmath>
 
+#include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/emission.h"
+#include "effect/catalogue/shared/spawn_billboards.h"
+#include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/squall/squall.h"
 #include "effect/factory/factory_cases.h"
 #include "effect/runtime/effect_sound.h"
@@ -79,6 +83,37 @@ EffectHandle thunder_grid_large(runtime_t& runtime, const EffectRequest& request
     return {};
 }
 
+EffectHandle smoke_screen(runtime_t& runtime, const EffectRequest& request) {
+    SpawnSmokeScreen(runtime, request.position);
+    return {};
+}
+
+// Glows, an orange lightning pillar of 1.5 s' and the vortex of s', s' the
+// scale or 6 when it is 0.
+EffectHandle fire_vortex_pillar(runtime_t& runtime, const EffectRequest& request) {
+    const float* const p = request.position;
+    const float s = ScaleOr(request, 6.0f);
+    for (int i = 0; i < 2; ++i) {
+        if (CBillboard* const glow =
+                SpawnBillboard(runtime, u"circle_11", p, 0.4, 3.0f * s, 0x64C86432u, 5))
+            glow->time = -0.08 * i;
+    }
+    SpawnBillboard(runtime, u"circle_04", p, 0.4, 6.0f * s, 0x64FFFFFFu, 5);
+    new efEffect::CRurevSkill7(runtime, p, 1.5f * s, false, 0.0);
+    SpawnFireVortex(runtime, p, s);
+    return {};
+}
+
+EffectHandle fire_vortex(runtime_t& runtime, const EffectRequest& request) {
+    SpawnFireVortex(runtime, request.position, request.scale[0]);
+    return {};
+}
+
+EffectHandle blue_fire_storm(runtime_t& runtime, const EffectRequest& request) {
+    SpawnBlueFireStorm(runtime, request.position);
+    return {};
+}
+
 }  // namespace
 
 void WireSquallNumbers(effect_case_table_t& table) {
@@ -92,6 +127,10 @@ void WireSquallNumbers(effect_case_table_t& table) {
     table.wire(54, thunder_grid_by_request<true>);
     table.wire(412, thunder_grid_small);
     table.wire(413, thunder_grid_large);
+    table.wire(4, smoke_screen);
+    table.wire(601, fire_vortex_pillar);
+    table.wire(731, fire_vortex);
+    table.wire(732, blue_fire_storm);
 }
 
 }  // namespace tavrin::effect

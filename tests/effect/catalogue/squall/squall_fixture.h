@@ -24,7 +24,8 @@ protected:
     void SetUp() override {
         crush_test::SetUp();
         for (const char* key :
-             {"thunder_00", "thunder_04", "thunder_10", "sakura", "maple", "ball_05", "circle_04"})
+             {"thunder_00", "thunder_04", "thunder_10", "sakura", "maple", "ball_05", "circle_04",
+              "effect01", "effect09", "beam_00", "beam_02", "circle_19"})
             WriteFile(std::string("bmp/effect/") + key + ".png",
                       image_testing::PngBytes(image_testing::Solid(4, 4, 0xFFFFFFFFu), true));
         runtime.se_listener = [this](const tavrin::effect::se_start_t& start) {
