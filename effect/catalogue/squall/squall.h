@@ -1,6 +1,6 @@
 #pragma once
 
-// Area strikes made only of spawned pieces:
+// Area strikes and bursts, all but one made only of spawned pieces:
 //
 //   SpawnIceSpikeBurst        nine tall ice crystals in a star round a point
 //                             with wind, glows, glints and cross flashes
