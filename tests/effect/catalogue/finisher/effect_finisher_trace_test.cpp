@@ -1,6 +1,6 @@
 // The golden traces of the finisher numbers: each request on the words 1,
-// 2, 3, 4 and one step of 1/60 s, as "gametool effect trace N --seed
-// 1,2,3,4 --steps 1 ..." prints it, here with a drawing device current:
+// 2, 3, 4 and its steps of 1/60 s, as "gametool effect trace N --seed
+// 1,2,3,4 --steps K ..." prints it, here with a drawing device current:
 // the pieces of the spawn, the effects, the sounds, what lives after the
 // step and the random words. Every piece, effect, sound and the final
 // words were checked against the effects' and helpers' rules by an

@@ -16,8 +16,8 @@ protected:
     WorldEndShot() : request_shot_test("effect/catalogue/finisher/fixtures") {}
 };
 
-// 2.2 s in (4.4 on its clock): the dark blue orbs fill the middle of the
-// frame and the last ring contracts over them.
+// 2.2 s in (4.4 on its clock): the last of the three contracting rings,
+// dark blue, spreads over the middle of the frame round the point.
 TEST_F(WorldEndShot, WorldEndAtTwoPointTwoSecondsMatchesItsShot) {
     const screen_kit::shot_t shot = shot_of(420, 132);
     ASSERT_EQ(shot.width, 1280u);
