@@ -3,11 +3,18 @@
 // dark at t 1.5, bolts from t 2.2 and rocks until tau 3.5, the end at 7 s.
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "device/gfx/d3d_vertex_declaration.h"
+#include "device/model/d3d_mesh.h"
+#include "device/model/d3d_object.h"
+#include "device/model/d3dx_mesh.h"
+#include "device/model/frame_walk.h"
+#include "device/model/model_instance.h"
 #include "effect/catalogue/finisher/finisher_fixture.h"
 #include "effect/catalogue/matter/matter.h"
 #include "effect/runtime/effect_thunder.h"
@@ -20,6 +27,40 @@ namespace effect_tempest_test {
 
 class EffectTempest : public finisher_testing::finisher_test {
 protected:
+    // The alpha byte of the column's vertices at its foot (y 0) and top
+    // (y 10), or with `write` set, every vertex's alpha byte set to it.
+    static std::pair<std::uint32_t, std::uint32_t> foot_and_top(const efEffect::CTempest& made,
+                                                                int write = -1) {
+        std::pair<std::uint32_t, std::uint32_t> out{999u, 999u};
+        ForEachMesh(made.holder.model->object->root, [&](D3DFrame*, D3DMesh* mesh) {
+            D3DXMesh* const m =
+                mesh->source_mesh != nullptr ? mesh->source_mesh : mesh->MeshData.pMesh;
+            const int colour = D3D_GetVertexElementOffset(m, D3DDECLUSAGE_COLOR, 0);
+            const int position = D3D_GetVertexElementOffset(m, D3DDECLUSAGE_POSITION, 0);
+            if (colour < 0 || position < 0)
+                return false;
+            void* data = nullptr;
+            if (m->LockVertexBuffer(0, &data) != D3D_OK)
+                return false;
+            auto* const bytes = static_cast<std::uint8_t*>(data);
+            for (std::uint32_t v = 0; v < m->GetNumVertices(); ++v) {
+                std::uint8_t* const at = bytes + v * m->GetNumBytesPerVertex();
+                float p[3];
+                D3DCOLOR c = 0;
+                std::memcpy(p, at + position, sizeof p);
+                std::memcpy(&c, at + colour, 4);
+                if (write >= 0) {
+                    c = (c & 0x00FFFFFFu) | (static_cast<std::uint32_t>(write) << 24);
+                    std::memcpy(at + colour, &c, 4);
+                }
+                (p[1] == 0.0f ? out.first : out.second) = c >> 24;
+            }
+            m->UnlockVertexBuffer();
+            return false;
+        });
+        return out;
+    }
+
     efEffect::CTempest* make(float size = 0.6f) {
         auto* const made = new efEffect::CTempest(runtime, kAt, size);
         step(0.0);
@@ -74,6 +115,25 @@ TEST_F(EffectTempest, TheColumnFadesInFromTheTopAndOutFromTheBottom) {
         EXPECT_NEAR(made->holder.alpha_from, r.bottom, 1e-5f) << r.t;
         EXPECT_EQ(static_cast<bool>(made->holder.curve), r.top != r.bottom) << r.t;
     }
+}
+
+// The gradient reaches the mesh's vertices: at tau 1 the top 1.5 (held to
+// 1) and the foot -0.5 (held to 0). Through the full phase the alpha is
+// applied once; later steps that keep it write nothing.
+TEST_F(EffectTempest, TheGradientIsWrittenOnlyWhenItChanges) {
+    auto* const made = make();
+    step_from(made, 1.79, 0.01);  // tau 1.0
+    EXPECT_EQ(foot_and_top(*made), std::make_pair(0u, 255u));
+    step_from(made, 2.99, 0.01);  // tau 2.2: one alpha, 1.0
+    EXPECT_EQ(foot_and_top(*made), std::make_pair(255u, 255u));
+    foot_and_top(*made, 0x12);  // marked behind the holder's back
+    step(0.01);
+    step(0.01);
+    EXPECT_EQ(foot_and_top(*made), std::make_pair(0x12u, 0x12u));
+    step_from(made, 6.79, 0.01);  // tau 6: the fade-out (top 1.5, foot -0.5)
+    const auto fading = foot_and_top(*made);
+    EXPECT_EQ(fading.first, 0u);
+    EXPECT_EQ(fading.second, 255u);
 }
 
 // The field fade at t 1.5, the bolts from t 2.2 (tau 1.4), two per 0.2 s
