@@ -180,6 +180,24 @@ TEST_F(EffectIceberg, ShardsFlyTowardTheCamera) {
     }
 }
 
+// A camera looking straight down (or up) leaves no axis to turn about: the
+// frame is the identity and the shards fly over the upper half-sphere.
+TEST_F(EffectIceberg, AVerticalViewKeepsTheHalfSphereUpright) {
+    for (const float y : {-1.0f, 1.0f}) {
+        ClearAllEffects(runtime);
+        auto* const berg = make();
+        runtime.view.direction = D3DXVECTOR3{0.0f, y, 0.0f};
+        step_from(berg, 4.85, 0.1);
+        const auto shards = billboards_of<CBBAfter>();
+        ASSERT_EQ(shards.size(), 64u) << y;
+        for (CBBAfter* shard : shards) {
+            const auto& to = shard->position_track.first;
+            EXPECT_GE(to[1], kAt[1]) << y;
+            EXPECT_TRUE(std::isfinite(to[0]) && std::isfinite(to[2])) << y;
+        }
+    }
+}
+
 // Hidden from 6.2 s (the mesh no longer drawn), gone at 6.8 s; the camera
 // share given back and a field fade back to full brightness.
 TEST_F(EffectIceberg, HiddenFromSixPointTwoAndGoneAtSixPointEight) {
