@@ -42,6 +42,7 @@ const effect_case_table_t& cases() {
         WireSquallNumbers(made);
         WireVolleyNumbers(made);
         WireSpiralNumbers(made);
+        WireFinisherNumbers(made);
         return made;
     }();
     return table;

@@ -74,6 +74,7 @@ void WireEruptionNumbers(effect_case_table_t& table);
 void WireSquallNumbers(effect_case_table_t& table);
 void WireVolleyNumbers(effect_case_table_t& table);
 void WireSpiralNumbers(effect_case_table_t& table);
+void WireFinisherNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.
 float ScaleOr(const EffectRequest& request, float fallback);

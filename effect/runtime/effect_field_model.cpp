@@ -140,6 +140,23 @@ void SetEffectModelAnimation(CModel* model, float blend, std::int32_t animation)
     model->object->SetAnimation(animation, blend);
 }
 
+void RebuildModelTangents(CModel* model) {
+    if (model == nullptr || model->object == nullptr)
+        return;
+    ForEachMesh(model->object->root, [](D3DFrame*, D3DMesh* mesh) {
+        D3DXMesh* const target =
+            mesh->source_mesh != nullptr ? mesh->source_mesh : mesh->MeshData.pMesh;
+        if (target == nullptr)
+            return true;
+        if (D3D_GetVertexElementOffset(target, D3DDECLUSAGE_NORMAL, 0) < 0 ||
+            D3D_GetVertexElementOffset(target, D3DDECLUSAGE_TANGENT, 0) < 0 ||
+            D3D_GetVertexElementOffset(target, D3DDECLUSAGE_BINORMAL, 0) < 0)
+            return true;
+        RebuildMeshTangentFrame(target);
+        return true;
+    });
+}
+
 bool LoadEffectFieldMap(EffectFieldModel& holder, const char16_t* name, std::int32_t kind,
                         bool unshared) {
     return holder.Load(name, kind, unshared);

@@ -55,6 +55,11 @@ private:
     runtime_t* runtime_;
 };
 
+// Rebuilds the tangent frame of every mesh of the model that carries a
+// normal, a tangent and a binormal (RebuildMeshTangentFrame, the field
+// materials' step); other meshes and a null model are left alone.
+void RebuildModelTangents(CModel* model);
+
 // D3DObject::SetAnimation (animation, blend) of the model's object; nothing
 // without a model or object.
 void SetEffectModelAnimation(CModel* model, float blend, std::int32_t animation);

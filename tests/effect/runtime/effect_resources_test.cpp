@@ -285,3 +285,41 @@ TEST_F(EffectResources, AGradientFadesTheColumnByHeight) {
     EXPECT_EQ(holder.model, nullptr);
     holder.SetAlpha(0.0f);  // nothing held: nothing happens
 }
+
+// The tangent step touches only meshes that carry a normal, a tangent and
+// a binormal: a plain box keeps its vertices and writes no error; no model
+// is nothing to do.
+TEST_F(EffectResources, TangentsAreRebuiltOnlyWhereTheMeshHasThem) {
+    screen_kit::x_frame_t frame{"root", {}, {}, {}};
+    screen_kit::x_mesh_t mesh;
+    mesh.name = "block";
+    mesh.materials.push_back(screen_kit::x_material_t{"white", 0xFFFFFFFFu, ""});
+    mesh.add_box({0.0f, 0.0f, 0.0f}, {1.0f, 2.0f, 1.0f}, 0, 0);
+    frame.meshes.push_back(mesh);
+    const std::string text = screen_kit::write_x_text({frame});
+    WriteFile("mesh/obj/block.x", image_testing::Bytes(text.begin(), text.end()));
+
+    EffectFieldModel holder(runtime);
+    ASSERT_TRUE(LoadEffectFieldMap(holder, u"block", kEffectMeshKind, false));
+    std::vector<std::uint8_t> before;
+    std::vector<std::uint8_t> after;
+    const auto read = [&holder](std::vector<std::uint8_t>& out) {
+        ForEachMesh(holder.model->object->root, [&out](D3DFrame*, D3DMesh* m) {
+            D3DXMesh* const x = m->MeshData.pMesh;
+            void* data = nullptr;
+            EXPECT_EQ(x->LockVertexBuffer(0, &data), D3D_OK);
+            const auto* bytes = static_cast<const std::uint8_t*>(data);
+            out.assign(bytes, bytes + x->GetNumVertices() * x->GetNumBytesPerVertex());
+            x->UnlockVertexBuffer();
+            return false;
+        });
+    };
+    read(before);
+    const std::size_t lines = Lines().size();
+    RebuildModelTangents(holder.model);
+    read(after);
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(Lines().size(), lines);
+    RebuildModelTangents(nullptr);
+}

@@ -1,0 +1,36 @@
+// The golden traces of the finisher numbers: each request on the words 1,
+// 2, 3, 4 and its steps of 1/60 s, as "gametool effect trace N --seed
+// 1,2,3,4 --steps K ..." prints it, here with a drawing device current:
+// the pieces of the spawn, the effects, the sounds, what lives after the
+// step and the random words. Every piece, effect, sound and the final
+// words were checked against the effects' and helpers' rules by an
+// independent replay (fixtures/check_finisher_traces.py).
+// FINISHER_TRACE_OUT names a folder to write fresh traces to, for a look
+// before they are stored.
+
+#include <gtest/gtest.h>
+
+#include "device/owner_fixture.h"
+#include "effect/catalogue/finisher/finisher_goldens.h"
+
+namespace effect_finisher_trace_test {
+
+class EffectFinisherTrace : public device_testing::OwnerTest {
+protected:
+    void SetUp() override {
+        OwnerTest::SetUp();
+        MakeOwnerWithDevice();
+    }
+};
+
+TEST_F(EffectFinisherTrace, EveryNumberOnSeedOneTwoThreeFourMatchesItsGolden) {
+    trace_goldens::expect_goldens(finisher_goldens::kGoldens, "effect/catalogue/finisher/fixtures",
+                                  "FINISHER_TRACE_OUT");
+}
+
+// A rerun gives the same trace, over more steps too.
+TEST_F(EffectFinisherTrace, RerunsAreAlike) {
+    trace_goldens::expect_reruns_alike(finisher_goldens::kGoldens);
+}
+
+}  // namespace effect_finisher_trace_test
