@@ -24,8 +24,4 @@ void SpawnMapleHit(runtime_t& runtime, const float position[3], float) {
     stand_in(runtime, "SpawnMapleHit", position);
 }
 
-void SpawnSparkleRingWhite(runtime_t& runtime, const float position[3], float, float) {
-    stand_in(runtime, "SpawnSparkleRingWhite", position);
-}
-
 }  // namespace tavrin::effect

@@ -18,8 +18,4 @@ class runtime_t;
 // Falling maple leaves with a flare.
 void SpawnMapleHit(runtime_t& runtime, const float position[3], float size);
 
-// Ten white sparks on a ring of `radius`.
-void SpawnSparkleRingWhite(runtime_t& runtime, const float position[3], float radius,
-                           float sparkSize);
-
 }  // namespace tavrin::effect

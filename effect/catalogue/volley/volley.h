@@ -135,6 +135,42 @@ void SpawnSmallHitBurst(runtime_t& runtime, const float position[3], float size)
 // A blue 0.3 s rotating hit, "ef810" and "ef061".
 void SpawnRotateHitBlue(runtime_t& runtime, const float position[3], float size);
 
+// Ten sparks on a ring of `radius` round the position, of `sparkSize`,
+// turning from translucent blue to transparent white over 1 s.
+void SpawnSparkleRingWhite(runtime_t& runtime, const float position[3], float radius,
+                           float sparkSize);
+
+// A blue streak sweeping across the position at `angle` degrees (below 0
+// brought up by 360, then mirrored to 360 - angle for a negative mirror),
+// 5 (size + length) long each way, after a ring; 0.1 s later a flash, hit
+// sparks and "ef908", "ef703". Everything `delay` seconds late.
+void SpawnStreakSlash(runtime_t& runtime, const float position[3], float size, float angle,
+                      float mirror, float length, double delay);
+
+// Rings, a concentrate, a spark fountain, 32 motes and three lines of
+// light growing across the position (vertical with `vertical`), and five
+// sounds; `large` doubles the rings, motes and lines (each pair at one
+// delay) and lengthens the lines.
+void SpawnStreakLineBurst(runtime_t& runtime, const float position[3], float size, bool large,
+                          bool vertical);
+// The burst, small and horizontal; size 0 counts 7.
+void SpawnStreakLineHit(runtime_t& runtime, const float position[3], float size);
+// Rings, a white concentrate and two rings of sparks with the large
+// horizontal burst; size 0 counts 7.
+void SpawnStreakLineBlast(runtime_t& runtime, const float position[3], float size);
+
+// Blue and white rings, two concentrates and 16 blue streaks flying out,
+// `delay` seconds late.
+void SpawnBlueStreakBurst(runtime_t& runtime, const float position[3], float size, double delay);
+// Eight blue streak bursts 0.1 s apart and "ef026" at 95 %; with `bell`
+// also "ef300".
+void SpawnBlueStreakBarrage(runtime_t& runtime, const float position[3], float size, bool bell);
+
+// An orange knife strike over a 3 x 3 square of flame columns (row j
+// starting 0.2 + 0.02 j s late), a rotating hit 0.2 s late and four
+// sounds 0.2 s late.
+void SpawnFlameKnifeStrike(runtime_t& runtime, const float position[3], float size);
+
 // The tiger beams' colours by kind: rows for 1, 4, 5 and 7, the green row
 // for every other value. The muzzle shine is RGB (alpha 0).
 struct byako_colours_t {

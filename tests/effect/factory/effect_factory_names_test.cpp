@@ -18,6 +18,7 @@
 #include "effect/catalogue/shared/hit_bursts.h"
 #include "effect/catalogue/shared/markers.h"
 #include "effect/catalogue/shared/pending.h"
+#include "effect/catalogue/volley/volley.h"
 #include "effect/factory/factory.h"
 #include "effect/factory/factory_fixture.h"
 #include "support/log_capture.h"
@@ -58,9 +59,6 @@ struct call_t {
 
 // One call per caller's form, the values as the caller passes them.
 const call_t kCalls[] = {
-    // The evasion aura's ring (point, radius, spark size).
-    {"SpawnSparkleRingWhite",
-     [](runtime_t& rt, const float* p) { SpawnSparkleRingWhite(rt, p, 1.2f, 0.6f); }},
     // An arrow's leaves: 5 s.
     {"SpawnMapleHit", [](runtime_t& rt, const float* p) { SpawnMapleLeafImpact(rt, p, 5.0f); }},
 };
@@ -155,6 +153,22 @@ TEST_F(EffectFactoryNames, BothSparkleFormsReachTheRealSparkles) {
     EXPECT_EQ(aliased[0]->base.position[0], first_x);
     EXPECT_EQ(aliased[0]->time, first_time);
     EXPECT_EQ(aliased[0]->category, 5);
+    EXPECT_TRUE(effects_of<efEffect::CSmokeTest>().empty());
+    EXPECT_EQ(log.text().find("pending: "), std::string::npos);
+}
+
+// The evasion aura's ring (point, radius, spark size) reaches its body:
+// ten translucent blue sparks, no stand-in, no note.
+TEST_F(EffectFactoryNames, TheEvasionAurasRingReachesTheWhiteSparkleRing) {
+    const float p[3] = {3.0f, 0.5f, -2.0f};
+    testing_support::log_capture log;
+    SpawnSparkleRingWhite(runtime, p, 1.2f, 0.6f);
+    std::size_t sparks = 0;
+    for (std::int32_t category = 0; category < 16; ++category) {
+        for (CBillboard* b : billboards(category))
+            sparks += b->base.colour == 0x500000FFu && b->category == 5 ? 1 : 0;
+    }
+    EXPECT_EQ(sparks, 10u);
     EXPECT_TRUE(effects_of<efEffect::CSmokeTest>().empty());
     EXPECT_EQ(log.text().find("pending: "), std::string::npos);
 }
