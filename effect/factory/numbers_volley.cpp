@@ -3,7 +3,8 @@
 // 79 the red and blue fireballs, 80 the heart burst, 430, 431, 432 and 568
 // the small and rotating hits; 596 the white sparkle ring, 597 the streak
 // slashes, 87, 387, 456, 457, 602 and 636 the streak line bursts, 492 and
-// 566 the blue streak barrages, 725 the flame knife strike.
+// 566 the blue streak barrages, 725 the flame knife strike; 592 the maple
+// hit, 595 the maple vortex.
 
 #include <cstdint>
 
@@ -211,6 +212,17 @@ EffectHandle flame_knife_strike(runtime_t& runtime, const EffectRequest& request
     return {};
 }
 
+EffectHandle maple_hit(runtime_t& runtime, const EffectRequest& request) {
+    SpawnMapleHit(runtime, request.position, 5.0f);
+    PlaySE(runtime, u"sb023", 100, 0.0);
+    return {};
+}
+
+EffectHandle maple_vortex(runtime_t& runtime, const EffectRequest& request) {
+    SpawnMapleVortex(runtime, request.position);
+    return {};
+}
+
 }  // namespace
 
 void WireVolleyNumbers(effect_case_table_t& table) {
@@ -237,6 +249,8 @@ void WireVolleyNumbers(effect_case_table_t& table) {
     table.wire(492, blue_streak_barrage<false>);
     table.wire(566, blue_streak_barrage<true>);
     table.wire(725, flame_knife_strike);
+    table.wire(592, maple_hit);
+    table.wire(595, maple_vortex);
 }
 
 }  // namespace tavrin::effect
