@@ -3,7 +3,8 @@
 // The requests of the volley numbers' golden traces: seed 1, 2, 3, 4 and
 // steps of 1/60 s; one step each (every first update has no time, so the
 // trace holds what the spawn made and what the first updates add: the
-// tiger beams' trails, the fireball's first look).
+// tiger beams' trails, the fireball's first look). The maple vortex is
+// checked at its spawn: its fire vortex's models and every leaf.
 
 #include "effect/catalogue/shared/trace_goldens.h"
 
@@ -25,6 +26,7 @@ inline constexpr golden_t kGoldens[] = {
     {.number = 492},
     {.number = 597, .position = {1.0f, 0.0f, 1.0f}},
     {.number = 602, .scale = 0.0f},
+    {.number = 595, .position = {1.0f, 0.0f, -1.0f}},
 };
 
 }  // namespace volley_goldens
