@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "base/log.h"
-#include "effect/catalogue/shared/pending.h"
 #include "effect/catalogue/shared/small_spawns.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
+#include "effect/catalogue/volley/volley.h"
 #include "effect/factory/factory.h"
 #include "effect/runtime/effect.h"
 #include "effect/runtime/registry.h"

@@ -14,7 +14,6 @@
 #include "effect/catalogue/burst/burst.h"
 #include "effect/catalogue/shared/hit_bursts.h"
 #include "effect/catalogue/shared/hits.h"
-#include "effect/catalogue/shared/pending.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/factory/factory_cases.h"

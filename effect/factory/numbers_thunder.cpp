@@ -9,7 +9,6 @@
 #include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/hits.h"
-#include "effect/catalogue/shared/pending.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"

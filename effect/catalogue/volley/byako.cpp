@@ -29,31 +29,31 @@ constexpr double kSparkPeriod = 0.022222222222222223;
 // The head lives until the arrival sets its real life: the largest float.
 constexpr double kHeadLife = std::numeric_limits<float>::max();
 
-constexpr byako_colours_t kRed{0xC8B42828u, 0x78FF3C28u, 0xA0B45050u,
-                               0xC8C86432u, 0x00C86432u, 0x00C83232u};
-constexpr byako_colours_t kYellow{0xC88C8C28u, 0x78C8C828u, 0xA08C8C50u,
-                                  0xC8969632u, 0x00969632u, 0x00502814u};
-constexpr byako_colours_t kPurple{0xC87828B4u, 0x78B43CFFu, 0xA07850B4u,
-                                  0xC8C86496u, 0x00C86496u, 0x0028143Cu};
-constexpr byako_colours_t kBlue{0xC82828C8u, 0x783C3CFFu, 0xA05050C8u,
-                                0xC86464C8u, 0x006464C8u, 0x003232C8u};
-constexpr byako_colours_t kGreen{0xC828A028u, 0x7828DC28u, 0xA050A050u,
-                                 0xC864FA14u, 0x0064FA14u, 0x00145014u};
+constexpr byako_colours_t kByakoRed{0xC8B42828u, 0x78FF3C28u, 0xA0B45050u,
+                                    0xC8C86432u, 0x00C86432u, 0x00C83232u};
+constexpr byako_colours_t kByakoYellow{0xC88C8C28u, 0x78C8C828u, 0xA08C8C50u,
+                                       0xC8969632u, 0x00969632u, 0x00502814u};
+constexpr byako_colours_t kByakoPurple{0xC87828B4u, 0x78B43CFFu, 0xA07850B4u,
+                                       0xC8C86496u, 0x00C86496u, 0x0028143Cu};
+constexpr byako_colours_t kByakoBlue{0xC82828C8u, 0x783C3CFFu, 0xA05050C8u,
+                                     0xC86464C8u, 0x006464C8u, 0x003232C8u};
+constexpr byako_colours_t kByakoGreen{0xC828A028u, 0x7828DC28u, 0xA050A050u,
+                                      0xC864FA14u, 0x0064FA14u, 0x00145014u};
 
 }  // namespace
 
 const byako_colours_t& ByakoColours(std::int32_t colourKind) {
     switch (colourKind) {
         case 1:
-            return kRed;
+            return kByakoRed;
         case 4:
-            return kYellow;
+            return kByakoYellow;
         case 5:
-            return kPurple;
+            return kByakoPurple;
         case 7:
-            return kBlue;
+            return kByakoBlue;
         default:
-            return kGreen;
+            return kByakoGreen;
     }
 }
 

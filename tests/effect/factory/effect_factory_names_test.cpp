@@ -1,9 +1,7 @@
 // The catalogue's names as other parts of the program call them: each call
 // form is written with the arguments in the order of the effect's own
 // declaration (matched by role from the caller's listing), so it compiles
-// only against that declaration. Stand-ins mark their spot with a smoke
-// source and note "pending: NAME" once. Each effect's change moves its
-// entry here from the stand-ins to its real body.
+// only against that declaration, and reaches the effect's real body.
 
 #include <cfloat>
 #include <cstdint>
@@ -13,11 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "effect/aliases.h"
+#include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/missile/missile.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hit_bursts.h"
 #include "effect/catalogue/shared/markers.h"
-#include "effect/catalogue/shared/pending.h"
+#include "effect/catalogue/volley/volley.h"
 #include "effect/factory/factory.h"
 #include "effect/factory/factory_fixture.h"
 #include "support/log_capture.h"
@@ -51,41 +50,21 @@ static_assert(
     std::is_same_v<decltype(&SpawnEffectAt),
                    EffectHandle (*)(runtime_t&, std::int32_t, const float*, const float*, float)>);
 
-struct call_t {
-    const char* note;  // the stand-in's name in its note
-    void (*call)(runtime_t&, const float*);
-};
-
-// One call per caller's form, the values as the caller passes them.
-const call_t kCalls[] = {
-    // The evasion aura's ring (point, radius, spark size).
-    {"SpawnSparkleRingWhite",
-     [](runtime_t& rt, const float* p) { SpawnSparkleRingWhite(rt, p, 1.2f, 0.6f); }},
-    // An arrow's leaves: 5 s.
-    {"SpawnMapleHit", [](runtime_t& rt, const float* p) { SpawnMapleLeafImpact(rt, p, 5.0f); }},
-};
-
 class EffectFactoryNames : public factory_testing::factory_test {};
 
-TEST_F(EffectFactoryNames, EachStandInMarksItsSpotAndNotesItsNameOnce) {
+// An arrow's leaves (5 s) reach the maple hit: its spark flare, its impact
+// ring and four falling leaf emitters, no stand-in's mark, no note.
+TEST_F(EffectFactoryNames, TheArrowsLeavesReachTheMapleHit) {
     const float p[3] = {3.0f, 0.5f, -2.0f};
     testing_support::log_capture log;
-    for (const call_t& c : kCalls) {
-        ClearAllEffects(runtime);
-        c.call(runtime, p);
-        c.call(runtime, p);
-        const auto smoke = effects_of<efEffect::CSmokeTest>();
-        ASSERT_EQ(smoke.size(), 2u) << c.note;
-        EXPECT_EQ(smoke[0]->position[0], 3.0f) << c.note;
-        EXPECT_EQ(smoke[0]->position[2], -2.0f) << c.note;
-        EXPECT_EQ(smoke[0]->scale, 1.0f) << c.note;
-    }
-    const std::string text = log.text();
-    for (const call_t& c : kCalls) {
-        const std::string note = std::string("pending: ") + c.note + "\r\n";
-        EXPECT_NE(text.find(note), std::string::npos) << c.note;
-        EXPECT_EQ(text.find(note), text.rfind(note)) << c.note;
-    }
+    SpawnMapleLeafImpact(runtime, p, 5.0f);
+    const auto leaves = effects_of<efEffect::CSakura>();
+    ASSERT_EQ(leaves.size(), 4u);
+    EXPECT_EQ(leaves[0]->position[0], 3.0f);
+    EXPECT_EQ(leaves[0]->petal_size, 0.08f * 5.0f);
+    EXPECT_EQ(keyed("circle_30").size(), 1u);
+    EXPECT_TRUE(effects_of<efEffect::CSmokeTest>().empty());
+    EXPECT_EQ(log.text().find("pending: "), std::string::npos);
 }
 
 // A strong ground flame's column in the first catalogue's order (colour
@@ -155,6 +134,22 @@ TEST_F(EffectFactoryNames, BothSparkleFormsReachTheRealSparkles) {
     EXPECT_EQ(aliased[0]->base.position[0], first_x);
     EXPECT_EQ(aliased[0]->time, first_time);
     EXPECT_EQ(aliased[0]->category, 5);
+    EXPECT_TRUE(effects_of<efEffect::CSmokeTest>().empty());
+    EXPECT_EQ(log.text().find("pending: "), std::string::npos);
+}
+
+// The evasion aura's ring (point, radius, spark size) reaches its body:
+// ten translucent blue sparks, no stand-in, no note.
+TEST_F(EffectFactoryNames, TheEvasionAurasRingReachesTheWhiteSparkleRing) {
+    const float p[3] = {3.0f, 0.5f, -2.0f};
+    testing_support::log_capture log;
+    SpawnSparkleRingWhite(runtime, p, 1.2f, 0.6f);
+    std::size_t sparks = 0;
+    for (std::int32_t category = 0; category < 16; ++category) {
+        for (CBillboard* b : billboards(category))
+            sparks += b->base.colour == 0x500000FFu && b->category == 5 ? 1 : 0;
+    }
+    EXPECT_EQ(sparks, 10u);
     EXPECT_TRUE(effects_of<efEffect::CSmokeTest>().empty());
     EXPECT_EQ(log.text().find("pending: "), std::string::npos);
 }

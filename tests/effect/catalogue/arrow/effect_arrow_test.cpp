@@ -15,6 +15,7 @@
 #include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/arrow/flash_fixture.h"
 #include "effect/catalogue/blows/blows.h"
+#include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/markers.h"
 #include "effect/runtime/billboard_kinds.h"
@@ -158,7 +159,7 @@ TEST_F(EffectArrow, ArrivalCompositions) {
         std::uint8_t leaf;
         std::vector<std::u16string> sounds;
         std::size_t explodes;
-        std::size_t standIns;  // the leaves' stand-in
+        std::size_t leaves;  // the maple hit's four leaf emitters
     };
     const std::vector<row_t> rows{
         {0, 0, 0, {}, 0, 0},
@@ -166,7 +167,7 @@ TEST_F(EffectArrow, ArrivalCompositions) {
         {1, 0, 0, {u"sb023"}, 0, 0},
         {2, 0, 0, {u"sb023", u"ef060"}, 1, 0},
         {3, 0, 0, {u"sb023", u"ef060", u"ef803"}, 1, 0},
-        {2, 0, 1, {u"sb023", u"ef060"}, 1, 1},
+        {2, 0, 1, {u"sb023", u"ef060"}, 1, 4},
         {3, 1, 1, {u"ef909", u"ef933", u"ef082"}, 0, 0},
         {0, 1, 0, {u"ef909", u"ef933", u"ef082"}, 0, 0},
     };
@@ -197,8 +198,9 @@ TEST_F(EffectArrow, ArrivalCompositions) {
             EXPECT_EQ(rotate[0]->lifetime, 0.3);
             EXPECT_EQ(rotate[0]->size, 7.0f);
         }
-        EXPECT_EQ(effects_of<efEffect::CSmokeTest>().size(), row.standIns)
+        EXPECT_EQ(effects_of<efEffect::CSakura>().size(), row.leaves)
             << row.impact << " " << int(row.burst) << int(row.leaf);
+        EXPECT_TRUE(effects_of<efEffect::CSmokeTest>().empty());
         if (row.burst != 0) {
             // The spark ball's two flashes, and no composition.
             EXPECT_EQ(keyed("hit1").size(), 2u) << row.impact;
