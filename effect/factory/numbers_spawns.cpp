@@ -41,7 +41,7 @@ EffectHandle hit_burst(runtime_t& runtime, const EffectRequest& request) {
     return {};
 }
 
-EffectHandle spark_hit_rings(runtime_t& runtime, const EffectRequest& request) {
+EffectHandle spark_hit_ring_rows(runtime_t& runtime, const EffectRequest& request) {
     SpawnSparkHitRings(runtime, request.position, request.scale[0]);
     return {};
 }
@@ -89,7 +89,7 @@ void WireSpawnNumbers(effect_case_table_t& table) {
     table.wire(14, hit_burst<SpawnBlueHitBurstRings>);
     table.wire(15, hit_burst<SpawnOrangeHitFlash>);
     table.wire(16, hit_burst<SpawnOrangeHitBurstRings>);
-    table.wire(17, spark_hit_rings);
+    table.wire(17, spark_hit_ring_rows);
     table.wire(620, music_note);
     table.wire(717, wind_pillar);
     table.wire(722, shikigami);
