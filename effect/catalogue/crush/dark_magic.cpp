@@ -130,6 +130,35 @@ bool CDarkMagic::Update(double dt) {
 
 }  // namespace efEffect
 
+void SpawnDarkBurstMotes(runtime_t& runtime, const float position[3], float scale,
+                         std::uint32_t colour) {
+    const float* const p = position;
+    const float s = scale;
+    for (int n = 0; n < 32; ++n) {
+        const float elevation = kTwoPi * draw_u(runtime);
+        const float azimuth = kTwoPi * draw_u(runtime);
+        float dir[3];
+        DirectionFromAngles(elevation, azimuth, dir);
+        const float d = std::sqrt(draw_u(runtime)) * 0.8f * s;
+        const float z = 0.15f + 1.05f * draw_u(runtime);
+        const float from[3] = {p[0] + 0.5f * d * dir[0], p[1] + 0.5f * d * dir[1],
+                               p[2] + 0.5f * d * dir[2]};
+        CBillboard* const mote =
+            glow(runtime, u"ball_02", from, 0.5f * z, 0.5f * z, colour, 5, 0.4);
+        // The start is drawn for every mote, so a refused one keeps the
+        // sequence of the next.
+        const double start = RandomUniformReal({-0.2, 0.0}, runtime.random);
+        if (mote == nullptr)
+            continue;
+        set_track<3>(
+            mote->position_track, TrackLerp3, curve_t(CurveLinear),
+            {p[0] + 0.9f * d * dir[0], p[1] + 0.9f * d * dir[1], p[2] + 0.9f * d * dir[2]});
+        set_track<2>(mote->size_track, TrackLerp2, curve_t(CurveRoot2), {z, z});
+        set_envelope(mote->alpha_track, 0.1f, 0.7f);
+        mote->time = start;
+    }
+}
+
 void SpawnDarkBurst(runtime_t& runtime, const float position[3], float scale) {
     const float* const p = position;
     const float s = scale;
@@ -153,29 +182,7 @@ void SpawnDarkBurst(runtime_t& runtime, const float position[3], float scale) {
                 SpawnBillboard(runtime, u"circle_30", p, 0.3, 1.6f * s, 0x64C86496u, 5))
             b->time = -0.05 * k;
     }
-    for (int n = 0; n < 32; ++n) {
-        const float elevation = kTwoPi * draw_u(runtime);
-        const float azimuth = kTwoPi * draw_u(runtime);
-        float dir[3];
-        DirectionFromAngles(elevation, azimuth, dir);
-        const float d = std::sqrt(draw_u(runtime)) * 0.8f * s;
-        const float z = 0.15f + 1.05f * draw_u(runtime);
-        const float from[3] = {p[0] + 0.5f * d * dir[0], p[1] + 0.5f * d * dir[1],
-                               p[2] + 0.5f * d * dir[2]};
-        CBillboard* const mote =
-            glow(runtime, u"ball_02", from, 0.5f * z, 0.5f * z, 0xC8643296u, 5, 0.4);
-        // The start is drawn for every mote, so a refused one keeps the
-        // sequence of the next.
-        const double start = RandomUniformReal({-0.2, 0.0}, runtime.random);
-        if (mote == nullptr)
-            continue;
-        set_track<3>(
-            mote->position_track, TrackLerp3, curve_t(CurveLinear),
-            {p[0] + 0.9f * d * dir[0], p[1] + 0.9f * d * dir[1], p[2] + 0.9f * d * dir[2]});
-        set_track<2>(mote->size_track, TrackLerp2, curve_t(CurveRoot2), {z, z});
-        set_envelope(mote->alpha_track, 0.1f, 0.7f);
-        mote->time = start;
-    }
+    SpawnDarkBurstMotes(runtime, p, s, 0xC8643296u);
 }
 
 }  // namespace tavrin::effect

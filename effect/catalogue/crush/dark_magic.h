@@ -55,4 +55,11 @@ public:
 // 32 motes that start up to 0.2 s late.
 void SpawnDarkBurst(runtime_t& runtime, const float position[3], float scale);
 
+// The burst's 32 motes of scale s in `colour`: "ball_02" glows over the
+// scene thrown from half to nine tenths of sqrt(u) × 0.8 s out in random
+// directions, growing, each started up to 0.2 s late (the start is drawn
+// even for a refused mote).
+void SpawnDarkBurstMotes(runtime_t& runtime, const float position[3], float scale,
+                         std::uint32_t colour);
+
 }  // namespace tavrin::effect

@@ -213,3 +213,68 @@ TEST_F(ElementBlast, TheNumbersAreElementsByLevel) {
 }
 
 }  // namespace elementblast_test
+
+namespace elementblast_grid_test {
+
+using namespace tavrin::effect;
+
+class ElementBlastGrid : public circles_testing::circles_test {};
+
+// The thunder burst: a diamond grid of half-size 2 (five cells 2 k apart,
+// k = 0.28 x + 0.1) of coloured bolts and rings of alpha 128, started late,
+// with "ef153" and "ef931" at its delay.
+TEST_F(ElementBlastGrid, TheThunderBurstIsASmallDiamondGrid) {
+    const float x = 2.0f;
+    const float k = 0.28f * x + 0.1f;
+    SpawnThunderBlast(runtime, kOrigin, x, 0.18);
+    const std::vector<CBillboard*> rings = keyed("circle_11");
+    ASSERT_EQ(rings.size(), 5u);
+    const float cells[5][2] = {
+        {0.0f, -1.0f}, {-1.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(rings[i]->base.position[0], 2.0f * k * cells[i][0]) << i;
+        EXPECT_FLOAT_EQ(rings[i]->base.position[2], 2.0f * k * cells[i][1]) << i;
+        EXPECT_EQ(rings[i]->base.colour, 0x80C86432u) << i;
+        EXPECT_DOUBLE_EQ(rings[i]->time, -0.18);
+        EXPECT_FLOAT_EQ(rings[i]->size_track.first[0], 5.0f * k * k);
+    }
+    for (int i = 0; i < 40; ++i)
+        step(i == 0 ? 0.0 : 1.0 / 60.0);
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[0].key, u"ef153");
+    EXPECT_DOUBLE_EQ(heard[0].delay, 0.18);
+    EXPECT_EQ(heard[1].key, u"ef931");
+}
+
+// The ice burst: nine spikes with their own sounds only, at its delay.
+TEST_F(ElementBlastGrid, TheIceBurstPlaysOnlyTheSpikesSounds) {
+    SpawnElementIceBurst(runtime, kOrigin, 1.0f, 0.36);
+    for (int i = 0; i < 40; ++i)
+        step(i == 0 ? 0.0 : 1.0 / 60.0);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].key, u"ef376");
+    EXPECT_DOUBLE_EQ(heard[0].delay, 0.36);
+    EXPECT_EQ(heard[1].key, u"ef051");
+    EXPECT_GT(runtime.effect_count, 0);
+}
+
+// Their numbers: 646-648 thunder, 643-645 ice, with the level sounds after
+// the middle burst's own (a key heard less than 0.05 s before is not
+// started again).
+TEST_F(ElementBlastGrid, TheThunderAndIceNumbers) {
+    EffectHandle thunder = SpawnEffect(runtime, request_of(648));
+    EXPECT_FALSE(thunder);
+    EXPECT_EQ(keyed("circle_11").size(), 35u);
+    EXPECT_EQ(sounds, (std::vector<std::u16string>{u"ef153", u"ef931", u"ef930b", u"ef803"}));
+    EXPECT_EQ(heard[2].percent, 95);
+    ClearAllEffects(runtime);
+    heard.clear();
+    sounds.clear();
+    EffectHandle ice = SpawnEffect(runtime, request_of(645));
+    EXPECT_FALSE(ice);
+    EXPECT_EQ(sounds,
+              (std::vector<std::u16string>{u"ef376", u"ef051", u"ef806", u"ef803", u"ef382"}));
+    EXPECT_EQ(heard[4].percent, 90);
+}
+
+}  // namespace elementblast_grid_test
