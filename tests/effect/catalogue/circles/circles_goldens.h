@@ -22,6 +22,9 @@ inline constexpr golden_t kGoldens[] = {
     {.number = 608, .position = {1.0f, 0.0f, -1.0f}, .scale = 2.0f, .variant = 3, .steps = 10},
     {.number = 581, .scale = 2.0f},
     {.number = 585, .position = {0.0f, 1.0f, 0.0f}, .scale = 1.5f, .steps = 40},
+    {.number = 616},
+    {.number = 654, .position = {1.0f, 0.0f, 1.0f}, .scale = 2.0f},
+    {.number = 586, .scale = 1.5f},
 };
 
 }  // namespace circles_goldens
