@@ -1,14 +1,19 @@
 // The ice spike bursts (48, 414) and towers (50, 606), the thunder grids
 // (51-54, 412, 413), the smoke screen (4), the fire vortices (601, 731) and
-// the blue fire storm (732).
+// the blue fire storm (732), the wind-blade strikes (63, 399, 587, 629)
+// and delayed bursts (64, 637), the knife and petal flurries (588, 589,
+// 594, 726).
 
 #include <cmath>
 
+#include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/emission.h"
+#include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/squall/squall.h"
+#include "effect/catalogue/upper/upper.h"
 #include "effect/factory/factory_cases.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -114,6 +119,91 @@ EffectHandle blue_fire_storm(runtime_t& runtime, const EffectRequest& request) {
     return {};
 }
 
+// The blade's travel time from param1.
+//
+// Mended: the travel time is a delay of the burst and the lifetime of the
+// blade, and an infinite one kept them waiting for ever; NaN and
+// infinities travel in no time.
+double travel_of(const EffectRequest& request) {
+    return DelayFromValue(request.param1());
+}
+
+EffectHandle reppa_strike(runtime_t& runtime, const EffectRequest& request) {
+    SpawnReppaStrike(runtime, request.position, request.target, ScaleOr(request, 5.0f), true, false,
+                     travel_of(request));
+    return {};
+}
+
+// The pink strike and the magenta drain back from the target.
+EffectHandle reppa_strike_drain(runtime_t& runtime, const EffectRequest& request) {
+    const double T = travel_of(request);
+    SpawnReppaStrike(runtime, request.position, request.target, 5.0f, false, false, T);
+    SpawnDrainMagentaDelayed(runtime, request.target, request.position, 1.0f, T);
+    return {};
+}
+
+// The pink strike and cherry petals falling at the target as it lands.
+EffectHandle reppa_strike_petals(runtime_t& runtime, const EffectRequest& request) {
+    const double T = travel_of(request);
+    const float* const target = request.target;
+    SpawnReppaStrike(runtime, request.position, target, 5.0f, false, false, T);
+    SpawnSakura(runtime, u"sakura", target, 0.39999998f, 0xF0643296u, 12.0f, 100, target[1] - 5.0f,
+                5, 1.5, T);
+    return {};
+}
+
+EffectHandle reppa_strike_spark_ball(runtime_t& runtime, const EffectRequest& request) {
+    SpawnReppaStrikeFromRequest(runtime, true, travel_of(request), request.position, request.target,
+                                request.scale[0]);
+    return {};
+}
+
+// The burst at the target param1 seconds late and three blades flying to
+// it, 0.1 s apart, each with its "ef907".
+EffectHandle reppa_burst_with_blades(runtime_t& runtime, const EffectRequest& request) {
+    const double T = travel_of(request);
+    const float s = ScaleOr(request, 5.0f);
+    new efEffect::CReppa(runtime, request.target, s, T);
+    for (int i = 0; i < 3; ++i)
+        SpawnWindStreak(runtime, request.position, request.target, 0.8f * s, 0xC86464C8u, T,
+                        0.1 * i);
+    for (int i = 0; i < 3; ++i)
+        PlaySE(runtime, u"ef907", 100, 0.1 * i);
+    return {};
+}
+
+EffectHandle reppa_burst(runtime_t& runtime, const EffectRequest& request) {
+    new efEffect::CReppa(runtime, request.position, ScaleOr(request, 5.0f), 0.0);
+    return {};
+}
+
+EffectHandle knife_flurry_red(runtime_t& runtime, const EffectRequest& request) {
+    SpawnKnifeFlurryRed(runtime, request.position);
+    return {};
+}
+
+EffectHandle sakura_whirl(runtime_t& runtime, const EffectRequest& request) {
+    SpawnSakuraWhirl(runtime, request.position);
+    return {};
+}
+
+EffectHandle sakura_flurry(runtime_t& runtime, const EffectRequest& request) {
+    SpawnSakuraFlurry(runtime, request.position);
+    return {};
+}
+
+// Four maple falls of 4 stacked 0.8 apart and 0.1 s apart, and a smoke
+// ball of rate 1.5.
+EffectHandle maple_falls(runtime_t& runtime, const EffectRequest& request) {
+    const float* const p = request.position;
+    for (int i = 0; i < 4; ++i) {
+        const float at[3] = {p[0], p[1] + 0.8f * static_cast<float>(i), p[2]};
+        SpawnMapleFall(runtime, at, 4.0f, 0.1 * i);
+    }
+    new efEffect::CSmokeBall(runtime, p, 1.5);
+    return {};
+}
+
 }  // namespace
 
 void WireSquallNumbers(effect_case_table_t& table) {
@@ -131,6 +221,16 @@ void WireSquallNumbers(effect_case_table_t& table) {
     table.wire(601, fire_vortex_pillar);
     table.wire(731, fire_vortex);
     table.wire(732, blue_fire_storm);
+    table.wire(63, reppa_strike);
+    table.wire(64, reppa_burst_with_blades);
+    table.wire(399, reppa_strike_drain);
+    table.wire(587, reppa_strike_petals);
+    table.wire(588, sakura_whirl);
+    table.wire(589, sakura_flurry);
+    table.wire(594, maple_falls);
+    table.wire(629, reppa_strike_spark_ball);
+    table.wire(637, reppa_burst);
+    table.wire(726, knife_flurry_red);
 }
 
 }  // namespace tavrin::effect

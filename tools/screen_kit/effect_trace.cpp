@@ -20,6 +20,7 @@
 #include "effect/catalogue/rising/popup_curves.h"
 #include "effect/catalogue/shared/ramp_curves.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
+#include "effect/catalogue/squall/squall.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/catalogue/wind/wind.h"
 #include "effect/runtime/billboard.h"
@@ -118,6 +119,8 @@ const char* name_of_track(tavrin::effect::TrackFunction function) {
         return "TrackLerpSway";
     if (function == tavrin::effect::TrackFlatSpiral)
         return "TrackFlatSpiral";
+    if (function == tavrin::effect::TrackSpiralRise)
+        return "TrackSpiralRise";
     return tavrin::effect::track_function_name(function);
 }
 

@@ -14,6 +14,13 @@
 //                             red fire storm
 //   SpawnSmokeScreen          a smoke ball and 600 drifting puffs on a disc
 //                             between the point and the camera
+//   efEffect::CReppa          a delayed one-step burst of rings, sparks and
+//                             motes
+//   SpawnReppaStrike          a spinning wind blade flying to the target and
+//                             a burst there as it lands
+//   SpawnKnifeFlurryRed       24 red knife hits
+//   SpawnSakuraWhirl ...      cherry petals with a whirl, with 24 hits, and
+//                             falling maple leaves
 //
 // The spawns keep nothing; each piece lives its own life and a delayed
 // piece starts by its own delay. Random values come from the runtime's
@@ -28,15 +35,38 @@
 
 #include <cstdint>
 
+#include "effect/runtime/effect.h"
 #include "effect/runtime/tracks.h"
 
 namespace tavrin::effect {
 
 class runtime_t;
+class CPrimitive;
 
 namespace efEffect {
+
 class CFireStorm;
-}
+
+// Draws nothing itself (category 16), update group 2 inside the runtime's
+// spawn scope and 1 outside it, draw mask 1, registered as it is
+// constructed, its time starting at minus the delay.
+class CReppa final : public CEffect {
+public:
+    CReppa(runtime_t& runtime, const float position[3], float size, double delay);
+
+    // Acts once, in its first update after the delay, and ends (false):
+    // three "circle_11" rings of 2.2 r 0.05 s apart, two white "circle_04"
+    // of 2.6 r 0.08 s apart, "ef933", "ef044", "ef703" and "sb020", a spark
+    // fountain of r, three "circle_30" of 1.6 r 0.05 s apart, 24 ground hit
+    // sparks of 1.4 r and 32 blue motes of scale r.
+    bool Update(double dt) override;
+
+    double duration = 1.0;  // not read
+    float position[3];
+    float size;
+};
+
+}  // namespace efEffect
 
 // The nine crystals stand at the point and at spread b along the axes and
 // the diagonals (half b each way); crystal i lives 0.8 - 0.01 i s and grows
@@ -101,5 +131,43 @@ efEffect::CFireStorm* SpawnFireVortex(runtime_t& runtime, const float position[3
 // 0.005 A s late, light grey for odd A and darker for even, each drifting
 // out and rising faster and faster, growing 2.4 times and fading.
 void SpawnSmokeScreen(runtime_t& runtime, const float position[3]);
+
+// A "wind_00" blade of (size, size) in category 5, lying flat, that flies
+// from `from` to `to` over `travel` seconds while it turns three times and
+// circles half its size round its centre, fading in over the first 10 %
+// and out from 90 %, over the scene, `delay` seconds late. Null when it
+// was refused.
+CPrimitive* SpawnWindStreak(runtime_t& runtime, const float from[3], const float to[3], float size,
+                            std::uint32_t colour, double travel, double delay);
+
+// A blade of size 3 from `from` to `to` taking `travel` seconds ("ef907"
+// at once), and as it lands (everything at the target `travel` seconds
+// late): with `sparkBall` an undirected spark ball of `size` with
+// lightning of 2 size and a yellow blade; otherwise a hit flash, streaks,
+// hit sparks, two shines, two "circle_11" and two "circle_30" rings and
+// "ef061", "ef044", "sb020", blue (`colourFlag`) or pink.
+void SpawnReppaStrike(runtime_t& runtime, const float from[3], const float to[3], float size,
+                      bool colourFlag, bool sparkBall, double travel);
+// The blue strike, of size 5 when `size` is 0.
+void SpawnReppaStrikeFromRequest(runtime_t& runtime, bool sparkBall, double travel,
+                                 const float from[3], const float to[3], float size);
+
+// The knife flurry: 24 hits of 8 with red flashes and spark sprays 0.03 s
+// apart.
+void SpawnKnifeFlurryRed(runtime_t& runtime, const float position[3]);
+
+// Two pink and one white glow, a whirl blow of 0.9 s, eight cherry petal
+// emitters stacked 0.9 apart and 0.07 s apart, and seven sounds.
+void SpawnSakuraWhirl(runtime_t& runtime, const float position[3]);
+
+// 24 hits 0.03 s apart (the last at 0.69 s) on random points of a circle
+// of 11.2, 5.6 above the point: two "hit1" flares, hit sparks, slash
+// sparks, a knife slash of 60, a petal emitter and "ef908" each; their
+// colours repeat every four hits.
+void SpawnSakuraFlurry(runtime_t& runtime, const float position[3]);
+
+// Four maple leaf emitters at the point (white and red, each in categories
+// 3 and 5) of leaf size 0.08 s falling to s below it, `delay` seconds late.
+void SpawnMapleFall(runtime_t& runtime, const float position[3], float size, double delay);
 
 }  // namespace tavrin::effect
