@@ -25,6 +25,8 @@ inline constexpr golden_t kGoldens[] = {
     {.number = 616},
     {.number = 654, .position = {1.0f, 0.0f, 1.0f}, .scale = 2.0f},
     {.number = 586, .scale = 1.5f},
+    {.number = 645},
+    {.number = 648, .position = {2.0f, 0.0f, 0.0f}, .scale = 1.5f},
 };
 
 }  // namespace circles_goldens
