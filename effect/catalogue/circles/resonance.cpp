@@ -87,6 +87,9 @@ namespace efEffect {
 CResonance::CResonance(runtime_t& runtime) : CEffect(runtime, 16, 1, 1, 0.0, 5) {}
 
 bool CResonance::Update(double dt) {
+    // An index set below 0 starts the table from its first colour.
+    if (colour_index < 0)
+        colour_index = 0;
     const std::uint32_t n = EmissionCount(time, dt, 0.09);
     for (std::uint32_t k = 0; k < n && colour_index < kPulses; ++k) {
         pulse(runtime(), position, size, kResonanceColours[colour_index],

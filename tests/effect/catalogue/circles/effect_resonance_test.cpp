@@ -98,6 +98,17 @@ TEST_F(Resonance, NoPulsePastTheSeventh) {
     delete r;
 }
 
+// An index set below 0 starts from the first colour.
+TEST_F(Resonance, ANegativeIndexStartsFromTheFirstColour) {
+    efEffect::CResonance* const r = make();
+    r->colour_index = -5;
+    step(0.0);
+    step(0.1);
+    EXPECT_EQ(r->colour_index, 1);
+    ASSERT_EQ(keyed("circle_18").size(), 1u);
+    EXPECT_EQ(keyed("circle_18")[0]->base.colour, 0xC8C83232u);
+}
+
 // A cylinder that cannot be built stays registered for its life, bare;
 // its ring keeps the next colour at full alpha.
 TEST_F(Resonance, AnUnbuiltCylinderStaysBareAndTheRingKeepsFullAlpha) {
