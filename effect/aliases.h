@@ -81,9 +81,9 @@ inline CBillboard* SpawnWindWhorl(runtime_t& runtime, const float position[3], f
                                   double lifetime) {
     return SpawnWindSpin(runtime, position, startSize, endSize, colour, category, lifetime);
 }
-inline bool SpawnGroundRing(runtime_t& runtime, const float position[3], double lifetime,
-                            float startSize, float endSize, std::uint32_t colour,
-                            std::int32_t category, std::uint8_t depth) {
+inline CPrimitive* SpawnGroundRing(runtime_t& runtime, const float position[3], double lifetime,
+                                   float startSize, float endSize, std::uint32_t colour,
+                                   std::int32_t category, std::uint8_t depth) {
     return SpawnRingPrimitive(runtime, position, lifetime, startSize, endSize, colour, category,
                               depth);
 }

@@ -43,6 +43,7 @@ const effect_case_table_t& cases() {
         WireVolleyNumbers(made);
         WireSpiralNumbers(made);
         WireFinisherNumbers(made);
+        WireCircleNumbers(made);
         return made;
     }();
     return table;

@@ -75,6 +75,7 @@ void WireSquallNumbers(effect_case_table_t& table);
 void WireVolleyNumbers(effect_case_table_t& table);
 void WireSpiralNumbers(effect_case_table_t& table);
 void WireFinisherNumbers(effect_case_table_t& table);
+void WireCircleNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.
 float ScaleOr(const EffectRequest& request, float fallback);

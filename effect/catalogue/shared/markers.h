@@ -38,9 +38,13 @@ public:
     ~CMarker() override;
 
     void SetPosition(const float position[3]) override;
-    void SetParam1(std::uint32_t scaleBits) override;   // SetScale
-    void SetParam2(std::uint32_t argb) override;        // SetColour
-    void SetParam3(std::uint32_t alphaValue) override;  // SetAlpha
+    void SetParam1(std::uint32_t scaleBits) override;  // SetScale
+    void SetParam2(std::uint32_t argb) override;       // SetColour
+    // SetAlpha: held to 0..255.
+    //
+    // Mended: the value was stored as given, so a negative alpha wrapped in
+    // the emitters' unsigned products and made garbage colours.
+    void SetParam3(std::uint32_t alphaValue) override;
 
     // The step to emit by: dt, or 0 while the update group is paused.
     double running_dt(double dt) const;
@@ -130,6 +134,16 @@ public:
 // shadows and "ball_03" motes. Pieces that do not register are skipped.
 void EmitTrapCircle(runtime_t& runtime, const float position[3], std::uint32_t colour, float scale,
                     std::int32_t alpha, std::int32_t layer, bool twinkles, double t, double dt);
+
+// A point at a random spot of the disc of radius `radius` around the
+// position (in its plane y): the angle drawn first, then the distance.
+void DrawDiscPoint(runtime_t& runtime, const float position[3], float radius, float out[3]);
+
+// One flickering "cross_00" of the markers, on the disc of `scale`: it
+// rises, turns and flickers five times toward (a × (base + x mod spread) /
+// 255) / 255, x a raw xorshift128 step. `startAge` null: no start age.
+void SpawnTrapTwinkle(runtime_t& runtime, const float position[3], float scale, std::int32_t a,
+                      std::uint32_t base, std::uint32_t spread, const double* startAge);
 
 // A registered CTwinkle with "cross_00" loaded.
 efEffect::CTwinkle* SpawnTwinkle(runtime_t& runtime, const float position[3], float scale);

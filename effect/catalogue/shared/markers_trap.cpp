@@ -1,5 +1,6 @@
 // The marker base, the magic circle with its emission and the twinkle.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -39,9 +40,9 @@ CPrimitive* flat(runtime_t& runtime, const char16_t* key, const float position[3
                             kUpAxis, lifetime));
 }
 
-// A point at a random spot of the disc of radius `radius` around the
-// position: the angle drawn first, then the distance.
-void disc_point(runtime_t& runtime, const float position[3], float radius, float out[3]) {
+}  // namespace
+
+void DrawDiscPoint(runtime_t& runtime, const float position[3], float radius, float out[3]) {
     const float phi = draw_u(runtime) * kTwoPi;
     const float r = draw_u(runtime) * radius;
     out[0] = position[0] + r * std::cos(phi);
@@ -49,15 +50,13 @@ void disc_point(runtime_t& runtime, const float position[3], float radius, float
     out[2] = position[2] + r * std::sin(phi);
 }
 
-// One flickering cross: it rises, turns and flickers five times toward
-// (a × (base + x mod spread) / 255) / 255. `startAge` null: no start age.
-void twinkle(runtime_t& runtime, const float position[3], float scale, std::int32_t a,
-             std::uint32_t base, std::uint32_t spread, const double* startAge) {
+void SpawnTrapTwinkle(runtime_t& runtime, const float position[3], float scale, std::int32_t a,
+                      std::uint32_t base, std::uint32_t spread, const double* startAge) {
     const double lifetime = (0.5 + 0.3 * draw_u(runtime)) * 2.2;
     const float size = (0.3f + 0.3f * draw_u(runtime)) * scale;
     const float theta = draw_u(runtime) * kTwoPi;
     float point[3];
-    disc_point(runtime, position, scale, point);
+    DrawDiscPoint(runtime, position, scale, point);
     CBillboard* const b = register_with(
         u"cross_00",
         new CBillboard(runtime, record(point, size, size, 0x00505050u, theta), 5, lifetime));
@@ -75,8 +74,6 @@ void twinkle(runtime_t& runtime, const float position[3], float scale, std::int3
     if (startAge != nullptr)
         b->time = *startAge;
 }
-
-}  // namespace
 
 namespace efEffect {
 
@@ -109,7 +106,7 @@ void CMarker::SetParam2(std::uint32_t argb) {
 }
 
 void CMarker::SetParam3(std::uint32_t alphaValue) {
-    alpha = static_cast<std::int32_t>(alphaValue);
+    alpha = std::clamp(static_cast<std::int32_t>(alphaValue), 0, 255);
 }
 
 double CMarker::running_dt(double dt) const {
@@ -139,7 +136,7 @@ bool CTwinkle::Update(double dt) {
     const std::int32_t a = scaled_alpha(colour, alpha);
     const std::uint32_t n = EmissionCount(time, running_dt(dt), 0.2);
     for (std::uint32_t k = 0; k < n; ++k)
-        twinkle(runtime(), position, scale, a, 180, 75, nullptr);
+        SpawnTrapTwinkle(runtime(), position, scale, a, 180, 75, nullptr);
     return true;
 }
 
@@ -188,7 +185,7 @@ void EmitTrapCircle(runtime_t& runtime, const float position[3], std::uint32_t c
     const char16_t* const mote = layer == 6 ? u"ball_03" : u"ball_02";
     for (std::uint32_t k = 0; k < motes; ++k) {
         float point[3];
-        disc_point(runtime, position, s, point);
+        DrawDiscPoint(runtime, position, s, point);
         const float d = (0.2f + 0.2f * draw_u(runtime)) * s;
         CBillboard* const b = register_with(
             mote,
@@ -208,7 +205,7 @@ void EmitTrapCircle(runtime_t& runtime, const float position[3], std::uint32_t c
     const std::uint32_t crosses = EmissionCount(t, dt, 0.25);
     for (std::uint32_t k = 0; k < crosses; ++k) {
         const double age = dt - k * 0.25;
-        twinkle(runtime, position, s, a, 128, 127, &age);
+        SpawnTrapTwinkle(runtime, position, s, a, 128, 127, &age);
     }
 }
 

@@ -192,18 +192,18 @@ CBillboard* SpawnSparkBallInward(runtime_t& runtime, const float position[3], st
     return b;
 }
 
-bool SpawnRingPrimitive(runtime_t& runtime, const float position[3], double lifetime,
-                        float startSize, float endSize, std::uint32_t colour, std::int32_t category,
-                        std::uint8_t depth) {
+CPrimitive* SpawnRingPrimitive(runtime_t& runtime, const float position[3], double lifetime,
+                               float startSize, float endSize, std::uint32_t colour,
+                               std::int32_t category, std::uint8_t depth) {
     CPrimitive* const p = register_with(
         u"circle_18", new CPrimitive(runtime, record(position, startSize, startSize, colour),
                                      category, 0, kUpAxis, lifetime));
     if (p == nullptr)
-        return false;
+        return nullptr;
     set_track<2>(p->size_track, TrackLerp2, curve_t(CurveLinear), {endSize, endSize});
     p->depth_test = depth;
     set_envelope(p->alpha_track, 0.0f, 0.7f);
-    return true;
+    return p;
 }
 
 void SpawnShine(runtime_t& runtime, const float position[3], std::uint32_t colour, float size,

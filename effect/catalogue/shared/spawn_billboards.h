@@ -77,10 +77,10 @@ CBillboard* SpawnSparkBallInward(runtime_t& runtime, const float position[3], st
                                  double lifetime);
 
 // A "circle_18" ring primitive (upright about Y) growing linearly from
-// startSize to endSize. False when it does not register.
-bool SpawnRingPrimitive(runtime_t& runtime, const float position[3], double lifetime,
-                        float startSize, float endSize, std::uint32_t colour, std::int32_t category,
-                        std::uint8_t depth);
+// startSize to endSize. Null when it does not register.
+CPrimitive* SpawnRingPrimitive(runtime_t& runtime, const float position[3], double lifetime,
+                               float startSize, float endSize, std::uint32_t colour,
+                               std::int32_t category, std::uint8_t depth);
 
 // Three flares of the colour's RGB ("shine_00" at 0.6 and 1.4 size with
 // alphas 0xC8 and 0x64, "ball_03" at 0.4 size with 0xF0) turning linearly
