@@ -1,0 +1,23 @@
+#pragma once
+
+// The requests of the volley numbers' golden traces: seed 1, 2, 3, 4 and
+// one step of 1/60 s (every effect's first update, with no time).
+
+#include "effect/catalogue/shared/trace_goldens.h"
+
+namespace volley_goldens {
+
+using trace_goldens::golden_t;
+
+// As the checker (fixtures/check_volley_traces.py) lists them: from
+// (1, 0, 2) toward (12, 0, 5).
+inline constexpr golden_t kGoldens[] = {
+    {.number = 422, .position = {1.0f, 0.0f, 2.0f}, .target = {12.0f, 0.0f, 5.0f}},
+    {.number = 436, .position = {1.0f, 0.0f, 2.0f}, .target = {12.0f, 0.0f, 5.0f}},
+    {.number = 439, .position = {1.0f, 0.0f, 2.0f}, .target = {12.0f, 0.0f, 5.0f}, .scale = 2.0f},
+    {.number = 440, .position = {1.0f, 0.0f, 2.0f}, .target = {12.0f, 0.0f, 5.0f}, .scale = 2.0f},
+    {.number = 445, .position = {1.0f, 0.0f, 2.0f}, .target = {12.0f, 0.0f, 5.0f}, .scale = 4.0f},
+    {.number = 447, .position = {1.0f, 0.0f, 2.0f}, .target = {12.0f, 0.0f, 5.0f}, .scale = 4.0f},
+};
+
+}  // namespace volley_goldens
