@@ -81,6 +81,31 @@ TEST_F(Hakuto, GouraiWithoutHoldArrivesInItsLastStep) {
     delete card;
 }
 
+// Mended: a card of no duration (attack) or no flight (hold) divided 0 by
+// 0; it is at its end at once, on its base rotation, never NaN.
+TEST_F(Hakuto, CardsOfNoTimeAreAtTheirEnds) {
+    auto* const attack = new efEffect::CHakutoAttack(runtime, kA, kB, 0.5f, 0.0, 1.0f);
+    auto* const hold = new efEffect::CHakutoHold(runtime, kA, kB, 0.5f, 0.0, 0.5, 1.0f);
+    auto* const gourai = new efEffect::CHakutoGourai(runtime, kA, kB, 0.5f, 0.0, 0.0, 1.0f);
+    attack->flags |= CEffect::kKeep;
+    gourai->flags |= CEffect::kKeep;
+    step(0.0);
+    for (const efEffect::CCardEffect* e :
+         {static_cast<efEffect::CCardEffect*>(attack), static_cast<efEffect::CCardEffect*>(hold),
+          static_cast<efEffect::CCardEffect*>(gourai)}) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(e->card->current.position[i], kB[i]);
+        EXPECT_EQ(e->card->current.rotation, 0.5f);
+    }
+    EXPECT_FALSE(alive(attack));
+    EXPECT_FALSE(alive(gourai));
+    step(0.1);
+    for (CBillboard* b : all_billboards())
+        EXPECT_TRUE(finite(b->base));
+    delete attack;
+    delete gourai;
+}
+
 // A step over k bolt periods makes 3 k bolts, counted one step late.
 TEST_F(Hakuto, GouraiBoltsThreePerCrossedPeriodOneStepLate) {
     auto* const card = new efEffect::CHakutoGourai(runtime, kA, kB, 0.0f, 1.0, 1.0, 1.0f);
