@@ -13,7 +13,8 @@ using trace_goldens::golden_t;
 // As the checker (fixtures/check_volley_traces.py) lists them: from
 // (1, 0, 2) toward (12, 0, 5).
 inline constexpr golden_t kGoldens[] = {
-    {.number = 422, .position = {1.0f, 0.0f, 2.0f}, .target = {12.0f, 0.0f, 5.0f}},
+    // The rain stepped to 2.5 s: its 700 drops made, the rain ended.
+    {.number = 422, .position = {1.0f, 0.0f, 2.0f}, .target = {12.0f, 0.0f, 5.0f}, .steps = 151},
     {.number = 424, .position = {1.0f, 0.0f, 2.0f}},
     {.number = 436, .position = {1.0f, 0.0f, 2.0f}, .target = {12.0f, 0.0f, 5.0f}},
     {.number = 439, .position = {1.0f, 0.0f, 2.0f}, .target = {12.0f, 0.0f, 5.0f}, .scale = 2.0f},
