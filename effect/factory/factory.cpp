@@ -39,7 +39,7 @@ const effect_case_table_t& cases() {
         WireSpellNumbers(made);
         WirePoisonNumbers(made);
         WireEruptionNumbers(made);
-        WireVolleyNumbers(made);
+        WireFlightNumbers(made);
         return made;
     }();
     return table;

@@ -71,7 +71,7 @@ void WireCrushNumbers(effect_case_table_t& table);
 void WireSpellNumbers(effect_case_table_t& table);
 void WirePoisonNumbers(effect_case_table_t& table);
 void WireEruptionNumbers(effect_case_table_t& table);
-void WireVolleyNumbers(effect_case_table_t& table);
+void WireFlightNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.
 float ScaleOr(const EffectRequest& request, float fallback);

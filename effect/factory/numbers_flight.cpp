@@ -6,11 +6,11 @@
 
 #include <cmath>
 
+#include "effect/catalogue/flight/balls.h"
+#include "effect/catalogue/flight/cards.h"
+#include "effect/catalogue/flight/rain.h"
+#include "effect/catalogue/flight/spears.h"
 #include "effect/catalogue/upper/upper.h"
-#include "effect/catalogue/volley/balls.h"
-#include "effect/catalogue/volley/cards.h"
-#include "effect/catalogue/volley/rain.h"
-#include "effect/catalogue/volley/spears.h"
 #include "effect/factory/factory_cases.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -167,7 +167,7 @@ EffectHandle magma(runtime_t& runtime, const EffectRequest& request) {
 
 }  // namespace
 
-void WireVolleyNumbers(effect_case_table_t& table) {
+void WireFlightNumbers(effect_case_table_t& table) {
     table.wire(404, leaf_scatter);
     table.wire(405, leaf_column);
     table.wire(466, whirlwind);

@@ -1,7 +1,7 @@
 // The flying spear, its wakes and the volleys made of it; the charging
 // aura.
 
-#include "effect/catalogue/volley/spears.h"
+#include "effect/catalogue/flight/spears.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +12,12 @@
 #include "device/texture/graphic_guards.h"
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/fire/fire.h"
+#include "effect/catalogue/flight/draws.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hit_bursts.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
-#include "effect/catalogue/volley/draws.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_resources.h"
@@ -27,8 +27,8 @@
 namespace tavrin::effect {
 
 using namespace spawn;
-using volley::rnd;
-using volley::unit;
+using flight::rnd;
+using flight::unit;
 
 namespace {
 
@@ -42,7 +42,7 @@ float fraction_of(double part, double total) {
 // meet there).
 void ground_direction(const float from[3], const float to[3], float out[3]) {
     const float v[3] = {to[0] - from[0], 0.0f, to[2] - from[2]};
-    volley::normalise_or_zero(v, out);
+    flight::normalise_or_zero(v, out);
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ CFireSpear::CFireSpear(runtime_t& runtime, const char16_t* texture, const float 
       wakeCount(wakeCount),
       burning(ignition >= 0.0) {
     const float towards[3] = {target[0] - hover[0], target[1] - hover[1], target[2] - hover[2]};
-    volley::normalise_or_zero(towards, direction);
+    flight::normalise_or_zero(towards, direction);
     sprite = std::make_unique<CPRSprite>(runtime,
                                          record(start, 0.14432989f * length, length, 0xFFFFFFFFu),
                                          2, 0, kUpAxis, totalTime);
@@ -213,7 +213,7 @@ void SpawnSpearWake(runtime_t& runtime, const efEffect::CFireSpear& spear, doubl
                              spear.hover[2] + spear.direction[2] * along};
         const float rotation = draw_u(rt) * kPi * 2.0f;
         CPrimitive* const ring =
-            volley::world_quad(rt, u"wind_00", record(at, 0.0f, 0.0f, ringColour, rotation), 5, 0.6,
+            flight::world_quad(rt, u"wind_00", record(at, 0.0f, 0.0f, ringColour, rotation), 5, 0.6,
                                spear.direction, 1, 0);
         if (ring == nullptr)
             continue;
@@ -301,7 +301,7 @@ void SpawnBladeStorm(runtime_t& runtime, const float caster[3], const float targ
     const float* const B = target;
     const float back[3] = {S[0] - B[0], S[1] - B[1], S[2] - B[2]};
     float n[3];
-    volley::normalise_or_zero(back, n);
+    flight::normalise_or_zero(back, n);
     const float O[3] = {back[0] + 7.0f * n[0], back[1] + 7.0f * n[1], back[2] + 7.0f * n[2]};
     for (int k = 0; k < 60; ++k) {
         const bool even = k % 2 == 0;

@@ -1,6 +1,6 @@
 // The charm card attacks and the hearts.
 
-#include "effect/catalogue/volley/cards.h"
+#include "effect/catalogue/flight/cards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +9,12 @@
 #include "device/gfx/d3d_constants.h"
 #include "device/texture/graphic_guards.h"
 #include "effect/catalogue/fire/fire.h"
+#include "effect/catalogue/flight/draws.h"
 #include "effect/catalogue/poison/poison.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
-#include "effect/catalogue/volley/draws.h"
 #include "effect/runtime/billboard_kinds.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/effect_resources.h"
@@ -26,7 +26,7 @@
 namespace tavrin::effect {
 
 using namespace spawn;
-using volley::rnd;
+using flight::rnd;
 
 namespace {
 
@@ -161,13 +161,13 @@ bool CHakutoGourai::Update(double dt) {
         PathPoint(tau, P);
         for (int i = 0; i < 3; ++i) {
             float d[3];
-            volley::random_direction(rt, d);
+            flight::random_direction(rt, d);
             const float reach = 2.0f * z;
             const float E[3] = {P[0] + reach * d[0], P[1] + reach * d[1], P[2] + reach * d[2]};
             const float mid[3] = {(P[0] + E[0]) / 2.0f, (P[1] + E[1]) / 2.0f, (P[2] + E[2]) / 2.0f};
             const float segment = rnd(rt, 1.8f, 2.2f) * z;
-            const std::int32_t segments = volley::segment_count(rt);
-            volley::pointed_volt(rt, P, mid, E, i == 0 ? z : 0.5f * z, segment, segments, 0.4,
+            const std::int32_t segments = flight::segment_count(rt);
+            flight::pointed_volt(rt, P, mid, E, i == 0 ? z : 0.5f * z, segment, segments, 0.4,
                                  false);
         }
     }
@@ -180,7 +180,7 @@ bool CHakutoGourai::Update(double dt) {
         grow(billboard(rt, u"ball_02", B, 0.0f, 0x64000000u, 2, L), 1.2f * s3, 0.8f, 0.9f, 0);
         grow(billboard(rt, u"ball_05", B, 0.0f, 0xF06464C8u, 5, L), s3, 0.8f, 0.9f, 0);
         const float ground[3] = {B[0], 0.1f, B[2]};
-        grow(volley::world_quad(rt, u"ball_05", record(ground, 0.0f, 0.0f, 0xF06464C8u), 5,
+        grow(flight::world_quad(rt, u"ball_05", record(ground, 0.0f, 0.0f, 0xF06464C8u), 5,
                                 static_cast<double>(1.2f) * L, kUpAxis, 0, 0),
              2.0f * s3, 0.8f, 0.9f, 1);
         const double D = static_cast<double>(0.9f) * L;
@@ -189,7 +189,7 @@ bool CHakutoGourai::Update(double dt) {
         for (int i = 0; i < 3; ++i) {
             const float width = i == 0 ? 1.2f * cardSize : 0.6f * cardSize;
             if (CLightningVolt* const bolt =
-                    volley::pointed_volt(rt, top, mid, ground, width, 0.0f, 0, 1.0, false))
+                    flight::pointed_volt(rt, top, mid, ground, width, 0.0f, 0, 1.0, false))
                 bolt->time = -D;
         }
         if (CBillboard* const ring =
@@ -327,7 +327,7 @@ void SpawnCharmHearts(runtime_t& runtime, const float point[3], float radius) {
             if (heart == nullptr)
                 continue;
             float away[3];
-            volley::random_direction(rt, away);
+            flight::random_direction(rt, away);
             set_track<3>(heart->position_track, TrackLerp3, curve_t(CurveRoot2),
                          {Q[0] + 6.0f * away[0], Q[1] + 6.0f * away[1], Q[2] + 6.0f * away[2]});
             set_track<2>(heart->size_track, TrackLerp2, curve_t(CurveLinear), {3.0f * h, 3.0f * h});

@@ -1,16 +1,16 @@
 // The galaxy ball, the energy ball, the magma and the magic circle.
 
-#include "effect/catalogue/volley/balls.h"
+#include "effect/catalogue/flight/balls.h"
 
 #include <array>
 #include <cmath>
 
 #include "base/math/random.h"
+#include "effect/catalogue/flight/draws.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
-#include "effect/catalogue/volley/draws.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/effect_thunder.h"
@@ -20,8 +20,8 @@
 namespace tavrin::effect {
 
 using namespace spawn;
-using volley::rnd;
-using volley::unit;
+using flight::rnd;
+using flight::unit;
 
 namespace {
 
@@ -73,7 +73,7 @@ void lay_discs(runtime_t& rt, const float X[3], const disc_colours_t& colours,
 void gather_spark(runtime_t& rt, const float X[3], float far, float near, float w,
                   std::uint32_t colour, double lifetime, std::uint8_t depth, double late) {
     float d[3];
-    volley::random_direction(rt, d);
+    flight::random_direction(rt, d);
     const float r = rnd(rt, far, near);
     const float at[3] = {X[0] + d[0] * r * w, X[1] + d[1] * r * w, X[2] + d[2] * r * w};
     const float h = rnd(rt, 0.3f, 0.6f) * w;
@@ -156,7 +156,7 @@ void SpawnGalaxyBall(runtime_t& runtime, const float point[3], bool variant, flo
     for (int i = 0; i < 100; ++i)
         gather_spark(rt, C, 5.0f, 7.5f, s, colours.gather, g, 0, static_cast<double>(i) * q);
     if (CPrimitive* const glow =
-            volley::world_quad(rt, u"ball_05", record(P, 0.0f, 0.0f, M), 5, T, kUpAxis, 0, 0)) {
+            flight::world_quad(rt, u"ball_05", record(P, 0.0f, 0.0f, M), 5, T, kUpAxis, 0, 0)) {
         set_track<2>(glow->size_track, TrackLerp2Within, curve_t(CurveLinear), {7.5f * s, 7.5f * s},
                      {0.6f, 0.0f});
         set_envelope(glow->alpha_track, 0.6f, 0.98f);
@@ -186,8 +186,8 @@ void SpawnGalaxyBall(runtime_t& runtime, const float point[3], bool variant, flo
             for (int i = 0; i < 3; ++i) {
                 const float width = i == 0 ? 1.5f * s : 0.75f * s;
                 const float segment = rnd(rt, 1.8f, 2.2f) * 1.5f * s;
-                const std::int32_t segments = volley::segment_count(rt);
-                if (CLightningVolt* const bolt = volley::pointed_volt(
+                const std::int32_t segments = flight::segment_count(rt);
+                if (CLightningVolt* const bolt = flight::pointed_volt(
                         rt, C, bend, Q, width, segment, segments, 0.7, !variant))
                     bolt->time = -delta;
             }
@@ -276,7 +276,7 @@ bool CGalaxyBall::Update(double dt) {
         for (std::uint32_t e = 0; e < n; ++e) {
             for (int i = 0; i < 3; ++i) {
                 float d[3];
-                volley::random_direction(rt, d);
+                flight::random_direction(rt, d);
                 const float a = 0.5f * z;
                 const float b = 2.2f * z;
                 const float from[3] = {centre[0] + a * d[0], centre[1] + a * d[1],
@@ -286,8 +286,8 @@ bool CGalaxyBall::Update(double dt) {
                 const float mid[3] = {(from[0] + to[0]) / 2.0f, (from[1] + to[1]) / 2.0f,
                                       (from[2] + to[2]) / 2.0f};
                 const float segment = rnd(rt, 1.8f, 2.2f) * z;
-                const std::int32_t segments = volley::segment_count(rt);
-                volley::pointed_volt(rt, from, mid, to, i == 0 ? z : 0.5f * z, segment, segments,
+                const std::int32_t segments = flight::segment_count(rt);
+                flight::pointed_volt(rt, from, mid, to, i == 0 ? z : 0.5f * z, segment, segments,
                                      0.4, !variant);
             }
         }
@@ -365,7 +365,7 @@ bool CMagma::Update(double dt) {
             if (drop == nullptr)
                 continue;
             float d[3];
-            volley::random_direction(rt, d);
+            flight::random_direction(rt, d);
             const float k = 5.0f - 4.0f * draw_u(rt);
             const float spread = rnd(rt, 2.0f, 3.0f) * s9;
             const float rise = rnd(rt, 20.0f, 40.0f) * s9;

@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "effect/catalogue/flight/balls.h"
+#include "effect/catalogue/flight/flight_fixture.h"
 #include "effect/catalogue/shared/emitters.h"
-#include "effect/catalogue/volley/balls.h"
-#include "effect/catalogue/volley/volley_fixture.h"
 #include "effect/runtime/thunder_ball.h"
 
 using namespace tavrin::effect;
 
 namespace effect_galaxy_test {
 
-class Galaxy : public volley_testing::volley_test {};
+class Galaxy : public flight_testing::flight_test {};
 
 // T = 2: gathering 0.4667 s, sparks every 0.01333 s, the strike at 1.8 s.
 TEST_F(Galaxy, TimesFollowTheDuration) {

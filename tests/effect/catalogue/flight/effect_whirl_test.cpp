@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "effect/catalogue/volley/rain.h"
-#include "effect/catalogue/volley/volley_fixture.h"
+#include "effect/catalogue/flight/flight_fixture.h"
+#include "effect/catalogue/flight/rain.h"
 
 using namespace tavrin::effect;
 
 namespace effect_whirl_test {
 
-class Whirl : public volley_testing::volley_test {};
+class Whirl : public flight_testing::flight_test {};
 
 // The rings climb a column 1.1 s + 3.3 high in one second, two at each
 // height 0.3 s apart, each spinning at 0.5..1 radian per second either

@@ -11,18 +11,18 @@
 
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/recording.h"
+#include "effect/catalogue/flight/cards.h"
+#include "effect/catalogue/flight/flight_fixture.h"
 #include "effect/catalogue/poison/poison.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
-#include "effect/catalogue/volley/cards.h"
-#include "effect/catalogue/volley/volley_fixture.h"
 #include "effect/runtime/thunder_ball.h"
 
 using namespace tavrin::effect;
 
 namespace effect_hakuto_test {
 
-class Hakuto : public volley_testing::volley_test {
+class Hakuto : public flight_testing::flight_test {
 protected:
     static constexpr float kA[3] = {0.0f, 2.0f, 0.0f};
     static constexpr float kB[3] = {6.0f, 12.0f, -3.0f};

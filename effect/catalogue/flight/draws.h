@@ -1,8 +1,8 @@
 #pragma once
 
-// The draws and pieces the volleys share: ranges over the presentation
+// The draws and pieces the flights share: ranges over the presentation
 // generator, random directions, bolt segment counts and the quads laid in
-// world space. Inside effect/catalogue/volley only.
+// world space. Inside effect/catalogue/flight only.
 
 #include <cstdint>
 
@@ -13,7 +13,7 @@ namespace tavrin::effect {
 class runtime_t;
 class CLightningVolt;
 
-namespace volley {
+namespace flight {
 
 // a + (b - a) × one RandomFloatRange draw over {0, 1}, the difference in
 // single precision.
@@ -43,5 +43,5 @@ CLightningVolt* pointed_volt(runtime_t& runtime, const float start[3], const flo
                              const float end[3], float width, float segmentLength,
                              std::int32_t segments, double lifetime, bool thunderTexture);
 
-}  // namespace volley
+}  // namespace flight
 }  // namespace tavrin::effect

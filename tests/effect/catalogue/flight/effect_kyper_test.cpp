@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "effect/catalogue/volley/rain.h"
-#include "effect/catalogue/volley/volley_fixture.h"
+#include "effect/catalogue/flight/flight_fixture.h"
+#include "effect/catalogue/flight/rain.h"
 
 using namespace tavrin::effect;
 
 namespace effect_kyper_test {
 
-class Kyper : public volley_testing::volley_test {};
+class Kyper : public flight_testing::flight_test {};
 
 // Every leaf shows a cell of the second atlas row; over many leaves every
 // cell of it is used.

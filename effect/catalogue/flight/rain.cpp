@@ -1,26 +1,26 @@
 // The leaf scatter, the rising streaks, the whirlwind and the curse rain
 // with its drops.
 
-#include "effect/catalogue/volley/rain.h"
+#include "effect/catalogue/flight/rain.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/math/random.h"
 #include "base/math/random_range.h"
+#include "effect/catalogue/flight/draws.h"
 #include "effect/catalogue/poison/wind_column.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/small_spawns.h"
 #include "effect/catalogue/shared/spawn_common.h"
-#include "effect/catalogue/volley/draws.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
 
 using namespace spawn;
-using volley::rnd;
-using volley::unit;
+using flight::rnd;
+using flight::unit;
 
 namespace {
 
@@ -32,7 +32,7 @@ double spread_start(runtime_t& rt, double delay) {
 // A world quad lying flat on the ground plane.
 CPrimitive* flat_quad(runtime_t& rt, const char16_t* key, const BillboardParam& param,
                       std::int32_t category, double lifetime) {
-    return volley::world_quad(rt, key, param, category, lifetime, kUpAxis, 1, 0);
+    return flight::world_quad(rt, key, param, category, lifetime, kUpAxis, 1, 0);
 }
 
 // A flat "wind_00" ring of half size r turning at a random rate, growing
@@ -45,7 +45,7 @@ CPrimitive* spinning_ring(runtime_t& rt, const float at[3], float r, std::uint32
     if (ring == nullptr)
         return nullptr;
     set_track<2>(ring->size_track, TrackLerp2, curve_t(CurveRoot2), {4.0f * r, 4.0f * r});
-    const float sign = volley::random_sign(rt);
+    const float sign = flight::random_sign(rt);
     const float rate = sign * rnd(rt, 0.5f, 1.0f);
     set_track<1>(ring->rotation_track, TrackRateScalar, curve_t(CurveLinear), {rate});
     set_envelope(ring->alpha_track, 0.2f, 0.6f);
@@ -119,7 +119,7 @@ void SpawnRisingStreaks(runtime_t& runtime, const float point[3], float sizeScal
                      {end[0], end[1], end[2]});
         set_envelope(streak->alpha_track, 0.2f, 0.8f);
         const float along[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
-        volley::normalise_or_zero(along, streak->axis);
+        flight::normalise_or_zero(along, streak->axis);
         streak->mode = 1;
         streak->face_camera = 1;
         streak->time = spread_start(rt, delay);
@@ -179,7 +179,7 @@ void SpawnCurseDrop(runtime_t& runtime, const float landing[3], float fallLength
     const float start[3] = {Q[0] - fallLength * d[0], Q[1] - fallLength * d[1],
                             Q[2] - fallLength * d[2]};
     const float back[3] = {-d[0], -d[1], -d[2]};
-    if (CPrimitive* const streak = volley::world_quad(
+    if (CPrimitive* const streak = flight::world_quad(
             rt, u"hit2", record(start, w, 0.0f, 0xC8000000u), 2, lifetime, back, 1, 1)) {
         set_track<2>(streak->size_track, TrackLerp2, curve_t(CurveLinear), {w / 3.0f, l});
         set_track<3>(streak->position_track, TrackLerp3, curve_t(CurveLinear), {Q[0], Q[1], Q[2]});
@@ -199,7 +199,7 @@ void SpawnCurseDrop(runtime_t& runtime, const float landing[3], float fallLength
     const float k = rnd(rt, 0.02f, 0.03f) * S;
     for (int i = 0; i < 4; ++i) {
         float dir[3];
-        volley::random_direction(rt, dir);
+        flight::random_direction(rt, dir);
         const float v = u - 0.8f * u * draw_u(rt);
         const float V[3] = {v * dir[0], v * dir[1], v * dir[2]};
         const float h = rnd(rt, 0.3f, 0.9f) * k;

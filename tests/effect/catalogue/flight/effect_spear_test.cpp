@@ -14,15 +14,15 @@
 #include "device/gfx/d3d_application.h"
 #include "device/gfx/recording.h"
 #include "effect/catalogue/fire/fire.h"
+#include "effect/catalogue/flight/flight_fixture.h"
+#include "effect/catalogue/flight/spears.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
-#include "effect/catalogue/volley/spears.h"
-#include "effect/catalogue/volley/volley_fixture.h"
 
 using namespace tavrin::effect;
 
 namespace effect_spear_test {
 
-class Spear : public volley_testing::volley_test {
+class Spear : public flight_testing::flight_test {
 protected:
     static constexpr float kA[3] = {0.0f, 0.0f, 0.0f};
     static constexpr float kH[3] = {0.0f, 10.0f, 0.0f};

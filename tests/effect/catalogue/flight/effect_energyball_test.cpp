@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "effect/catalogue/volley/balls.h"
-#include "effect/catalogue/volley/volley_fixture.h"
+#include "effect/catalogue/flight/balls.h"
+#include "effect/catalogue/flight/flight_fixture.h"
 #include "effect/runtime/registry.h"
 
 using namespace tavrin::effect;
 
 namespace effect_energyball_test {
 
-class EnergyBall : public volley_testing::volley_test {
+class EnergyBall : public flight_testing::flight_test {
 protected:
     static constexpr float kAt[3] = {1.0f, 2.0f, 3.0f};
 

@@ -13,7 +13,7 @@ using effect_shot_testing::stage_pixel;
 
 class GalaxyShot : public effect_shot_testing::request_shot_test {
 protected:
-    GalaxyShot() : request_shot_test("effect/catalogue/volley/fixtures") {}
+    GalaxyShot() : request_shot_test("effect/catalogue/flight/fixtures") {}
 };
 
 // 2.0 s in: the galaxy turns twelve units above the frame; its glow lies

@@ -1,6 +1,6 @@
 #pragma once
 
-// The volleys' tests: the emitters' runtime with the leaf, weapon, card,
+// The flights' tests: the emitters' runtime with the leaf, weapon, card,
 // disc, bolt and cylinder textures too, requests by number, the device
 // calls of a self-drawn effect and the registered primitives of a key.
 
@@ -20,9 +20,9 @@
 #include "effect/runtime/runtime.h"
 #include "support/image_fixtures.h"
 
-namespace volley_testing {
+namespace flight_testing {
 
-class volley_test : public emitters_testing::emitters_test {
+class flight_test : public emitters_testing::emitters_test {
 protected:
     void SetUp() override {
         emitters_test::SetUp();
@@ -86,4 +86,4 @@ protected:
     }
 };
 
-}  // namespace volley_testing
+}  // namespace flight_testing

@@ -1,4 +1,4 @@
-#include "effect/catalogue/volley/draws.h"
+#include "effect/catalogue/flight/draws.h"
 
 #include "base/math/d3dx_math.h"
 #include "base/math/random.h"
@@ -9,7 +9,7 @@
 #include "effect/runtime/effect_thunder.h"
 #include "effect/runtime/runtime.h"
 
-namespace tavrin::effect::volley {
+namespace tavrin::effect::flight {
 
 float rnd(runtime_t& runtime, float a, float b) {
     const float span = b - a;
@@ -68,4 +68,4 @@ CLightningVolt* pointed_volt(runtime_t& runtime, const float start[3], const flo
     return bolt;
 }
 
-}  // namespace tavrin::effect::volley
+}  // namespace tavrin::effect::flight

@@ -13,7 +13,7 @@ using effect_shot_testing::stage_pixel;
 
 class HakutoShot : public effect_shot_testing::request_shot_test {
 protected:
-    HakutoShot() : request_shot_test("effect/catalogue/volley/fixtures") {}
+    HakutoShot() : request_shot_test("effect/catalogue/flight/fixtures") {}
 };
 
 // 1.2 s in: the seven cards hover far above the frame; below each, on the

@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "effect/catalogue/volley/rain.h"
-#include "effect/catalogue/volley/volley_fixture.h"
+#include "effect/catalogue/flight/flight_fixture.h"
+#include "effect/catalogue/flight/rain.h"
 
 using namespace tavrin::effect;
 
 namespace effect_curserain_test {
 
-class CurseRain : public volley_testing::volley_test {
+class CurseRain : public flight_testing::flight_test {
 protected:
     // A rain the registry only unregisters at its end, so its count can be
     // read afterwards.
