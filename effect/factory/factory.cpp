@@ -44,6 +44,7 @@ const effect_case_table_t& cases() {
         WireSpiralNumbers(made);
         WireFinisherNumbers(made);
         WireCircleNumbers(made);
+        WireFlightNumbers(made);
         return made;
     }();
     return table;

@@ -76,6 +76,7 @@ void WireVolleyNumbers(effect_case_table_t& table);
 void WireSpiralNumbers(effect_case_table_t& table);
 void WireFinisherNumbers(effect_case_table_t& table);
 void WireCircleNumbers(effect_case_table_t& table);
+void WireFlightNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.
 float ScaleOr(const EffectRequest& request, float fallback);

@@ -151,6 +151,16 @@ bool TrackLerp3(float* out, const float* base, double age, double life,
     return true;
 }
 
+bool TrackQuadBezier(float* out, const float* base, double age, double life,
+                     const track_argument_t& argument, const float* first, const float* second) {
+    const float c = curve_of_t(argument, age, life);
+    for (int i = 0; i < 3; ++i) {
+        const float b = base[i];
+        out[i] = b + 2.0f * c * (first[i] - b) + c * c * (second[i] - 2.0f * first[i] + b);
+    }
+    return true;
+}
+
 bool TrackLerpColor(float* out, const float* base, double age, double life,
                     const track_argument_t& argument, const float* first, const float*) {
     lerp_components(out, base, first, curve_of_t(argument, age, life), 4);
@@ -184,7 +194,7 @@ float CurveRiseHoldFall_5_70(double x) {
 }
 
 const char* track_function_name(TrackFunction function) {
-    static const std::array<std::pair<TrackFunction, const char*>, 25> names{{
+    static const std::array<std::pair<TrackFunction, const char*>, 26> names{{
         {TrackDefault, "TrackDefault"},
         {TrackLerpScalar, "TrackLerpScalar"},
         {TrackLerpScalarUntil, "TrackLerpScalarUntil"},
@@ -195,6 +205,7 @@ const char* track_function_name(TrackFunction function) {
         {TrackLerp2Within, "TrackLerp2Within"},
         {TrackLerpScalarWithin, "TrackLerpScalarWithin"},
         {TrackLerp3, "TrackLerp3"},
+        {TrackQuadBezier, "TrackQuadBezier"},
         {TrackLerpColor, "TrackLerpColor"},
         {TrackLerpRect, "TrackLerpRect"},
         {TrackRate3, "TrackRate3"},

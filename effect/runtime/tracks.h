@@ -91,6 +91,10 @@ bool TrackLerpScalarWithin(float* out, const float* base, double age, double lif
 // N = 3, curve of t: B + (P - B) × c.
 bool TrackLerp3(float* out, const float* base, double age, double life,
                 const track_argument_t& argument, const float* first, const float* second);
+// N = 3, curve of t: the quadratic Bézier B + 2c (P - B) + c² (Q - 2P + B)
+// from B by the control point P to the end point Q. Always true.
+bool TrackQuadBezier(float* out, const float* base, double age, double life,
+                     const track_argument_t& argument, const float* first, const float* second);
 // N = 4, curve of t: B + (P - B) × c; put into billboard colour tracks.
 bool TrackLerpColor(float* out, const float* base, double age, double life,
                     const track_argument_t& argument, const float* first, const float* second);

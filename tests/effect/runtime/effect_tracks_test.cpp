@@ -177,6 +177,25 @@ TEST(EffectTracks, AWithinTrackWithNoTimeToArriveIsAtItsTarget) {
     EXPECT_EQ(no_life.out[1], 5.0f);
 }
 
+TEST(EffectTracks, TheQuadraticBezierLeavesTowardItsControlPointAndEndsAtItsEnd) {
+    const std::array<float, 4> b{0.0f, 0.0f, 0.0f};
+    const std::array<float, 4> p{4.0f, 0.0f, 2.0f};
+    const std::array<float, 4> q{8.0f, 4.0f, -2.0f};
+    const call_t start = run(TrackQuadBezier, b, 0.0, p, q);
+    EXPECT_TRUE(start.result);
+    EXPECT_EQ(start.out[0], 0.0f);
+    const call_t half = run(TrackQuadBezier, b, 0.5, p, q);
+    // A quarter of B, half of P, a quarter of Q.
+    EXPECT_FLOAT_EQ(half.out[0], 4.0f);
+    EXPECT_FLOAT_EQ(half.out[1], 1.0f);
+    EXPECT_FLOAT_EQ(half.out[2], 0.5f);
+    EXPECT_EQ(half.out[3], -999.0f) << "three components only";
+    const call_t end = run(TrackQuadBezier, b, 1.0, p, q);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(end.out[i], q[i]) << i;
+    EXPECT_STREQ(track_function_name(TrackQuadBezier), "TrackQuadBezier");
+}
+
 TEST(EffectTracks, RateTracksMoveByTheSecondWhateverTheLife) {
     const std::array<float, 4> b{1.0f, 2.0f, 3.0f, 4.0f};
     const std::array<float, 4> v{1.0f, 0.0f, 0.0f, 0.5f};
