@@ -120,6 +120,15 @@ public:
     // The companion of `unit` leaves: its panel slides out to the left and
     // goes, and the column is laid out again. A unit never bound: nothing.
     void remove_valet(unit_t unit, bool jump);
+    // The live panel bound to `unit` or held under `valet_key`: null for 0,
+    // an unknown one, an expired panel or one no longer in the core's
+    // suicider list.
+    std::shared_ptr<vl_drawer_t> find_valet(unit_t unit) const;
+    std::shared_ptr<vl_drawer_t> find_valet_by_key(std::int32_t valet_key) const;
+    // Lays the companions' column out now: a relocation first requested
+    // when `request` is set, then a live relocater removed at once (which
+    // runs its pending layout) and forgotten.
+    void settle_valets(bool request, bool jump);
     // The DP panel's dimming at its making: 1 (no dimming overlay yet).
     double dp_loss_factor() const;
     // The largest DP of the game data, read on first use and kept.

@@ -155,67 +155,10 @@ std::weak_ptr<query_msgbox_t> program_hud_t::query_msgbox(text_t heading, text_t
                              play_);
 }
 
-node_ptr program_hud_t::set_pc_hp(double, double, bool) {
-    return later("set_pc_hp");
-}
-
-node_ptr program_hud_t::set_mp(std::int32_t, std::int32_t, bool) {
-    return later("set_mp");
-}
-
-node_ptr program_hud_t::set_pc_level(std::int32_t) {
-    return later("set_pc_level");
-}
-
-node_ptr program_hud_t::set_tp(std::int32_t, std::int32_t, unit_t, bool) {
-    return later("set_tp");
-}
-
-node_ptr program_hud_t::set_dp(std::int32_t, bool) {
-    return later("set_dp");
-}
-
-node_ptr program_hud_t::add_valet(unit_t, std::int32_t, std::int32_t, double, double, valet_order_t,
-                                  bool) {
-    return later("add_valet");
-}
-
-node_ptr program_hud_t::set_valet_hp(unit_t, double, double, bool) {
-    return later("set_valet_hp");
-}
-
-node_ptr program_hud_t::set_valet_hp_by_key(std::int32_t, double, double, bool) {
-    return later("set_valet_hp_by_key");
-}
-
-node_ptr program_hud_t::set_valet_state(unit_t, std::int32_t) {
-    return later("set_valet_state");
-}
-
-node_ptr program_hud_t::set_valet_level(unit_t, std::int32_t) {
-    return later("set_valet_level");
-}
-
-node_ptr program_hud_t::set_valet_level_by_key(std::int32_t, std::int32_t) {
-    return later("set_valet_level_by_key");
-}
-
-node_ptr program_hud_t::hud_cleanup(bool, bool) {
-    return later("hud_cleanup");
-}
-
 node_ptr program_hud_t::hold_gauges(std::weak_ptr<const void> holder) {
     implement_t* state = &state_;
     return make_callback(state,
                          [state, holder = std::move(holder)] { state->hold_gauges(holder); });
-}
-
-node_ptr program_hud_t::set_pc_actor(std::int32_t) {
-    return later("set_pc_actor");
-}
-
-node_ptr program_hud_t::mp_flash(std::int32_t) {
-    return later("mp_flash");
 }
 
 node_ptr program_hud_t::set_caption(text_t, std::shared_ptr<void>, bool) {
