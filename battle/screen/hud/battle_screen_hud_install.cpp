@@ -1,6 +1,7 @@
 // The battle HUD's one door to the process: the maker of every battle's HUD
 // port, over the player's fast-forward setting, the display's scale and the
-// program's sounds.
+// program's sounds; and the program's operation-guide list, which the
+// battle's hide slot and the reset of all game data reach.
 
 #include "battle/screen/hud/battle_screen_hud_install.h"
 
@@ -8,9 +9,13 @@
 
 #include "app/settings.h"
 #include "app/shell_state.h"
+#include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/presentation/interface/port_makers.h"
+#include "battle/screen/hud/guide.h"
 #include "battle/screen/hud/program_hud.h"
+#include "battle/state/root.h"
 #include "device/sound/sound_by_name.h"
+#include "gamedata/saves/reset.h"
 
 namespace tavrin::Interface {
 namespace {
@@ -26,9 +31,23 @@ public:
 
 }  // namespace
 
+guide_list_t& program_guide_list() {
+    static guide_list_t& guides = *new guide_list_t;
+    return guides;
+}
+
 void install_battle_hud() {
     static hud_maker_impl_t& maker = *new hud_maker_impl_t;
     InstallPort<hud_maker_t>(&maker);
+
+    guide_list_t& guides = program_guide_list();
+    battle::battle_hooks_t& hooks = battle::program_root().hooks;
+    hooks.hide_operation_guide.Set([&guides] { guides.hide_operation_guide(); });
+    // The reset hides the guide through the battle's slot, then releases
+    // the overlays.
+    data::set_reset_hook(data::reset_hook_t::hide_operation_guide,
+                         [&hooks] { hooks.hide_operation_guide(); });
+    data::set_reset_hook(data::reset_hook_t::operation_guide_queue, [&guides] { guides.clear(); });
 }
 
 }  // namespace tavrin::Interface

@@ -1,5 +1,6 @@
 #include "battle/screen/hud/cockpit.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "battle/presentation/interface/implement.h"
@@ -45,6 +46,33 @@ std::shared_ptr<fader_t> cockpit_t::satellite(std::shared_ptr<tavrin::puppet::pu
 
 node_ptr cockpit_t::make_action_node(unit_t) {
     return nullptr;
+}
+
+void cockpit_t::hold(held_request_t request) {
+    if (held_requests.size() >= kHeldRequests)
+        held_requests.erase(held_requests.begin());
+    held_requests.push_back(std::move(request));
+}
+
+float cockpit_t::set_dark(std::int32_t key, float level) {
+    if (level > 0.0f) {
+        if (!dark_levels)
+            dark_levels = std::make_unique<std::unordered_map<std::int32_t, float>>();
+        (*dark_levels)[key] = level;
+    } else if (dark_levels) {
+        dark_levels->erase(key);
+        if (dark_levels->empty())
+            dark_levels.reset();
+    }
+    return darkness();
+}
+
+float cockpit_t::darkness() const {
+    float highest = 0.0f;
+    if (dark_levels)
+        for (const auto& [key, level] : *dark_levels)
+            highest = std::max(highest, level);
+    return highest;
 }
 
 }  // namespace tavrin::Interface

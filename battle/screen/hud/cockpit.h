@@ -19,6 +19,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/string.h"
@@ -55,6 +56,21 @@ class anacoustic_t;
 class loss_t;
 class dark_t;
 class miasma_t;
+
+// A request for a part of the HUD that other work brings (captions, the
+// overlays, the radar's pings, alerts, pop-ups, the world effect, colour
+// inversion): its operation, its numbers and flags (flags as 0 or 1) and its
+// texts, in the operation's argument order.
+struct held_request_t {
+    held_request_t(std::string operation, std::vector<double> values,
+                   std::vector<std::u16string> texts = {})
+        : operation(std::move(operation)), values(std::move(values)), texts(std::move(texts)) {}
+
+    std::string operation;
+    std::vector<double> values;
+    std::vector<std::u16string> texts;
+    friend bool operator==(const held_request_t&, const held_request_t&) = default;
+};
 
 class cockpit_t {
 public:
@@ -136,6 +152,21 @@ public:
     // The DP maximum once read (a test may set it first).
     std::optional<std::int32_t> dp_maximum_read;
     // --- end of portraits, gauges and the companions' column --------------------------
+
+    // --- Requests kept for the parts still to come ----------------------------------
+    // Keeps `request` at the back of held_requests; past kHeldRequests the
+    // oldest goes, so a long battle does not grow it without end.
+    void hold(held_request_t request);
+    static constexpr std::size_t kHeldRequests = 256;
+    std::vector<held_request_t> held_requests;
+
+    // --- Darkness ------------------------------------------------------------------
+    // One request per key: a level above 0 sets the key's level, 0 or below
+    // (or NaN) removes the key. Answers the darkness now: the highest level
+    // among the keys left, 0 when none is left (the darkness has ended and
+    // the request map is dropped).
+    float set_dark(std::int32_t key, float level);
+    float darkness() const;
 
     implement_t* state() const { return state_; }
     tavrin::core::core_t* core() const { return core_; }

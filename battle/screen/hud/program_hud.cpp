@@ -161,52 +161,8 @@ node_ptr program_hud_t::hold_gauges(std::weak_ptr<const void> holder) {
                          [state, holder = std::move(holder)] { state->hold_gauges(holder); });
 }
 
-node_ptr program_hud_t::set_caption(text_t, std::shared_ptr<void>, bool) {
-    return later("set_caption");
-}
-
-node_ptr program_hud_t::set_caption_pair(text_t, text_t, std::shared_ptr<void>) {
-    return later("set_caption_pair");
-}
-
-node_ptr program_hud_t::scope(std::int32_t, std::weak_ptr<const void>, bool) {
-    return later("scope");
-}
-
-node_ptr program_hud_t::show_loss(bool, bool) {
-    return later("show_loss");
-}
-
-node_ptr program_hud_t::dark(float, std::int32_t) {
-    return later("dark");
-}
-
-node_ptr program_hud_t::miasma(std::int32_t, bool) {
-    return later("miasma");
-}
-
-node_ptr program_hud_t::the_world(std::function<void(const std::shared_ptr<void>&)>) {
-    return later("the_world");
-}
-
-node_ptr program_hud_t::alert(bool) {
-    return later("alert");
-}
-
-node_ptr program_hud_t::anacoustic(bool) {
-    return later("anacoustic");
-}
-
-node_ptr program_hud_t::set_marker_state(std::int32_t) {
-    return later("set_marker_state");
-}
-
 node_ptr program_hud_t::bgm(std::int32_t) {
     return later("bgm");
-}
-
-node_ptr program_hud_t::invert_color(unit_t, std::shared_ptr<void>) {
-    return later("invert_color");
 }
 
 node_ptr program_hud_t::prewarm() {
@@ -217,10 +173,6 @@ node_ptr program_hud_t::stage_rank(std::int32_t, bool) {
     return later("stage_rank");
 }
 
-node_ptr program_hud_t::touch_radar(std::vector<std::int32_t>) {
-    return later("touch_radar");
-}
-
 node_ptr program_hud_t::radar_mode(std::int32_t) {
     return later("radar_mode");
 }
@@ -229,33 +181,9 @@ node_ptr program_hud_t::radar_floor_start(bool) {
     return later("radar_floor_start");
 }
 
-node_ptr program_hud_t::reset_ping_count(std::int32_t) {
-    return later("reset_ping_count");
-}
-
 node_ptr program_hud_t::satellite(gameid::RACE_ID, D3DXVECTOR3, float, basic_string_t<char>, face_t,
                                   double, double, double) {
     return later("satellite");
-}
-
-node_ptr program_hud_t::pop_exclamation(grid_cell_t) {
-    return later("pop_exclamation");
-}
-
-node_ptr program_hud_t::pop_any(unit_t, grid_cell_t, std::int32_t, unit_t) {
-    return later("pop_any");
-}
-
-node_ptr program_hud_t::youkon_pop(grid_cell_t) {
-    return later("youkon_pop");
-}
-
-node_ptr program_hud_t::kotodama_pop(std::uint32_t, grid_cell_t) {
-    return later("kotodama_pop");
-}
-
-node_ptr program_hud_t::capture_pop(std::int32_t, grid_cell_t) {
-    return later("capture_pop");
 }
 
 node_ptr program_hud_t::show_floor_flags(std::uint32_t) {

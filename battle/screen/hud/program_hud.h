@@ -32,6 +32,10 @@
 namespace tavrin::Interface {
 
 class cockpit_t;
+struct held_request_t;
+
+// The image a kotodama pop-up shows: 1015 + bits 20 to 23 of its id.
+std::int32_t kotodama_image(std::uint32_t id);
 
 class program_hud_t final : public hud_port_t {
 public:
@@ -119,6 +123,9 @@ public:
 
 private:
     node_ptr later(const char* operation);
+    // A node that hands `request` to the cockpit's held requests when it
+    // runs (the first of each operation logged once).
+    node_ptr held(held_request_t request);
     bool first_use(const char* operation);
 
     implement_t& state_;
