@@ -32,7 +32,8 @@ class core_t;
 }
 namespace tavrin::puppet {
 class puppet_t;
-}
+struct scene_t;
+}  // namespace tavrin::puppet
 
 namespace tavrin::Interface {
 
@@ -111,10 +112,16 @@ public:
 
     // Keeps a built satellite figure on screen for `total` seconds, fading
     // it in and out over the given times; the core's suicider list owns the
-    // fader (the cockpit keeps no reference). A null figure still makes a
-    // fader that ends at its total time; no core, nothing.
+    // fader (the cockpit only watches it, and ends it when the cockpit goes,
+    // since its figure lives in the cockpit's figure scene). A null figure
+    // still makes a fader that ends at its total time; no core, nothing.
     std::shared_ptr<fader_t> satellite(std::shared_ptr<tavrin::puppet::puppet_t> figure,
                                        double total, double fade_in, double fade_out);
+
+    // Where satellite figures are registered for stepping and drawing: the
+    // core's advancer container and the state's 3D scene (made on first
+    // use); null without a core or a 3D scene.
+    tavrin::puppet::scene_t* figure_scene();
 
     // No HUD node stands for a unit's action: always null.
     node_ptr make_action_node(unit_t unit);
@@ -231,6 +238,8 @@ public:
 
 private:
     std::optional<setup_t> setup_;
+    std::unique_ptr<tavrin::puppet::scene_t> figure_scene_;
+    std::vector<std::weak_ptr<fader_t>> satellites_;
 };
 
 }  // namespace tavrin::Interface

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "battle/presentation/interface/actor/battle_actor.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/screen/hud/cockpit.h"
 #include "battle/screen/hud/msgbox.h"
@@ -24,8 +25,10 @@ void add_blocker(implement_t* state, const std::weak_ptr<const void>& blocker) {
 }  // namespace
 
 program_hud_t::program_hud_t(implement_t& state, const std::int32_t* skip_enable,
-                             const double* screen_scale, std::function<void(const char16_t*)> play)
+                             const double* screen_scale, std::function<void(const char16_t*)> play,
+                             hud_services_t services)
     : state_(state),
+      services_(services),
       skip_enable_(skip_enable),
       play_(std::move(play)),
       cockpit_(std::make_shared<cockpit_t>(&state, screen_scale)) {
@@ -109,7 +112,17 @@ void program_hud_t::remove_valet(unit_t unit, std::int32_t mode) {
     cockpit_->remove_valet(unit, mode != 0);
 }
 
-void program_hud_t::join_world_effect(const std::shared_ptr<actor_t>&) {}
+void program_hud_t::join_world_effect(const std::shared_ptr<actor_t>& actor) {
+    // Only a pre-warmed actor joins a world effect that is alive; the
+    // joining itself belongs to the world effect's part, which is not built
+    // yet: the cockpit keeps the request.
+    const auto* battle_actor = dynamic_cast<const battle_actor_t*>(actor.get());
+    if (battle_actor == nullptr || !battle_actor->prewarm || state_.world_holder.expired())
+        return;
+    if (first_use("join_world_effect"))
+        LogPrintf("hud: join_world_effect is kept for its part, which is not built yet");
+    cockpit_->hold({"join_world_effect", {static_cast<double>(actor->unit)}});
+}
 
 node_ptr program_hud_t::log(std::uint64_t key, text_t text) {
     std::weak_ptr<cockpit_t> cockpit = cockpit_;
@@ -161,14 +174,6 @@ node_ptr program_hud_t::hold_gauges(std::weak_ptr<const void> holder) {
                          [state, holder = std::move(holder)] { state->hold_gauges(holder); });
 }
 
-node_ptr program_hud_t::bgm(std::int32_t) {
-    return later("bgm");
-}
-
-node_ptr program_hud_t::prewarm() {
-    return later("prewarm");
-}
-
 node_ptr program_hud_t::stage_rank(std::int32_t, bool) {
     return later("stage_rank");
 }
@@ -179,11 +184,6 @@ node_ptr program_hud_t::radar_mode(std::int32_t) {
 
 node_ptr program_hud_t::radar_floor_start(bool) {
     return later("radar_floor_start");
-}
-
-node_ptr program_hud_t::satellite(gameid::RACE_ID, D3DXVECTOR3, float, basic_string_t<char>, face_t,
-                                  double, double, double) {
-    return later("satellite");
 }
 
 node_ptr program_hud_t::show_floor_flags(std::uint32_t) {
