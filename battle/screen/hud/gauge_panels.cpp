@@ -181,6 +181,7 @@ tp_drawer_t::tp_drawer_t(const std::shared_ptr<tp_drawer_t>& self, tavrin::core:
 tp_drawer_t::~tp_drawer_t() = default;
 
 bool tp_drawer_t::set(std::int32_t value, std::int32_t maximum) {
+    // A negative maximum would show a negative TP: raised to 0, as MP's is.
     maximum_ = std::max(maximum, 0);
     value = std::clamp(value, 0, std::max(maximum, 0));
     const bool changed = std::isnan(tp_.shown()) || value != tp_.target();
