@@ -47,6 +47,10 @@ public:
     void use_sound(tavrin::Interface::port_maker_t<tavrin::Interface::sound_port_t>* maker) {
         makers_.sound = maker;
     }
+    // The same for the battle's HUD.
+    void use_hud(tavrin::Interface::port_maker_t<tavrin::Interface::hud_port_t>* maker) {
+        makers_.hud = maker;
+    }
     // The same for the battle's effects.
     void use_effects(tavrin::Interface::port_maker_t<tavrin::Interface::effects_port_t>* maker) {
         makers_.effects = maker;

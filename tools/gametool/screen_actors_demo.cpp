@@ -43,6 +43,11 @@
 #include "battle/presentation/interface/effect/thrown.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
+#include "battle/screen/hud/cockpit.h"
+#include "battle/screen/hud/gauge_panels.h"
+#include "battle/screen/hud/hp_panels.h"
+#include "battle/screen/hud/log.h"
+#include "battle/screen/hud/program_hud.h"
 #include "core/core.h"
 #include "core/field_port.h"
 #include "core/pre_shared.h"
@@ -58,6 +63,7 @@
 #include "device/model/model_instance.h"
 #include "device/sprite/sprite.h"
 #include "device/sprite/sprite_writer.h"
+#include "device/text/d3d_font.h"
 #include "device/texture/view_snapshot.h"
 #include "effect/factory/effect_factory_install.h"
 #include "effect/runtime/effect_runtime_install.h"
@@ -70,6 +76,7 @@
 #include "tlib/floor_cells.h"
 #include "tools/gametool/game_files.h"
 #include "tools/gametool/puppet_demo_parts.h"
+#include "tools/gametool/screen_hud_demo.h"
 #include "tools/screen_kit/footer_gauges.h"
 #include "tools/screen_kit/screen_demo.h"
 #include "tools/screen_kit/shot.h"
@@ -109,6 +116,11 @@ struct footer_unit_t {
 constexpr footer_unit_t kFooterUnits[] = {
     {11, 6, {3, 5}, 100.0}, {12, 8, {5, 5}, 40.0}, {13, 13, {7, 5}, 0.0}};
 constexpr grid_cell_t kFootersLookAt{5, 5};
+// The still demo: the player's and the companions' actor rows (sprites of
+// the characters 1 to 3, whose portraits the HUD's files hold) and the log.
+constexpr std::int32_t kStillPlayerRow = 200;
+const char16_t* const kStillLogLines[kStillDemoLogLines] = {
+    u"The hero enters the cave.", u"A slime draws near!", u"The slime is defeated."};
 // The throw demo: the thrower's and the target's units and cells, the
 // height above their cells the item leaves and lands at, and the item's
 // picture's size and the item's.
@@ -191,7 +203,7 @@ std::vector<std::uint8_t> ItemSprite() {
     return SpriteFileBytes(content);
 }
 
-bool WriteDemoFiles(const std::filesystem::path& folder, std::string& why) {
+bool WriteDemoFiles(const std::filesystem::path& folder, floor_demo_t demo, std::string& why) {
     if (!puppet_demo_parts::WriteFiles(folder, why) ||
         !screen_kit::write_footer_gauges(folder, why))
         return false;
@@ -229,7 +241,7 @@ bool WriteDemoFiles(const std::filesystem::path& folder, std::string& why) {
     }
     const std::string board = BoardModel();
     // The model rows name their models past the "ENEMY" folder.
-    const std::vector<std::uint8_t> rows = screen_kit::actor_table({
+    std::vector<screen_kit::actor_row_t> actor_rows = {
         {.id = kEffectRow,
          .kind = 'E',
          .number = 1,
@@ -240,7 +252,16 @@ bool WriteDemoFiles(const std::filesystem::path& folder, std::string& why) {
         {.id = kModelRow, .kind = 'M', .model = "..\\turner", .scale = 2.5f, .shadow = 4.0f},
         {.id = kSpriteRow, .kind = 'S', .number = 7, .scale = 3.0f, .shadow = 3.0f},
         {.id = kBoardRow, .kind = 'M', .model = "..\\board", .scale = 1.0f},
-    });
+    };
+    if (demo == floor_demo_t::still) {
+        // The HUD's pictures and fonts, in one image table with the gauges'.
+        if (!write_hud_demo_files(folder, false, screen_kit::footer_gauge_rows(), why))
+            return false;
+        for (std::int32_t i = 0; i < 3; ++i)
+            actor_rows.push_back(
+                {.id = i == 0 ? kStillPlayerRow : 200 + i, .kind = 'S', .number = i + 1});
+    }
+    const std::vector<std::uint8_t> rows = screen_kit::actor_table(actor_rows);
     return puppet_demo_parts::WriteBytes(folder / "mesh" / "board.x", board, why) &&
            puppet_demo_parts::WriteBytes(
                folder / "data" / "btActor.dat",
@@ -338,6 +359,17 @@ private:
     actor_table_t& rows_;
 };
 
+// The program's HUD port; the player's fast-forward setting off.
+class HudMaker final : public port_maker_t<hud_port_t> {
+public:
+    std::unique_ptr<hud_port_t> make(implement_t& state) override {
+        return std::make_unique<program_hud_t>(state, &skip_enable_);
+    }
+
+private:
+    std::int32_t skip_enable_ = 0;
+};
+
 // The battle's camera port over the view the scene is drawn with.
 class CameraMaker final : public port_maker_t<camera_port_t> {
 public:
@@ -389,12 +421,31 @@ D3DLIGHT9 PointLight() {
     return light;
 }
 
+// The HUD's part of the still demo: what its panels and log show.
+void ReportHud(cockpit_t& cockpit, std::ostream& out) {
+    if (const pc_drawer_t* player = cockpit.player_panel.get())
+        out << " HP " << player->hp().shown() << "/" << player->maximum() << ",";
+    if (const mp_drawer_t* mp = cockpit.mp_panel.get())
+        out << " MP " << mp->value() << "/" << mp->maximum() << ",";
+    if (const tp_drawer_t* tp = cockpit.tp_panel.get())
+        out << " TP " << tp->tp().shown() << ",";
+    if (const std::shared_ptr<dp_drawer_t> dp = cockpit.dp_panel.lock())
+        out << " DP " << dp->dp().shown() << ",";
+    out << " " << cockpit.panels_by_key.size() << " valets, log of " << cockpit.log_history().size()
+        << " lines";
+    if (const std::shared_ptr<dynamic_log_t> log = cockpit.dynamic_log.lock())
+        out << " on screen";
+    out << "\n";
+}
+
 // The footers demo on a made facade: the board, the three models with
-// their gauges set, the frames stepped and drawn, the last one shot. 0 on
-// success.
+// their gauges set, the frames stepped and drawn, the last one shot. With
+// `cockpit` (the still demo) its panels are set up and the log's lines
+// added before the first step. 0 on success.
 int RunFooters(interface_t& facade, tavrin::core::core_t& core, CProcess& body,
                screen_kit::frame_driver_t& driver, const screen_kit::driver_options_t& options,
-               const std::string& shot_path, std::ostream& out, std::ostream& err) {
+               const std::string& shot_path, std::ostream& out, std::ostream& err,
+               cockpit_t* cockpit = nullptr) {
     const auto board = Add(facade, kBoardUnit, kBoardRow, {5, 4}, 8);
     std::vector<std::shared_ptr<battle_actor_t>> models;
     for (const footer_unit_t& unit : kFooterUnits)
@@ -408,6 +459,12 @@ int RunFooters(interface_t& facade, tavrin::core::core_t& core, CProcess& body,
     }
     for (const footer_unit_t& unit : kFooterUnits)
         facade.container()->push(facade.animate_footer_hp(unit.unit, 0, 100.0, unit.hp));
+    if (cockpit != nullptr) {
+        populate_hud_demo(*cockpit, kStillPlayerRow);
+        std::uint64_t key = 0;
+        for (const char16_t* line : kStillLogLines)
+            facade.container()->push(facade.log(++key, tavrin::basic_string_t<char16_t>(line)));
+    }
     gfx::Device* device = g_D3DApplication->device;
     while (driver.step() < options.steps) {
         const screen_kit::step_t step = driver.advance();
@@ -426,7 +483,8 @@ int RunFooters(interface_t& facade, tavrin::core::core_t& core, CProcess& body,
         err << "gametool screen demo: " << shot_path << ": " << why << "\n";
         return 1;
     }
-    out << "demo footers: " << options.steps << " steps of " << options.dt << " s;";
+    out << "demo " << (cockpit != nullptr ? kStillDemo : kFootersDemo) << ": " << options.steps
+        << " steps of " << options.dt << " s;";
     for (std::size_t i = 0; i < models.size(); ++i) {
         const footer_t* footer = models[i]->footer.get();
         out << " category " << kFooterUnits[i].category << " gauge ";
@@ -434,8 +492,10 @@ int RunFooters(interface_t& facade, tavrin::core::core_t& core, CProcess& body,
             out << "missing";
         else
             out << footer->hp->current << (footer->hp->is_shown() ? " shown" : " hidden");
-        out << (i + 1 < models.size() ? "," : "\n");
+        out << (i + 1 < models.size() ? "," : cockpit != nullptr ? ";" : "\n");
     }
+    if (cockpit != nullptr)
+        ReportHud(*cockpit, out);
     if (!shot_path.empty())
         out << "wrote " << shot_path << " (" << shot.width << "x" << shot.height << ")\n";
     return 0;
@@ -509,7 +569,8 @@ int RunThrow(interface_t& facade, tavrin::core::core_t& core, CProcess& body,
 int Run(const screen_kit::driver_options_t& options, const std::string& shot_path,
         const std::filesystem::path& folder, floor_demo_t demo, std::ostream& out,
         std::ostream& err) {
-    const bool footers = demo == floor_demo_t::footers;
+    const bool still = demo == floor_demo_t::still;
+    const bool footers = demo == floor_demo_t::footers || still;
     open_game_files(folder.string());
     if (!screen_kit::open_drawing_device(screen_kit::kShotWidth, screen_kit::kShotHeight, false,
                                          true)) {
@@ -518,6 +579,12 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
         return 1;
     }
     screen_kit::set_shot_screen();
+    // The still demo's log writes its lines with the font rasteriser.
+    if (still && !GDIPLUS::Initialize()) {
+        err << "gametool screen demo: no font rasteriser\n";
+        delete g_D3DApplication;
+        return 1;
+    }
     SetLogDebuggerOutput(true);
     const tavrin::stratum::floor_size_t saved_size = tavrin::stratum::floor_size;
     tavrin::stratum::floor_size = {kFloorCells, kFloorCells, kFloorCells * kFloorCells};
@@ -545,7 +612,10 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
         RegistryMaker registry_maker(system, rows);
         FootersMaker footers_maker(system, rows);
         CameraMaker camera_maker;
+        HudMaker hud_maker;
         port_makers_t makers;
+        if (still)
+            makers.hud = &hud_maker;
         makers.actors =
             footers ? static_cast<port_maker_t<actors_port_t>*>(&footers_maker) : &registry_maker;
         makers.camera = &camera_maker;
@@ -569,7 +639,11 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
             interface_t facade(&scene, nullptr, record, makers);
             facade.state()->actor_yaw = tavrin::Xorshift::xorshift_t<64>(0x1234567u, 0x89ABCDEFu);
             if (footers) {
-                status = RunFooters(facade, *core, body, driver, options, shot_path, out, err);
+                cockpit_t* cockpit =
+                    still ? &dynamic_cast<program_hud_t&>(*facade.state()->hud()).cockpit()
+                          : nullptr;
+                status =
+                    RunFooters(facade, *core, body, driver, options, shot_path, out, err, cockpit);
             } else if (demo == floor_demo_t::thrown) {
                 status =
                     RunThrow(facade, *core, body, system, driver, options, shot_path, out, err);
@@ -646,6 +720,8 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
     tavrin::stratum::floor_size = saved_size;
     SetLogDebuggerOutput(false);
     D3D_ShutdownModels();
+    if (still)
+        GDIPLUS::Shutdown();
     delete g_D3DApplication;
     return status;
 }
@@ -657,11 +733,12 @@ int run_actors_demo(const screen_kit::driver_options_t& options, const std::stri
     std::error_code error;
     const char* prefix = demo == floor_demo_t::footers  ? "gametool-footers-demo-"
                          : demo == floor_demo_t::thrown ? "gametool-throw-demo-"
+                         : demo == floor_demo_t::still  ? "gametool-still-demo-"
                                                         : "gametool-actors-demo-";
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path(error) / (prefix + std::to_string(::getpid()));
     std::string why;
-    if (error || !actors_demo_parts::WriteDemoFiles(folder, why)) {
+    if (error || !actors_demo_parts::WriteDemoFiles(folder, demo, why)) {
         err << "gametool screen demo: cannot write the demo's files: "
             << (error ? error.message() : why) << "\n";
         std::filesystem::remove_all(folder, error);

@@ -3,7 +3,9 @@
 // "gametool screen demo actors": battle actors of the three figure kinds on
 // a 10 x 10 floor, "gametool screen demo footers": the footer gauges of
 // three categories on that floor, and "gametool screen demo throw": an item
-// thrown between two models on it under a white flash
+// thrown between two models on it under a white flash, and "gametool screen
+// demo still": the footers' floor under the battle HUD (its panels and two
+// companions) and three lines of the battle log
 // (tools/gametool/screen_actors_demo.cpp).
 
 #include <cstdint>
@@ -18,9 +20,12 @@ inline constexpr const char* kActorsDemo = "actors";
 inline constexpr std::int32_t kActorsDemoSteps = 45;
 inline constexpr const char* kFootersDemo = "footers";
 inline constexpr const char* kThrowDemo = "throw";
+inline constexpr const char* kStillDemo = "still";
+// The still demo's log lines, in the order they are added.
+inline constexpr int kStillDemoLogLines = 3;
 
 // Which of the demos on the floor runs.
-enum class floor_demo_t { actors, footers, thrown };
+enum class floor_demo_t { actors, footers, thrown, still };
 
 // The throw demo: the item flies for kThrowSeconds from 1.5 above cell
 // (3, 5) to 1.5 above cell (7, 5), rising kThrowRise above the middle of

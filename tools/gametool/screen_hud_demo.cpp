@@ -174,7 +174,8 @@ std::vector<tavrin::charcodeinf_t> FontRecords() {
     return records;
 }
 
-bool WriteDemoFiles(const std::filesystem::path& folder, std::string& why) {
+bool WriteDemoFiles(const std::filesystem::path& folder, bool actor_rows,
+                    const std::vector<screen_kit::image_row_t>& more_images, std::string& why) {
     std::error_code error;
     std::filesystem::create_directories(folder / "data", error);
     if (!error)
@@ -219,12 +220,15 @@ bool WriteDemoFiles(const std::filesystem::path& folder, std::string& why) {
                                  Box(face), true, &why))
             return false;
     }
+    rows.insert(rows.end(), more_images.begin(), more_images.end());
     const std::vector<tavrin::charcodeinf_t> fonts = FontRecords();
-    return WriteBytes(folder / "data" / "btImage.dat", screen_kit::image_table(rows), why) &&
-           WriteBytes(folder / "data" / "btChCode.dat",
-                      tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1,
-                                                    std::span<const tavrin::charcodeinf_t>(fonts)),
-                      why) &&
+    if (!WriteBytes(folder / "data" / "btImage.dat", screen_kit::image_table(rows), why) ||
+        !WriteBytes(folder / "data" / "btChCode.dat",
+                    tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1,
+                                                  std::span<const tavrin::charcodeinf_t>(fonts)),
+                    why))
+        return false;
+    return !actor_rows ||
            WriteBytes(folder / "data" / "btActor.dat",
                       screen_kit::actor_table({{.id = kPlayerActor, .kind = 'S', .number = 1},
                                                {.id = kFirstValet, .kind = 'S', .number = 2},
@@ -243,8 +247,8 @@ private:
 };
 
 // Sets the cockpit up and adds the companions.
-void Populate(cockpit_t& cockpit) {
-    cockpit.setup(kPlayerActor, 12, {25.0, 3, 80}, {100.0, 5, 100}, 1, kPlayerActor);
+void Populate(cockpit_t& cockpit, std::int32_t player_actor) {
+    cockpit.setup(player_actor, 12, {25.0, 3, 80}, {100.0, 5, 100}, 1, player_actor);
     // The demo's game data has no deviltry records: its DP maximum is set.
     cockpit.dp_maximum_read = 30;
     cockpit.dp_value = 25;
@@ -315,7 +319,7 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
         {
             interface_t facade(&scene, nullptr, record, makers);
             cockpit_t& cockpit = dynamic_cast<program_hud_t&>(*facade.state()->hud()).cockpit();
-            Populate(cockpit);
+            Populate(cockpit, kPlayerActor);
             gfx::Device* device = g_D3DApplication->device;
             while (driver.step() < options.steps) {
                 const screen_kit::step_t step = driver.advance();
@@ -346,13 +350,23 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
 
 }  // namespace hud_demo_parts
 
+bool write_hud_demo_files(const std::filesystem::path& folder, bool actor_rows,
+                          const std::vector<screen_kit::image_row_t>& more_images,
+                          std::string& why) {
+    return hud_demo_parts::WriteDemoFiles(folder, actor_rows, more_images, why);
+}
+
+void populate_hud_demo(tavrin::Interface::cockpit_t& cockpit, std::int32_t player_actor) {
+    hud_demo_parts::Populate(cockpit, player_actor);
+}
+
 int run_hud_demo(const screen_kit::driver_options_t& options, const std::string& shot,
                  std::ostream& out, std::ostream& err) {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error) /
                                          ("gametool-hud-demo-" + std::to_string(::getpid()));
     std::string why;
-    if (error || !hud_demo_parts::WriteDemoFiles(folder, why)) {
+    if (error || !hud_demo_parts::WriteDemoFiles(folder, true, {}, why)) {
         err << "gametool screen demo: cannot write the demo's files: "
             << (error ? error.message() : why) << "\n";
         std::filesystem::remove_all(folder, error);

@@ -8,10 +8,17 @@
 // by our own code into a program folder of the demo.
 
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tools/screen_kit/frame_driver.h"
+#include "tools/screen_kit/table_rows.h"
+
+namespace tavrin::Interface {
+class cockpit_t;
+}
 
 namespace gametool {
 
@@ -23,6 +30,20 @@ inline constexpr std::uint32_t kHudDemoPlayerFrame = 0xFF203050u;
 inline constexpr std::uint32_t kHudDemoValetFrame = 0xFF302040u;
 inline constexpr std::uint32_t kHudDemoLitPip = 0xFF40A0FFu;
 inline constexpr std::uint32_t kHudDemoEmptyPip = 0xFF606060u;
+
+// Writes the HUD's pictures, image fonts and portraits ("battle\ch001" to
+// "ch003") into the program folder `folder` with its image table (the HUD's
+// rows, then `more_images`, whose pictures another writer made), and with
+// `actor_rows` the "btActor" rows of the player (actor 1) and the two
+// companions (201, 202), whose characters are 1 to 3. False with the reason
+// in `why`.
+bool write_hud_demo_files(const std::filesystem::path& folder, bool actor_rows,
+                          const std::vector<screen_kit::image_row_t>& more_images,
+                          std::string& why);
+// Sets `cockpit` up for the player of actor `player_actor` (HP 25 of 100,
+// level 12, MP 3 of 5, TP 80), its DP 25 of 30, and adds the two companions
+// with a jump.
+void populate_hud_demo(tavrin::Interface::cockpit_t& cockpit, std::int32_t player_actor);
 
 // Runs the demo with the driver's options and, when `shot` is not empty,
 // writes the last frame there. 0 on success; otherwise the reason went to

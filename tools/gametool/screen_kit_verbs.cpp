@@ -54,13 +54,14 @@ int screen_demo(const std::vector<std::string>& args, std::ostream& out, std::os
             return 2;
         }
     }
-    if (name == kActorsDemo || name == kFootersDemo || name == kThrowDemo) {
+    if (name == kActorsDemo || name == kFootersDemo || name == kThrowDemo || name == kStillDemo) {
         if (options.steps < 1) {
             err << kDemoCommand << ": a demo runs at least one step\n";
             return 2;
         }
         const floor_demo_t demo = name == kFootersDemo ? floor_demo_t::footers
                                   : name == kThrowDemo ? floor_demo_t::thrown
+                                  : name == kStillDemo ? floor_demo_t::still
                                                        : floor_demo_t::actors;
         return run_actors_demo(options, parsed.option("--shot"), out, err, demo);
     }
@@ -168,7 +169,9 @@ const verb_t& screen_demo_verb() {
         "an item thrown between two models, halfway at the last of the 30 steps, under a white "
         "flash at half its strength; \"hud\": the battle HUD's portrait, MP, TP and DP panels and "
         "two companions' panels; \"log\": five lines of the battle log over its band; "
-        "\"msgbox\": a notice with an item row and a yes/no question) "
+        "\"msgbox\": a notice with an item row and a yes/no question; \"still\": the footers' "
+        "floor "
+        "under the battle HUD's panels, two companions and three lines of the battle log) "
         "headless at 1280x720, --steps frames (30) of --dt seconds (1/60) each, with the "
         "presentation's four random words --seed (decimal or 0x hex); with --shot write the "
         "last frame to OUT.png",

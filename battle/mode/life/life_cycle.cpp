@@ -53,9 +53,7 @@ bool raise_mp(game_link_t& game) {
 }
 
 void hide_operation_guide(battle_env_t& env) {
-    if (env.root.hooks.hide_operation_guide) {
-        env.root.hooks.hide_operation_guide();
-    }
+    env.root.hooks.hide_operation_guide();
 }
 
 std::u16string text_of(std::int32_t key) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/string.h"
@@ -31,7 +32,8 @@ class core_t;
 }
 namespace tavrin::puppet {
 class puppet_t;
-}
+struct scene_t;
+}  // namespace tavrin::puppet
 
 namespace tavrin::Interface {
 
@@ -55,6 +57,21 @@ class anacoustic_t;
 class loss_t;
 class dark_t;
 class miasma_t;
+
+// A request for a part of the HUD that other work brings (captions, the
+// overlays, the radar's pings, alerts, pop-ups, the world effect, colour
+// inversion): its operation, its numbers and flags (flags as 0 or 1) and its
+// texts, in the operation's argument order.
+struct held_request_t {
+    held_request_t(std::string operation, std::vector<double> values,
+                   std::vector<std::u16string> texts = {})
+        : operation(std::move(operation)), values(std::move(values)), texts(std::move(texts)) {}
+
+    std::string operation;
+    std::vector<double> values;
+    std::vector<std::u16string> texts;
+    friend bool operator==(const held_request_t&, const held_request_t&) = default;
+};
 
 class cockpit_t {
 public:
@@ -95,10 +112,16 @@ public:
 
     // Keeps a built satellite figure on screen for `total` seconds, fading
     // it in and out over the given times; the core's suicider list owns the
-    // fader (the cockpit keeps no reference). A null figure still makes a
-    // fader that ends at its total time; no core, nothing.
+    // fader (the cockpit only watches it, and ends it when the cockpit goes,
+    // since its figure lives in the cockpit's figure scene). A null figure
+    // still makes a fader that ends at its total time; no core, nothing.
     std::shared_ptr<fader_t> satellite(std::shared_ptr<tavrin::puppet::puppet_t> figure,
                                        double total, double fade_in, double fade_out);
+
+    // Where satellite figures are registered for stepping and drawing: the
+    // core's advancer container and the state's 3D scene (made on first
+    // use); null without a core or a 3D scene.
+    tavrin::puppet::scene_t* figure_scene();
 
     // No HUD node stands for a unit's action: always null.
     node_ptr make_action_node(unit_t unit);
@@ -120,6 +143,15 @@ public:
     // The companion of `unit` leaves: its panel slides out to the left and
     // goes, and the column is laid out again. A unit never bound: nothing.
     void remove_valet(unit_t unit, bool jump);
+    // The live panel bound to `unit` or held under `valet_key`: null for 0,
+    // an unknown one, an expired panel or one no longer in the core's
+    // suicider list.
+    std::shared_ptr<vl_drawer_t> find_valet(unit_t unit) const;
+    std::shared_ptr<vl_drawer_t> find_valet_by_key(std::int32_t valet_key) const;
+    // Lays the companions' column out now: a relocation first requested
+    // when `request` is set, then a live relocater removed at once (which
+    // runs its pending layout) and forgotten.
+    void settle_valets(bool request, bool jump);
     // The DP panel's dimming at its making: 1 (no dimming overlay yet).
     double dp_loss_factor() const;
     // The largest DP of the game data, read on first use and kept.
@@ -127,6 +159,21 @@ public:
     // The DP maximum once read (a test may set it first).
     std::optional<std::int32_t> dp_maximum_read;
     // --- end of portraits, gauges and the companions' column --------------------------
+
+    // --- Requests kept for the parts still to come ----------------------------------
+    // Keeps `request` at the back of held_requests; past kHeldRequests the
+    // oldest goes, so a long battle does not grow it without end.
+    void hold(held_request_t request);
+    static constexpr std::size_t kHeldRequests = 256;
+    std::vector<held_request_t> held_requests;
+
+    // --- Darkness ------------------------------------------------------------------
+    // One request per key: a level above 0 sets the key's level, 0 or below
+    // (or NaN) removes the key. Answers the darkness now: the highest level
+    // among the keys left, 0 when none is left (the darkness has ended and
+    // the request map is dropped).
+    float set_dark(std::int32_t key, float level);
+    float darkness() const;
 
     implement_t* state() const { return state_; }
     tavrin::core::core_t* core() const { return core_; }
@@ -191,6 +238,8 @@ public:
 
 private:
     std::optional<setup_t> setup_;
+    std::unique_ptr<tavrin::puppet::scene_t> figure_scene_;
+    std::vector<std::weak_ptr<fader_t>> satellites_;
 };
 
 }  // namespace tavrin::Interface

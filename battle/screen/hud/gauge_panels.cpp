@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::int32_t kDeviltryLevel = 99;
 constexpr std::int32_t kDpScaleCell = 42;
+constexpr std::int32_t kTpLowCell = 27;
 constexpr std::int32_t kDefaultDpScale = 100;
 
 constexpr std::int32_t kMpFrame = 1101;
@@ -151,6 +152,18 @@ void flasher_t::advance(const tavrin::advancer::state_t& step) {
 
 // --- tp_drawer_t ---------------------------------------------------------------------------
 
+float tp_low_level() {
+    return static_cast<float>(tavrin::config::get_double(kTpLowCell, 0.0));
+}
+
+bool tp_is_low(std::int32_t value, float level) {
+    // The division and product stay in double as the configured comparison
+    // always made them: 29 TP gives 28.999..., which truncates to 28.
+    const double share = static_cast<double>(value) / 100.0 * 100.0;
+    const double limit = static_cast<double>(level) * 100.0;
+    return std::trunc(share) <= std::trunc(limit);
+}
+
 tp_drawer_t::tp_drawer_t(const std::shared_ptr<tp_drawer_t>& self, tavrin::core::core_t& core,
                          std::int32_t value, std::int32_t maximum, bool build)
     : widgets_drawer_t(self, core, hud_priority::kPanels) {
@@ -168,6 +181,7 @@ tp_drawer_t::tp_drawer_t(const std::shared_ptr<tp_drawer_t>& self, tavrin::core:
 tp_drawer_t::~tp_drawer_t() = default;
 
 bool tp_drawer_t::set(std::int32_t value, std::int32_t maximum) {
+    // A negative maximum would show a negative TP: raised to 0, as MP's is.
     maximum_ = std::max(maximum, 0);
     value = std::clamp(value, 0, std::max(maximum, 0));
     const bool changed = std::isnan(tp_.shown()) || value != tp_.target();

@@ -103,6 +103,13 @@ private:
     double elapsed_ = 0.0;
 };
 
+// The TP at or below which a unit counts as hungry: btConfig cell 27, a
+// share of 100 TP read as a float (0 when the table does not reach it).
+float tp_low_level();
+// Whether `value` TP is at or below `level`: trunc(value / 100 x 100) <=
+// trunc(level x 100), both in double precision; so 29 compares as 28.
+bool tp_is_low(std::int32_t value, float level);
+
 class tp_drawer_t : public widgets_drawer_t,
                     public tavrin::advancer::node_t,
                     public has_update_loss_t {

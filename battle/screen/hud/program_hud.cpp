@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "battle/presentation/interface/actor/battle_actor.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/screen/hud/cockpit.h"
 #include "battle/screen/hud/msgbox.h"
@@ -24,8 +25,10 @@ void add_blocker(implement_t* state, const std::weak_ptr<const void>& blocker) {
 }  // namespace
 
 program_hud_t::program_hud_t(implement_t& state, const std::int32_t* skip_enable,
-                             const double* screen_scale, std::function<void(const char16_t*)> play)
+                             const double* screen_scale, std::function<void(const char16_t*)> play,
+                             hud_services_t services)
     : state_(state),
+      services_(services),
       skip_enable_(skip_enable),
       play_(std::move(play)),
       cockpit_(std::make_shared<cockpit_t>(&state, screen_scale)) {
@@ -109,7 +112,17 @@ void program_hud_t::remove_valet(unit_t unit, std::int32_t mode) {
     cockpit_->remove_valet(unit, mode != 0);
 }
 
-void program_hud_t::join_world_effect(const std::shared_ptr<actor_t>&) {}
+void program_hud_t::join_world_effect(const std::shared_ptr<actor_t>& actor) {
+    // Only a pre-warmed actor joins a world effect that is alive; the
+    // joining itself belongs to the world effect's part, which is not built
+    // yet: the cockpit keeps the request.
+    const auto* battle_actor = dynamic_cast<const battle_actor_t*>(actor.get());
+    if (battle_actor == nullptr || !battle_actor->prewarm || state_.world_holder.expired())
+        return;
+    if (first_use("join_world_effect"))
+        LogPrintf("hud: join_world_effect is kept for its part, which is not built yet");
+    cockpit_->hold({"join_world_effect", {static_cast<double>(actor->unit)}});
+}
 
 node_ptr program_hud_t::log(std::uint64_t key, text_t text) {
     std::weak_ptr<cockpit_t> cockpit = cockpit_;
@@ -155,127 +168,14 @@ std::weak_ptr<query_msgbox_t> program_hud_t::query_msgbox(text_t heading, text_t
                              play_);
 }
 
-node_ptr program_hud_t::set_pc_hp(double, double, bool) {
-    return later("set_pc_hp");
-}
-
-node_ptr program_hud_t::set_mp(std::int32_t, std::int32_t, bool) {
-    return later("set_mp");
-}
-
-node_ptr program_hud_t::set_pc_level(std::int32_t) {
-    return later("set_pc_level");
-}
-
-node_ptr program_hud_t::set_tp(std::int32_t, std::int32_t, unit_t, bool) {
-    return later("set_tp");
-}
-
-node_ptr program_hud_t::set_dp(std::int32_t, bool) {
-    return later("set_dp");
-}
-
-node_ptr program_hud_t::add_valet(unit_t, std::int32_t, std::int32_t, double, double, valet_order_t,
-                                  bool) {
-    return later("add_valet");
-}
-
-node_ptr program_hud_t::set_valet_hp(unit_t, double, double, bool) {
-    return later("set_valet_hp");
-}
-
-node_ptr program_hud_t::set_valet_hp_by_key(std::int32_t, double, double, bool) {
-    return later("set_valet_hp_by_key");
-}
-
-node_ptr program_hud_t::set_valet_state(unit_t, std::int32_t) {
-    return later("set_valet_state");
-}
-
-node_ptr program_hud_t::set_valet_level(unit_t, std::int32_t) {
-    return later("set_valet_level");
-}
-
-node_ptr program_hud_t::set_valet_level_by_key(std::int32_t, std::int32_t) {
-    return later("set_valet_level_by_key");
-}
-
-node_ptr program_hud_t::hud_cleanup(bool, bool) {
-    return later("hud_cleanup");
-}
-
 node_ptr program_hud_t::hold_gauges(std::weak_ptr<const void> holder) {
     implement_t* state = &state_;
     return make_callback(state,
                          [state, holder = std::move(holder)] { state->hold_gauges(holder); });
 }
 
-node_ptr program_hud_t::set_pc_actor(std::int32_t) {
-    return later("set_pc_actor");
-}
-
-node_ptr program_hud_t::mp_flash(std::int32_t) {
-    return later("mp_flash");
-}
-
-node_ptr program_hud_t::set_caption(text_t, std::shared_ptr<void>, bool) {
-    return later("set_caption");
-}
-
-node_ptr program_hud_t::set_caption_pair(text_t, text_t, std::shared_ptr<void>) {
-    return later("set_caption_pair");
-}
-
-node_ptr program_hud_t::scope(std::int32_t, std::weak_ptr<const void>, bool) {
-    return later("scope");
-}
-
-node_ptr program_hud_t::show_loss(bool, bool) {
-    return later("show_loss");
-}
-
-node_ptr program_hud_t::dark(float, std::int32_t) {
-    return later("dark");
-}
-
-node_ptr program_hud_t::miasma(std::int32_t, bool) {
-    return later("miasma");
-}
-
-node_ptr program_hud_t::the_world(std::function<void(const std::shared_ptr<void>&)>) {
-    return later("the_world");
-}
-
-node_ptr program_hud_t::alert(bool) {
-    return later("alert");
-}
-
-node_ptr program_hud_t::anacoustic(bool) {
-    return later("anacoustic");
-}
-
-node_ptr program_hud_t::set_marker_state(std::int32_t) {
-    return later("set_marker_state");
-}
-
-node_ptr program_hud_t::bgm(std::int32_t) {
-    return later("bgm");
-}
-
-node_ptr program_hud_t::invert_color(unit_t, std::shared_ptr<void>) {
-    return later("invert_color");
-}
-
-node_ptr program_hud_t::prewarm() {
-    return later("prewarm");
-}
-
 node_ptr program_hud_t::stage_rank(std::int32_t, bool) {
     return later("stage_rank");
-}
-
-node_ptr program_hud_t::touch_radar(std::vector<std::int32_t>) {
-    return later("touch_radar");
 }
 
 node_ptr program_hud_t::radar_mode(std::int32_t) {
@@ -284,35 +184,6 @@ node_ptr program_hud_t::radar_mode(std::int32_t) {
 
 node_ptr program_hud_t::radar_floor_start(bool) {
     return later("radar_floor_start");
-}
-
-node_ptr program_hud_t::reset_ping_count(std::int32_t) {
-    return later("reset_ping_count");
-}
-
-node_ptr program_hud_t::satellite(gameid::RACE_ID, D3DXVECTOR3, float, basic_string_t<char>, face_t,
-                                  double, double, double) {
-    return later("satellite");
-}
-
-node_ptr program_hud_t::pop_exclamation(grid_cell_t) {
-    return later("pop_exclamation");
-}
-
-node_ptr program_hud_t::pop_any(unit_t, grid_cell_t, std::int32_t, unit_t) {
-    return later("pop_any");
-}
-
-node_ptr program_hud_t::youkon_pop(grid_cell_t) {
-    return later("youkon_pop");
-}
-
-node_ptr program_hud_t::kotodama_pop(std::uint32_t, grid_cell_t) {
-    return later("kotodama_pop");
-}
-
-node_ptr program_hud_t::capture_pop(std::int32_t, grid_cell_t) {
-    return later("capture_pop");
 }
 
 node_ptr program_hud_t::show_floor_flags(std::uint32_t) {

@@ -13,11 +13,21 @@
 //     lives (implement_t::hold_gauges);
 //   - setup_cockpit: the cockpit's set-up for the player;
 //   - log, log_unless: a line of the battle log (cockpit_t::add_log; the
-//     suppress flag is read when the node runs).
+//     suppress flag is read when the node runs);
+//   - the gauges and portraits (program_hud_gauges.cpp): each finds its
+//     panel when it runs and does nothing without one;
+//   - the display flags and the radar's visited cells act on the state;
+//     the darkness keeps its requests per key; captions, overlays, alerts,
+//     pings, pop-ups, the world effect, colour inversion and the pre-warm
+//     list of auras are kept by the cockpit for their parts
+//     (program_hud_overlays.cpp, program_hud_popups.cpp);
+//   - the satellite figure, the battle music and the pre-warm pass reach
+//     the services handed in (program_hud_figures.cpp).
 // The message boxes open at once on the state's core.
-// The operations of the HUD's panels, overlays, pop-ups and guide arrow
-// that are not built yet answer a node that does nothing (null for the
-// arrow, no override for the lighting), each logged once per port.
+// The operations not built yet (the stage rank, the radar's modes, the
+// floor flags, the cockpit's refreshes, the level pop, the guide arrow)
+// answer a node that does nothing (null for the arrow, no override for the
+// lighting), each logged once per port.
 //
 // Frame thread only.
 
@@ -29,9 +39,35 @@
 
 #include "battle/presentation/interface/hud_port.h"
 
+namespace tavrin::effect {
+class runtime_port_t;
+}
+namespace tavrin::puppet {
+struct system_t;
+}
+
 namespace tavrin::Interface {
 
 class cockpit_t;
+class battle_music_t;
+struct held_request_t;
+
+// What the HUD's nodes reach beyond the battle's state, handed in by the
+// HUD's installation: the battle music, the effect runtime (the pre-warm
+// pass) and the puppets (the satellite figure). Null: that node does
+// nothing (logged once).
+struct hud_services_t {
+    battle_music_t* music = nullptr;
+    tavrin::effect::runtime_port_t* effects = nullptr;
+    tavrin::puppet::system_t* puppets = nullptr;
+};
+
+// Whether a satellite's animation plays reversed: when its first duration
+// is 0.
+bool satellite_reversed(double first_duration);
+
+// The image a kotodama pop-up shows: 1015 + bits 20 to 23 of its id.
+std::int32_t kotodama_image(std::uint32_t id);
 
 class program_hud_t final : public hud_port_t {
 public:
@@ -41,7 +77,7 @@ public:
     // log's and the message boxes' sounds by name (empty: none).
     program_hud_t(implement_t& state, const std::int32_t* skip_enable,
                   const double* screen_scale = nullptr,
-                  std::function<void(const char16_t*)> play = {});
+                  std::function<void(const char16_t*)> play = {}, hud_services_t services = {});
     ~program_hud_t() override;
 
     node_ptr log(std::uint64_t key, text_t text) override;
@@ -119,9 +155,13 @@ public:
 
 private:
     node_ptr later(const char* operation);
+    // A node that hands `request` to the cockpit's held requests when it
+    // runs (the first of each operation logged once).
+    node_ptr held(held_request_t request);
     bool first_use(const char* operation);
 
     implement_t& state_;
+    hud_services_t services_;
     const std::int32_t* skip_enable_;
     std::function<void(const char16_t*)> play_;
     std::shared_ptr<cockpit_t> cockpit_;

@@ -126,6 +126,39 @@ void cockpit_t::request_relocation(bool jump) {
     relocater = tavrin::pre_shared::create<valet_relocater_t>(*core_, self, jump);
 }
 
+namespace {
+
+std::shared_ptr<vl_drawer_t> registered(const std::weak_ptr<vl_drawer_t>& weak) {
+    std::shared_ptr<vl_drawer_t> panel = weak.lock();
+    if (panel && panel->owner() == nullptr)
+        panel.reset();
+    return panel;
+}
+
+}  // namespace
+
+std::shared_ptr<vl_drawer_t> cockpit_t::find_valet(unit_t unit) const {
+    if (unit == 0)
+        return nullptr;
+    const auto found = panels_by_unit.find(unit);
+    return found != panels_by_unit.end() ? registered(found->second) : nullptr;
+}
+
+std::shared_ptr<vl_drawer_t> cockpit_t::find_valet_by_key(std::int32_t valet_key) const {
+    if (valet_key == 0)
+        return nullptr;
+    const auto found = panels_by_key.find(valet_key);
+    return found != panels_by_key.end() ? registered(found->second) : nullptr;
+}
+
+void cockpit_t::settle_valets(bool request, bool jump) {
+    if (request)
+        request_relocation(jump);
+    if (const std::shared_ptr<valet_relocater_t> live = relocater.lock())
+        live->suicide();
+    relocater.reset();
+}
+
 void cockpit_t::add_valet_panel(std::int32_t valet_key, std::int32_t level, bool jump, double hp,
                                 double maximum) {
     if (valet_key == 0 || core_ == nullptr)

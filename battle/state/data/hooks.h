@@ -153,8 +153,8 @@ struct battle_hooks_t {
                                                                                 "battle_screen"};
     // The scenario engine's bookkeeping after a quick save. Empty: none.
     HookSlot<void()> save_follow_up{"battle.save_follow_up", "script_host"};
-    // Hides the operation-guide overlay. Empty: nothing shown to hide.
-    HookSlot<void()> hide_operation_guide{"battle.hide_operation_guide", "battle_screen"};
+    // Hides every operation-guide overlay at once.
+    HookSlot<void()> hide_operation_guide{"battle.hide_operation_guide", "battle_screen_hud"};
     // The player's perception: adds to `out` the serials of the units the
     // player perceives in room `room`, or within its sight. Empty: nothing
     // is perceived (only the remembered serials count).

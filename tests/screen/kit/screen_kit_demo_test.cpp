@@ -172,6 +172,37 @@ TEST(ScreenDemo, TheHudDemoShowsThePanelsAndTwoCompanions) {
     ExpectMatchesStoredShot(shot, "hud_demo.png", dir.path());
 }
 
+// "gametool screen demo still": the footers demo's floor, models and gauges
+// under the HUD demo's panels (HP 25 of 100, MP 3 of 5, TP 80, DP 25 of
+// 30, two companions) and three lines of the battle log over its band,
+// all made through the program's HUD port. The HUD's pictures are drawn one
+// to one as in the HUD demo: three lit and two empty pips, the HP bars'
+// 29 x 4 + 54 x 2 + 13 x 2 pixels; the footers' three frames' rims as in
+// the footers demo. The golden was checked by eye.
+TEST(ScreenDemo, TheStillDemoShowsTheFloorTheHudAndTheLogTogether) {
+    testing_support::temp_dir dir;
+    const std::filesystem::path shot_path = dir.path() / "still.png";
+    ASSERT_EQ(RunGametool("screen demo still --shot \"" + shot_path.string() + "\"",
+                          dir.path() / "log.txt"),
+              0)
+        << Read(dir.path() / "log.txt");
+    EXPECT_NE(Read(dir.path() / "log.txt")
+                  .find("demo still: 30 steps of 0.0166667 s; category 6 gauge 100 shown, "
+                        "category 8 gauge 40 shown, category 13 gauge 0 shown; HP 25/100, MP "
+                        "3/5, TP 80, DP 25, 2 valets, log of 3 lines on screen\nwrote " +
+                        shot_path.string() + " (1280x720)\n"),
+              std::string::npos)
+        << Read(dir.path() / "log.txt");
+    screen_kit::shot_t shot;
+    std::string error;
+    ASSERT_TRUE(screen_testing::load_shot(shot_path, shot, error)) << error;
+    EXPECT_EQ(Count(shot, gametool::kHudDemoLitPip), 3u * 64u);
+    EXPECT_EQ(Count(shot, gametool::kHudDemoEmptyPip), 2u * 64u);
+    EXPECT_EQ(Count(shot, 0xFF36C100u), 29u * 4u + 54u * 2u + 13u * 2u);
+    EXPECT_EQ(Count(shot, 0xFFB0B0B0u), 3u * (2u * 64u + 2u * 8u));
+    ExpectMatchesStoredShot(shot, "still_demo.png", dir.path());
+}
+
 // `colour` half covered by white: each channel halfway to 255.
 std::uint32_t HalfWhite(std::uint32_t colour) {
     std::uint32_t out = 0xFF000000u;

@@ -593,6 +593,9 @@ std::string run_act_scenario(const std::string& name, const act_run_t& run) {
     if (run.sound != nullptr) {
         rig.use_sound(run.sound);
     }
+    if (run.hud != nullptr) {
+        rig.use_hud(run.hud);
+    }
     tavrin::battle::system_t& system = rig.make();
     auto floor = std::make_shared<tavrin::stratum::floor_t>();
     if (!floor->build({}, nullptr, nullptr, ascii_floor(two_room_floor))) {

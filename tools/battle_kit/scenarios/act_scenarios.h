@@ -63,6 +63,7 @@ class action_t;
 namespace tavrin::Interface {
 class actors_port_t;
 class sound_port_t;
+class hud_port_t;
 template <class Port>
 class port_maker_t;
 }  // namespace tavrin::Interface
@@ -71,14 +72,15 @@ namespace battle_kit {
 
 class system_harness_t;
 
-// How a scenario runs: the battle's actors from `actors` and its sound from
-// `sound` instead of the kit's recording ports, `adjust` called on a
+// How a scenario runs: the battle's actors from `actors`, its sound from
+// `sound` and its HUD from `hud` instead of the kit's recording ports, `adjust` called on a
 // performed scenario's act before its performance (to give its units what
 // the rules do not fill yet, such as voices), and `prepare` called on the
 // made battle right before the performance (to give its units actors).
 struct act_run_t {
     tavrin::Interface::port_maker_t<tavrin::Interface::actors_port_t>* actors = nullptr;
     tavrin::Interface::port_maker_t<tavrin::Interface::sound_port_t>* sound = nullptr;
+    tavrin::Interface::port_maker_t<tavrin::Interface::hud_port_t>* hud = nullptr;
     std::function<void(tavrin::battle::act::action_t&)> adjust;
     std::function<void(system_harness_t&, tavrin::battle::system_t&)> prepare;
 };

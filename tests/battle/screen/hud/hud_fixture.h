@@ -4,6 +4,7 @@
 // program's, with a fast-forward setting the test sets.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -25,8 +26,12 @@ class program_hud_maker_t final : public port_maker_t<hud_port_t> {
 public:
     explicit program_hud_maker_t(const std::int32_t& skip_enable) : skip_enable_(skip_enable) {}
     std::unique_ptr<hud_port_t> make(implement_t& state) override {
-        return std::make_unique<program_hud_t>(state, &skip_enable_);
+        return std::make_unique<program_hud_t>(state, &skip_enable_, nullptr,
+                                               std::function<void(const char16_t*)>(), services);
     }
+
+    // What the HUDs it makes reach beyond the state (none at first).
+    hud_services_t services;
 
 private:
     const std::int32_t& skip_enable_;
@@ -34,7 +39,10 @@ private:
 
 class HudFixture : public ::testing::Test {
 protected:
-    HudFixture() {
+    HudFixture() { Rebuild(); }
+
+    // Makes the facade again with the maker's present services.
+    void Rebuild() {
         port_makers_t makers = harness.kit().makers();
         makers.hud = &maker;
         harness.drop_facade();
