@@ -72,6 +72,7 @@
 #include "tools/gametool/game_files.h"
 #include "tools/gametool/puppet_demo_parts.h"
 #include "tools/screen_kit/footer_gauges.h"
+#include "tools/screen_kit/screen_demo.h"
 #include "tools/screen_kit/shot.h"
 #include "tools/screen_kit/table_rows.h"
 #include "tools/screen_kit/x_text.h"
@@ -347,14 +348,6 @@ public:
     }
 };
 
-void SetScreen() {
-    Shell.ScreenWidth = static_cast<std::int32_t>(screen_kit::kShotWidth);
-    Shell.ScreenHeight = static_cast<std::int32_t>(screen_kit::kShotHeight);
-    ComputeContentRect(Shell.ScreenWidth, Shell.ScreenHeight);
-    GameViewRect = Shell.ContentRect;
-    DisplayScale = static_cast<float>(Shell.ScreenScale);
-}
-
 std::shared_ptr<battle_actor_t> Add(interface_t& facade, unit_t unit, std::int32_t row,
                                     grid_cell_t cell, std::int32_t direction,
                                     std::int32_t category = 6) {
@@ -525,7 +518,7 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
         delete g_D3DApplication;
         return 1;
     }
-    SetScreen();
+    screen_kit::set_shot_screen();
     SetLogDebuggerOutput(true);
     const tavrin::stratum::floor_size_t saved_size = tavrin::stratum::floor_size;
     tavrin::stratum::floor_size = {kFloorCells, kFloorCells, kFloorCells * kFloorCells};

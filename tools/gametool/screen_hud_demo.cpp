@@ -39,6 +39,7 @@
 #include "tlib/fld_writer.h"
 #include "tools/gametool/game_files.h"
 #include "tools/screen_kit/block_font.h"
+#include "tools/screen_kit/screen_demo.h"
 #include "tools/screen_kit/shot.h"
 #include "tools/screen_kit/table_rows.h"
 
@@ -242,14 +243,6 @@ private:
     std::int32_t skip_enable_ = 0;
 };
 
-void SetScreen() {
-    Shell.ScreenWidth = static_cast<std::int32_t>(screen_kit::kShotWidth);
-    Shell.ScreenHeight = static_cast<std::int32_t>(screen_kit::kShotHeight);
-    ComputeContentRect(Shell.ScreenWidth, Shell.ScreenHeight);
-    GameViewRect = Shell.ContentRect;
-    DisplayScale = static_cast<float>(Shell.ScreenScale);
-}
-
 // Sets the cockpit up and adds the companions.
 void Populate(cockpit_t& cockpit) {
     cockpit.setup(kPlayerActor, 12, {25.0, 3, 80}, {100.0, 5, 100}, 1, kPlayerActor);
@@ -306,7 +299,7 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
         delete g_D3DApplication;
         return 1;
     }
-    SetScreen();
+    screen_kit::set_shot_screen();
     int status = 1;
     {
         HudMaker hud_maker;

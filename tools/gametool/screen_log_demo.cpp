@@ -34,6 +34,7 @@
 #include "menu/menu2/widgets.h"
 #include "tools/gametool/game_files.h"
 #include "tools/gametool/puppet_demo_parts.h"
+#include "tools/screen_kit/screen_demo.h"
 #include "tools/screen_kit/shot.h"
 #include "tools/screen_kit/tdl_tree.h"
 #include "widget/boxes.h"
@@ -70,14 +71,6 @@ bool WriteTexts(const std::filesystem::path& folder, std::string& why) {
         std::span<const char>(reinterpret_cast<const char*>(texts.data()), texts.size()), why);
 }
 
-void SetScreen() {
-    Shell.ScreenWidth = static_cast<std::int32_t>(screen_kit::kShotWidth);
-    Shell.ScreenHeight = static_cast<std::int32_t>(screen_kit::kShotHeight);
-    ComputeContentRect(Shell.ScreenWidth, Shell.ScreenHeight);
-    GameViewRect = Shell.ContentRect;
-    DisplayScale = static_cast<float>(Shell.ScreenScale);
-}
-
 // Steps and draws the core (and the menus the widget container draws) for
 // the driver's steps, then reads the last frame.
 bool Play(tavrin::core::core_t& core, CProcess& body, screen_kit::frame_driver_t& driver,
@@ -106,7 +99,7 @@ int Run(log_demo_t demo, const screen_kit::driver_options_t& options, const std:
         delete g_D3DApplication;
         return 1;
     }
-    SetScreen();
+    screen_kit::set_shot_screen();
     int status = 1;
     if (!GDIPLUS::Initialize()) {
         err << "gametool screen demo: no font rasteriser\n";

@@ -14,16 +14,15 @@
 
 namespace screen_kit {
 
-namespace {
-
-// The screen values of a `width` x `height` device, as the shell sets them.
-void set_screen(std::uint32_t width, std::uint32_t height) {
-    Shell.ScreenWidth = static_cast<std::int32_t>(width);
-    Shell.ScreenHeight = static_cast<std::int32_t>(height);
+void set_shot_screen() {
+    Shell.ScreenWidth = static_cast<std::int32_t>(kShotWidth);
+    Shell.ScreenHeight = static_cast<std::int32_t>(kShotHeight);
     ComputeContentRect(Shell.ScreenWidth, Shell.ScreenHeight);
     GameViewRect = Shell.ContentRect;
     DisplayScale = static_cast<float>(Shell.ScreenScale);
 }
+
+namespace {
 
 // The empty scene: a core with its 3D scene on a process of its own, each
 // frame a step and a draw.
@@ -72,7 +71,7 @@ bool run_screen_demo(std::string_view name, const driver_options_t& options, sho
         delete g_D3DApplication;
         return false;
     }
-    set_screen(kShotWidth, kShotHeight);
+    set_shot_screen();
     bool ok = false;
     {
         frame_driver_t driver(options);

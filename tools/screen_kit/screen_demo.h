@@ -21,6 +21,10 @@ namespace screen_kit {
 // The colour a mode core clears its frame to.
 inline constexpr std::uint32_t kEmptyDemoClearColour = 0xFF000000u;
 
+// Sets the shell's screen values (size, content rectangle, game view and
+// display scale) as the shell sets them for a device of the shot's size.
+void set_shot_screen();
+
 // The names of the demos, in the order the tool lists them.
 std::vector<std::string> screen_demo_names();
 // The steps a demo runs when the driver is given none.
