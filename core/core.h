@@ -12,7 +12,7 @@
 // is alive; the draw that finds them all expired returns false, and the
 // body hands control back to the script.
 //
-// Cores are made by pre-shared creation (core/pre_shared.h) inside their
+// Cores are made by pre-shared creation (base/driver/pre_shared.h) inside their
 // derived system's creation. Everything runs on the user-interface thread.
 
 #include <cstdint>
@@ -20,14 +20,14 @@
 #include <memory>
 #include <vector>
 
+#include "base/driver/advancer.h"
+#include "base/driver/pre_shared.h"
+#include "base/driver/suicider.h"
 #include "base/noncopyable.h"
-#include "core/advancer.h"
 #include "core/draw_node.h"
 #include "core/frame_clock.h"
 #include "core/input_step.h"
-#include "core/pre_shared.h"
 #include "core/seams.h"
-#include "core/suicider.h"
 #include "platform/win32_types.h"
 
 class CProcess;

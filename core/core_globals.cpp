@@ -1,6 +1,5 @@
 #include "core/core_globals.h"
 
-#include "core/advancer.h"
 #include "core/draw_node.h"
 #include "core/inputter.h"
 
@@ -16,21 +15,6 @@ void reset_globals_for_testing() {
 }
 
 }  // namespace tavrin::core
-
-namespace tavrin::advancer {
-
-std::uint32_t& container_t::change_counter() {
-    return core::globals().advancer_changes;
-}
-
-void node_t::set_priority(std::int32_t priority) {
-    if (priority_ == priority)
-        return;
-    priority_ = priority;
-    ++container_t::change_counter();
-}
-
-}  // namespace tavrin::advancer
 
 namespace tavrin::inputter {
 

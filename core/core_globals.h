@@ -40,8 +40,8 @@ struct skip_key_entry_t {
 
 struct globals_t {
     // Change counters of the keyed node kinds: every append to a container
-    // of the kind moves its counter, as does a node's change of order.
-    std::uint32_t advancer_changes = 0;
+    // of the kind moves its counter, as does a node's change of order. The
+    // advancer kind keeps its own (base/driver/advancer.cpp).
     std::uint32_t inputter_changes = 0;
     std::uint32_t draw_changes = 0;
 

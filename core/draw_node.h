@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
+#include "base/driver/ptr_container.h"
 #include "base/math/d3dx_math.h"
 #include "base/noncopyable.h"
-#include "core/ptr_container.h"
 #include "device/texture/graphic_blend.h"
 #include "device/texture/graphic_guards.h"
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/driver/advancer.h"
+#include "base/driver/ptr_container.h"
 #include "base/noncopyable.h"
-#include "core/advancer.h"
-#include "core/ptr_container.h"
 
 namespace tavrin::input_info {
 class input_inf_t;

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "base/driver/advancer.h"
 #include "base/math/random.h"
 #include "base/ref.h"
-#include "core/advancer.h"
 #include "core/debug_overlay.h"
 #include "core/field_port.h"
 #include "core/inputter.h"

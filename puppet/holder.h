@@ -19,9 +19,9 @@
 #include <numbers>
 #include <vector>
 
+#include "base/driver/advancer.h"
 #include "base/noncopyable.h"
 #include "base/string.h"
-#include "core/advancer.h"
 #include "puppet/common/render_param.h"
 
 class CModel;

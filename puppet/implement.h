@@ -17,9 +17,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/driver/advancer.h"
 #include "base/math/d3dx_math.h"
 #include "base/string.h"
-#include "core/advancer.h"
 #include "device/model/model_instance.h"
 #include "device/render_container.h"
 #include "puppet/common/passive.h"

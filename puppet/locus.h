@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/driver/pre_shared.h"
 #include "base/math/d3dx_math.h"
-#include "core/pre_shared.h"
 #include "device/render_container.h"
 #include "puppet/common/strip.h"
 #include "puppet/events.h"

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "base/driver/driver.h"
 #include "base/log.h"
 #include "battle/io/battle_io.h"
 #include "battle/presentation/act/order.h"
@@ -24,7 +25,6 @@
 #include "battle/state/data/hooks.h"
 #include "battle/state/screen_port.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "field/floor/implement.h"
 #include "gamedata/items/item_name.h"
 #include "gamedata/items/unit_stats.h"

@@ -3,12 +3,12 @@
 
 #include <memory>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 
 namespace tavrin::battle {
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/actor_callbacks.h"
 #include "battle/presentation/interface/effect_callbacks.h"
@@ -20,7 +21,6 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "tlib/unit_record.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor_callbacks.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/presentation/interface/motion_table.h"
@@ -16,7 +17,6 @@
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 
 namespace tavrin::battle {
 

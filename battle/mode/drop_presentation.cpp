@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor_callbacks.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/rewards/rewards_port.h"
@@ -15,7 +16,6 @@
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "gamedata/items/item_name.h"
 
 namespace tavrin::battle {

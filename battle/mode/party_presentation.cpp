@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/driver/driver.h"
 #include "base/math/math_helpers.h"
 #include "battle/presentation/interface/actor_callbacks.h"
 #include "battle/presentation/interface/interface.h"
@@ -20,7 +21,6 @@
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/state/dungeon_record.h"
 #include "tlib/unit_record.h"

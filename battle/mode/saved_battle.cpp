@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor_callbacks.h"
 #include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/hud_callbacks.h"
@@ -20,7 +21,6 @@
 #include "battle/rules/save/saved_battle_port.h"
 #include "battle/state/data/floor_settings.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "tlib/tdl_writer.h"
 
 namespace tavrin::battle {

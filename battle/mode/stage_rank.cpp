@@ -6,12 +6,12 @@
 #include <limits>
 #include <optional>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/config.h"
 #include "gamedata/tables/floor_records.h"

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"
 #include "gamedata/tables/small_records.h"

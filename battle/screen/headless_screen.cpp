@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/clock.h"
+#include "base/driver/driver.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/presentation/act/order.h"
 #include "battle/presentation/interface/implement.h"
@@ -17,7 +18,6 @@
 #include "battle/state/data/hooks.h"
 #include "battle/state/root.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "gamedata/state/saved_state.h"

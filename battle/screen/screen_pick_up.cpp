@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/lower.h"
@@ -18,7 +19,6 @@
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "core/frame_clock.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"

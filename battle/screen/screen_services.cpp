@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/driver/driver.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/logic/turn/step_entries.h"
@@ -18,7 +19,6 @@
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/state/item_list.h"

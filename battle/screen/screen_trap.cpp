@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/order.h"
 #include "battle/presentation/interface/interface.h"
@@ -17,7 +18,6 @@
 #include "battle/screen/headless_screen.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"

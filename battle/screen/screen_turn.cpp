@@ -1,6 +1,7 @@
 // The headless screen's per-turn flow: the phase machine that runs after
 // every player step, and the end of the player's turn.
 
+#include "base/driver/driver.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/presentation/act/order.h"
 #include "battle/presentation/interface/implement.h"
@@ -15,7 +16,6 @@
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"
 

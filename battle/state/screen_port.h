@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/driver/suicider.h"
 #include "base/math/horizontal.h"
 #include "base/ports.h"
 #include "core/inputter.h"
-#include "core/suicider.h"
 
 namespace tavrin::camp {
 class node_t;

@@ -1,7 +1,7 @@
 // The pointer containers: walks, appends and deaths during walks, re-sorts
 // by the change counters, and the advancer and draw orders.
 
-#include "core/ptr_container.h"
+#include "base/driver/ptr_container.h"
 
 #include <cmath>
 #include <functional>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/advancer.h"
+#include "base/driver/advancer.h"
 #include "core/core_globals.h"
 #include "core/draw_node.h"
 

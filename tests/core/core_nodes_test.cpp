@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/pre_shared.h"
+#include "base/driver/suicider.h"
 #include "core/holders.h"
-#include "core/pre_shared.h"
-#include "core/suicider.h"
 #include "core_fixture.h"
 
 namespace {

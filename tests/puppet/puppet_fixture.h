@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/driver/advancer.h"
 #include "base/files/file_kinds.h"
-#include "core/advancer.h"
 #include "device/render_container.h"
 #include "puppet/common/locater.h"
 #include "puppet/definitions.h"

@@ -17,6 +17,8 @@
 #include <lua.hpp>
 
 #include "base/clock.h"
+#include "base/driver/advancer.h"
+#include "base/driver/driver.h"
 #include "base/ports.h"
 #include "battle/api/battle_script.h"
 #include "battle/assembly/battle_assembly.h"
@@ -32,9 +34,7 @@
 #include "battle/screen/slot_recorders.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/system.h"
-#include "core/advancer.h"
 #include "core/core.h"
-#include "core/driver.h"
 #include "core/process_body.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"

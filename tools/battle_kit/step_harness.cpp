@@ -1,8 +1,9 @@
 #include "tools/battle_kit/step_harness.h"
 
+#include "base/driver/pre_shared.h"
+#include "battle/presentation/interface/host/core_host.h"
 #include "battle/presentation/interface/interface.h"
 #include "core/core.h"
-#include "core/pre_shared.h"
 #include "core/scene.h"
 
 namespace battle_kit {
@@ -31,8 +32,9 @@ void step_harness_t::build_facade() {
 }
 
 void step_harness_t::build_facade(const tavrin::Interface::port_makers_t& makers) {
-    facade_ = std::make_unique<tavrin::Interface::interface_t>(scene_.get(), &adventure_,
-                                                               system_record_.data(), makers);
+    facade_ = std::make_unique<tavrin::Interface::interface_t>(
+        tavrin::Interface::make_core_host(scene_.get(), &adventure_), system_record_.data(),
+        makers);
 }
 
 void step_harness_t::drop_facade() {

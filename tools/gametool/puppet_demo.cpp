@@ -17,10 +17,10 @@
 
 #include <unistd.h>
 
+#include "base/driver/advancer.h"
 #include "base/log.h"
 #include "base/math/random.h"
 #include "command.h"
-#include "core/advancer.h"
 #include "core/field_port.h"
 #include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"

@@ -16,9 +16,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/driver/advancer.h"
 #include "base/log.h"
 #include "base/math/random.h"
-#include "core/advancer.h"
 #include "core/shadow.h"
 #include "device/gfx/current_device.h"
 #include "device/gfx/d3d_application.h"

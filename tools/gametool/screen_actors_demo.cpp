@@ -31,6 +31,7 @@
 
 #include "app/process.h"
 #include "app/shell_state.h"
+#include "base/driver/pre_shared.h"
 #include "base/log.h"
 #include "base/ports.h"
 #include "battle/presentation/interface/actor/actor_registry.h"
@@ -41,6 +42,7 @@
 #include "battle/presentation/interface/effect/flash.h"
 #include "battle/presentation/interface/effect/program_effects.h"
 #include "battle/presentation/interface/effect/thrown.h"
+#include "battle/presentation/interface/host/core_host.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/screen/hud/cockpit.h"
@@ -50,7 +52,6 @@
 #include "battle/screen/hud/program_hud.h"
 #include "core/core.h"
 #include "core/field_port.h"
-#include "core/pre_shared.h"
 #include "core/scene.h"
 #include "device/common/game_view.h"
 #include "device/common/shell_values.h"
@@ -636,7 +637,7 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
             });
         std::int32_t record[4] = {};
         {
-            interface_t facade(&scene, nullptr, record, makers);
+            interface_t facade(tavrin::Interface::make_core_host(&scene, nullptr), record, makers);
             facade.state()->actor_yaw = tavrin::Xorshift::xorshift_t<64>(0x1234567u, 0x89ABCDEFu);
             if (footers) {
                 cockpit_t* cockpit =

@@ -19,6 +19,8 @@
 
 #include "app/process.h"
 #include "app/shell_state.h"
+#include "base/driver/pre_shared.h"
+#include "battle/presentation/interface/host/core_host.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/presentation/interface/port_makers.h"
@@ -27,7 +29,6 @@
 #include "battle/screen/hud/hp_panels.h"
 #include "battle/screen/hud/program_hud.h"
 #include "core/core.h"
-#include "core/pre_shared.h"
 #include "core/scene.h"
 #include "device/common/game_view.h"
 #include "device/common/shell_values.h"
@@ -317,7 +318,7 @@ int Run(const screen_kit::driver_options_t& options, const std::string& shot_pat
         scene.attach(*core);
         std::int32_t record[4] = {};
         {
-            interface_t facade(&scene, nullptr, record, makers);
+            interface_t facade(tavrin::Interface::make_core_host(&scene, nullptr), record, makers);
             cockpit_t& cockpit = dynamic_cast<program_hud_t&>(*facade.state()->hud()).cockpit();
             Populate(cockpit, kPlayerActor);
             gfx::Device* device = g_D3DApplication->device;

@@ -20,11 +20,11 @@
 
 #include "app/process.h"
 #include "app/shell_state.h"
+#include "base/driver/pre_shared.h"
+#include "base/driver/suicider.h"
 #include "battle/screen/hud/log.h"
 #include "battle/screen/hud/msgbox.h"
 #include "core/core.h"
-#include "core/pre_shared.h"
-#include "core/suicider.h"
 #include "device/common/game_view.h"
 #include "device/common/shell_values.h"
 #include "device/gfx/d3d_application.h"

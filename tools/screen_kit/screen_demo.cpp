@@ -4,8 +4,8 @@
 
 #include "app/process.h"
 #include "app/shell_state.h"
+#include "base/driver/pre_shared.h"
 #include "core/core.h"
-#include "core/pre_shared.h"
 #include "core/scene.h"
 #include "device/common/game_view.h"
 #include "device/common/shell_values.h"

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "base/driver/advancer.h"
+#include "base/driver/driver.h"
 #include "base/log.h"
 #include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/presentation/interface/camera_callbacks.h"
@@ -17,8 +19,6 @@
 #include "battle/state/data/hooks.h"
 #include "battle/state/screen_port.h"
 #include "battle/state/system.h"
-#include "core/advancer.h"
-#include "core/driver.h"
 #include "core/frame_clock.h"
 #include "field/floor/grid.h"
 #include "gamedata/state/dungeon_record.h"

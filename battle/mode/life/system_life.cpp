@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include "base/driver/pre_shared.h"
+#include "battle/presentation/interface/host/core_host.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/unit/lower.h"
@@ -15,7 +17,6 @@
 #include "battle/state/data/stratum_desc.h"
 #include "battle/state/root.h"
 #include "battle/state/system.h"
-#include "core/pre_shared.h"
 #include "core/scene.h"
 #include "device/effect_runtime_port.h"
 #include "device/texture/graphic_scene.h"
@@ -88,8 +89,8 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
 
     // 8. The facade over the attached scene.
     has_3d_t::attach(*this);
-    interface =
-        std::make_unique<Interface::interface_t>(this, this, stratum->data(), *setup.makers);
+    interface = std::make_unique<Interface::interface_t>(Interface::make_core_host(this, this),
+                                                         stratum->data(), *setup.makers);
     interface_view = interface.get();
     // The presentation reads the floor through the state's holder (made by
     // the first layout load) and draws its actors' random yaw from a

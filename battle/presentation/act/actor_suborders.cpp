@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/act/timing.h"
 #include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 
 namespace tavrin::battle::act {
 

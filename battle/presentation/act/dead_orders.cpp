@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/act/defeat_orders.h"
 #include "battle/presentation/act/timing.h"
 #include "battle/presentation/interface/interface.h"
-#include "core/driver.h"
 
 namespace tavrin::battle::act {
 

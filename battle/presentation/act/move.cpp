@@ -5,12 +5,12 @@
 #include <memory>
 #include <numbers>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/act/stage.h"
 #include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/presentation/interface/waits.h"
 #include "battle/state/data/globals.h"
-#include "core/driver.h"
 
 namespace tavrin::battle::act {
 

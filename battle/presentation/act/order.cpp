@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/act/stage.h"
 #include "battle/presentation/interface/actor_binding.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/unit/unit.h"
-#include "core/driver.h"
 
 namespace tavrin::battle::act {
 namespace {

@@ -3,13 +3,13 @@
 #include <exception>
 #include <limits>
 
+#include "base/driver/driver.h"
 #include "base/log.h"
 #include "battle/presentation/act/stage.h"
 #include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 
 namespace tavrin::battle::act {
 

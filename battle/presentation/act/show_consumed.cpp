@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "base/driver/driver.h"
 #include "base/math/math_helpers.h"
 #include "battle/presentation/act/timing.h"
 #include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/interface.h"
-#include "core/driver.h"
 
 namespace tavrin::battle::act {
 

@@ -1,10 +1,10 @@
 #include "battle/presentation/act/small_orders.h"
 
+#include "base/driver/driver.h"
 #include "battle/presentation/act/stage.h"
 #include "battle/presentation/interface/hud_callbacks.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/state/data/globals.h"
-#include "core/driver.h"
 
 namespace tavrin::battle::act {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "base/driver/driver.h"
 #include "base/math/math_helpers.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/suborder.h"
@@ -13,7 +14,6 @@
 #include "battle/presentation/interface/timeline.h"
 #include "battle/rules/unit/kinds/npc_unit.h"
 #include "battle/rules/unit/unit.h"
-#include "core/driver.h"
 #include "field/floor/direction.h"
 #include "field/floor/grid.h"
 

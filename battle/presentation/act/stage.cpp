@@ -3,10 +3,10 @@
 #include <limits>
 #include <utility>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor_binding.h"
 #include "battle/presentation/interface/camera_callbacks.h"
 #include "battle/presentation/interface/interface.h"
-#include "core/driver.h"
 
 namespace tavrin::battle::act {
 

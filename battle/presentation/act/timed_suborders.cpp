@@ -1,9 +1,9 @@
 #include "battle/presentation/act/timed_suborders.h"
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor_callbacks.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/state/data/globals.h"
-#include "core/driver.h"
 
 namespace tavrin::battle::act {
 

@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 
 namespace tavrin::battle {
 

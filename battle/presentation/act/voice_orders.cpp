@@ -1,9 +1,9 @@
 #include "battle/presentation/act/voice_orders.h"
 
+#include "base/driver/driver.h"
 #include "battle/presentation/act/timing.h"
 #include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/interface.h"
-#include "core/driver.h"
 #include "field/floor/grid.h"
 
 namespace tavrin::battle::act {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/waits.h"
-#include "core/driver.h"
 
 namespace tavrin::Interface {
 namespace {

@@ -1,10 +1,7 @@
 #include "battle/presentation/interface/command.h"
 
 #include "battle/presentation/interface/implement.h"
-#include "core/core.h"
-#include "core/draw_node.h"
-#include "core/scene.h"
-#include "device/render_container.h"
+#include "battle/presentation/interface/stage_host.h"
 
 namespace tavrin::Interface {
 
@@ -24,11 +21,8 @@ void sustained_command_t::on_start() {
     if (s == nullptr || !self)
         return;
     if (auto advancer = std::dynamic_pointer_cast<tavrin::advancer::node_t>(self))
-        s->core()->advancers().push_back(std::move(advancer));
-    if (auto draw = std::dynamic_pointer_cast<tavrin::draw::node_t>(self))
-        s->core()->draw_container().push_back(std::move(draw));
-    if (auto render = std::dynamic_pointer_cast<tavrin::render::node_t>(self))
-        s->scene()->implement().render_container().push_back(render);
+        s->host().advancers().push_back(std::move(advancer));
+    s->host().join_drawing(self);
 }
 
 void sustained_command_t::on_stop() {
@@ -36,11 +30,8 @@ void sustained_command_t::on_stop() {
     if (s == nullptr)
         return;
     if (auto* advancer = dynamic_cast<tavrin::advancer::node_t*>(this))
-        s->core()->advancers().remove(advancer);
-    if (auto* draw = dynamic_cast<tavrin::draw::node_t*>(this))
-        s->core()->draw_container().remove(draw);
-    if (auto* render = dynamic_cast<tavrin::render::node_t*>(this))
-        s->scene()->implement().render_container().remove(render);
+        s->host().advancers().remove(advancer);
+    s->host().leave_drawing(*this);
 }
 
 std::shared_ptr<callback_t> make_callback(implement_t* state, std::function<void()> action) {

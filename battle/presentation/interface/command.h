@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/driver.h"
+#include "base/driver/driver.h"
 
 namespace tavrin::Interface {
 

@@ -4,7 +4,7 @@
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/port_call.h"
 #include "battle/presentation/interface/sound_port.h"
-#include "core/script_calls.h"
+#include "battle/presentation/interface/stage_host.h"
 
 namespace tavrin::Interface {
 
@@ -14,8 +14,7 @@ node_ptr make_enqueue_callback(implement_t* state, basic_string_t<char16_t> name
                                std::function<void()> before, std::function<void()> after) {
     return make_callback(state, [state, name = std::move(name), before = std::move(before),
                                  after = std::move(after)] {
-        if (tavrin::core::has_adv_t* adventure = state->adventure())
-            adventure->push(tavrin::core::adv_request_t{{}, name, before, after});
+        state->host().request_adventure(name, before, after);
     });
 }
 

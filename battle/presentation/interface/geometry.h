@@ -2,11 +2,11 @@
 
 // World geometry the callers of the facade compute beside it: the offset of
 // a satellite figure, points on a sphere about the origin and the angles
-// back, the shared scaling and product matrices of node transforms, and the
-// small linear solve the thrown-object curves are fitted with.
+// back, and the small linear solve the thrown-object curves are fitted with.
+// The shared scaling and product matrices of node transforms are the
+// camera's (camera/node_matrices.h).
 
 #include <array>
-#include <memory>
 
 #include "base/math/d3dx_math.h"
 
@@ -34,15 +34,6 @@ struct direction_angles_t {
 // when the length is 0. The sine is clamped into [-1, 1], so a rounding
 // step past 1 still gives an angle.
 direction_angles_t direction_angles(const D3DXVECTOR3& v);
-
-// The shared identity matrix (tavrin::graphic::identity_matrix) when both
-// factors are exactly 1; otherwise a new scaling by (sx, sy, 1).
-std::shared_ptr<const D3DXMATRIXA16> scale_matrix(float sx, float sy);
-
-// a x b (a applied first): `a` itself when `b` is the shared identity, `b`
-// when `a` is, otherwise a new matrix. Null stands for the identity too.
-std::shared_ptr<const D3DXMATRIXA16> matrix_product(const std::shared_ptr<const D3DXMATRIXA16>& a,
-                                                    const std::shared_ptr<const D3DXMATRIXA16>& b);
 
 // Gauss-Jordan elimination without pivoting on a 3 x 4 augmented matrix of
 // doubles stored by columns (row r, column c at index c x 3 + r); afterwards

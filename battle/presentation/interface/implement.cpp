@@ -2,15 +2,14 @@
 
 #include <stdexcept>
 
+#include "base/driver/driver.h"
 #include "base/log.h"
 #include "battle/presentation/interface/actors_port.h"
 #include "battle/presentation/interface/camera_port.h"
 #include "battle/presentation/interface/effects_port.h"
 #include "battle/presentation/interface/hud_port.h"
 #include "battle/presentation/interface/sound_port.h"
-#include "core/core.h"
-#include "core/driver.h"
-#include "core/scene.h"
+#include "battle/presentation/interface/stage_host.h"
 
 namespace tavrin::Interface {
 namespace {
@@ -25,33 +24,32 @@ std::unique_ptr<Port> make_port(port_maker_t<Port>* maker, implement_t& state,
     return port;
 }
 
-tavrin::core::core_t* core_of(tavrin::core::has_3d_t* scene) {
-    tavrin::core::core_t* core = scene ? scene->implement().core() : nullptr;
-    if (core == nullptr)
-        throw std::invalid_argument("interface_t: the 3D scene is not attached to a core");
-    return core;
+std::unique_ptr<stage_host_t> checked(std::unique_ptr<stage_host_t> host) {
+    if (!host)
+        throw std::invalid_argument("interface_t: no stage host");
+    return host;
 }
 
-std::shared_ptr<tavrin::driver::container_t> make_root(tavrin::core::core_t& core,
-                                                       std::int32_t priority) {
+std::shared_ptr<tavrin::driver::container_t> make_root(stage_host_t& host, std::int32_t priority) {
     auto root = std::make_shared<tavrin::driver::container_t>(std::function<void()>(), priority);
-    core.advancers().push_back(root->detail());
+    host.advancers().push_back(root->detail());
     return root;
 }
 
 }  // namespace
 
 implement_t::implement_t(const std::shared_ptr<implement_t>& self, interface_t* owner,
-                         tavrin::core::has_3d_t* scene, tavrin::core::has_adv_t* adventure,
-                         void* system_record, const port_makers_t& makers)
+                         std::unique_ptr<stage_host_t> host, void* system_record,
+                         const port_makers_t& makers)
     : tavrin::advancer::node_t(kAdvancePriority),
       enable_pre_shared_from_this<implement_t>(self),
-      core_(core_of(scene)),
-      scene_(scene),
-      adventure_(adventure),
+      host_(checked(std::move(host))),
+      core_(host_->core()),
+      scene_(host_->scene()),
+      adventure_(host_->adventure()),
       system_record_(system_record),
-      sub_container_(make_root(*core_, kSubPriority)),
-      main_container_(make_root(*core_, kMainPriority)),
+      sub_container_(make_root(*host_, kSubPriority)),
+      main_container_(make_root(*host_, kMainPriority)),
       hud_(make_port(makers.hud, *this, u"HUD")),
       owner_(owner),
       sub_(sub_container_.get()),
@@ -60,7 +58,7 @@ implement_t::implement_t(const std::shared_ptr<implement_t>& self, interface_t* 
     camera_ = make_port(makers.camera, *this, u"camera");
     effects_ = make_port(makers.effects, *this, u"effects");
     sound_ = make_port(makers.sound, *this, u"sound");
-    core_->advancers().push_back(self);
+    host_->advancers().push_back(self);
 }
 
 implement_t::~implement_t() {

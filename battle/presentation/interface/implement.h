@@ -7,7 +7,7 @@
 // write (display flags, marked units, the player and follow actors, the
 // world-effect holder, the camera restore flags).
 //
-// Made by pre-shared creation (core/pre_shared.h) inside the facade's
+// Made by pre-shared creation (base/driver/pre_shared.h) inside the facade's
 // constructor, in this order: the advancer priority and the mode's parts;
 // the sub container (0x80000002) and the main container (0x80000003), each
 // registered in the core's advancer container; the HUD port; the owner and
@@ -32,13 +32,13 @@
 #include <set>
 #include <vector>
 
+#include "base/driver/advancer.h"
+#include "base/driver/pre_shared.h"
 #include "base/math/d3dx_math.h"
 #include "base/math/random.h"
 #include "base/noncopyable.h"
 #include "battle/presentation/interface/port_makers.h"
 #include "battle/presentation/interface/values.h"
-#include "core/advancer.h"
-#include "core/pre_shared.h"
 #include "gamedata/sections/lazy_ids.h"
 
 namespace tavrin::core {
@@ -58,6 +58,7 @@ class floor_t;
 namespace tavrin::Interface {
 
 class interface_t;
+class stage_host_t;
 class actor_t;
 class actor_init_t;
 class arrow_t;
@@ -75,17 +76,18 @@ public:
     static constexpr std::int32_t kSubPriority = static_cast<std::int32_t>(0x80000002u);
     static constexpr std::int32_t kMainPriority = static_cast<std::int32_t>(0x80000003u);
 
-    // `scene` must be attached to its core (the core comes from it);
-    // otherwise throws std::invalid_argument. `system_record` is the battle
-    // system's four-word record, handed through.
+    // `host` is the mode's side (stage_host.h), owned from here on; null
+    // throws std::invalid_argument. `system_record` is the battle system's
+    // four-word record, handed through.
     implement_t(const std::shared_ptr<implement_t>& self, interface_t* owner,
-                tavrin::core::has_3d_t* scene, tavrin::core::has_adv_t* adventure,
-                void* system_record, const port_makers_t& makers);
+                std::unique_ptr<stage_host_t> host, void* system_record,
+                const port_makers_t& makers);
     ~implement_t() override;
 
     // The camera-follow update.
     void advance(const tavrin::advancer::state_t& step) override;
 
+    stage_host_t& host() const { return *host_; }
     tavrin::core::core_t* core() const { return core_; }
     tavrin::core::has_3d_t* scene() const { return scene_; }
     tavrin::core::has_adv_t* adventure() const { return adventure_; }
@@ -131,6 +133,8 @@ public:
     std::shared_ptr<arrow_t> make_arrow(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float arc);
 
 private:
+    // First: it goes last, after everything that leaves its containers.
+    std::unique_ptr<stage_host_t> host_;
     tavrin::core::core_t* core_;
     tavrin::core::has_3d_t* scene_;
     tavrin::core::has_adv_t* adventure_;

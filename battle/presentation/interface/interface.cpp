@@ -3,21 +3,21 @@
 
 #include "battle/presentation/interface/interface.h"
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor_binding.h"
 #include "battle/presentation/interface/flow_callbacks.h"
 #include "battle/presentation/interface/implement.h"
+#include "battle/presentation/interface/stage_host.h"
 #include "battle/presentation/interface/waits.h"
-#include "core/driver.h"
 
 namespace tavrin::Interface {
 
-interface_t::interface_t(tavrin::core::has_3d_t* scene, tavrin::core::has_adv_t* adventure,
-                         void* system_record, const port_makers_t& makers)
-    : state_(
-          tavrin::pre_shared::create<implement_t>(this, scene, adventure, system_record, makers)),
+interface_t::interface_t(std::unique_ptr<stage_host_t> host, void* system_record,
+                         const port_makers_t& makers)
+    : state_(tavrin::pre_shared::create<implement_t>(this, std::move(host), system_record, makers)),
       impl_(state_.get()),
       core_(impl_->core()),
-      scene_(scene),
+      scene_(impl_->scene()),
       system_record_(system_record),
       sub_(impl_->sub()),
       main_(impl_->main()) {}

@@ -53,6 +53,7 @@ namespace tavrin::Interface {
 
 class implement_t;
 class actor_init_t;
+class stage_host_t;
 
 class interface_t : private tavrin::noncopyable {
 public:
@@ -61,12 +62,12 @@ public:
     using text_t = basic_string_t<char16_t>;
     using unit_set = std::shared_ptr<const std::set<unit_t>>;
 
-    // Builds the state (implement.h) with the battle's 3D scene part (which
-    // must be attached to its core), its adventure part, its four-word system
-    // record and the makers of the ports. Exceptions of the state's
-    // construction reach the caller.
-    interface_t(tavrin::core::has_3d_t* scene, tavrin::core::has_adv_t* adventure,
-                void* system_record, const port_makers_t& makers);
+    // Builds the state (implement.h) with the mode's side (stage_host.h,
+    // made for a core by interface/host/core_host.h; owned by the state),
+    // the battle's four-word system record and the makers of the ports.
+    // Exceptions of the state's construction reach the caller.
+    interface_t(std::unique_ptr<stage_host_t> host, void* system_record,
+                const port_makers_t& makers);
     ~interface_t();
 
     implement_t* state() const { return impl_; }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/interface.h"
-#include "core/driver.h"
 
 namespace tavrin::Interface {
 

@@ -4,13 +4,13 @@
 #include <functional>
 #include <memory>
 
+#include "base/driver/driver.h"
+#include "base/driver/pre_shared.h"
+#include "base/driver/suicider.h"
 #include "base/noncopyable.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
-#include "core/core.h"
-#include "core/driver.h"
-#include "core/pre_shared.h"
-#include "core/suicider.h"
+#include "battle/presentation/interface/stage_host.h"
 
 namespace tavrin::Interface {
 namespace {
@@ -31,9 +31,9 @@ public:
           facade_(facade),
           state_(facade->state()->weak_from_this()),
           function_(std::move(function)) {
-        tavrin::core::core_t& core = *facade_->core();
-        core.advancers().push_back(self);
-        tavrin::suicider::attach(core.owned_nodes, self);
+        stage_host_t& host = facade_->state()->host();
+        host.advancers().push_back(self);
+        tavrin::suicider::attach(host.owned_nodes(), self);
     }
 
     void advance(const tavrin::advancer::state_t&) override {

@@ -1,7 +1,7 @@
 #include "battle/presentation/interface/waits.h"
 
 #include "battle/presentation/interface/implement.h"
-#include "core/script_calls.h"
+#include "battle/presentation/interface/stage_host.h"
 
 namespace tavrin::Interface {
 
@@ -31,8 +31,7 @@ void waits_watch_t::advance(const tavrin::advancer::state_t& step) {
 void wait_adv_t::advance(const tavrin::advancer::state_t& step) {
     if (!step.advancing)
         return;
-    const tavrin::core::has_adv_t* adventure = state() ? state()->adventure() : nullptr;
-    if (adventure == nullptr || adventure->requests.empty())
+    if (state() == nullptr || !state()->host().adventure_pending())
         stop();
 }
 

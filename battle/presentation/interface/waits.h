@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/driver/advancer.h"
 #include "battle/presentation/interface/command.h"
-#include "core/advancer.h"
 
 namespace tavrin::Interface {
 

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/act/order.h"
 #include "battle/presentation/act/timing.h"
 #include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/presentation/interface/timeline.h"
-#include "core/driver.h"
 
 namespace tavrin::battle::act {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/act/defeat_orders.h"
 #include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/flow_callbacks.h"
 #include "battle/presentation/perform/perform_local.h"
-#include "core/driver.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"
 #include "gamedata/tables/config.h"

@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actors_port.h"
 #include "battle/presentation/interface/port_makers.h"
-#include "core/driver.h"
 #include "tools/battle_kit/recording/recorder.h"
 
 namespace battle_kit {

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/driver.h"
 #include "battle/kit/battle_env_rig.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/screen/headless_screen.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/state/saved_state.h"
 #include "tlib/unit_record.h"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include "base/driver/driver.h"
 #include "battle/api/battle_script.h"
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/state/fixed_clock.h"
@@ -19,7 +20,6 @@
 #include "battle/state/data/globals.h"
 #include "battle/state/root.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "core/inputter.h"
 #include "gamedata/state/saved_state.h"
 #include "tools/battle_kit/state/test_unit.h"

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "app/process.h"
+#include "base/driver/advancer.h"
 #include "battle/presentation/act/hud_orders.h"
 #include "battle/presentation/act/order.h"
 #include "battle/presentation/act/order_factories.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/system.h"
-#include "core/advancer.h"
 #include "core/inputter.h"
 #include "core/script_calls.h"
 #include "tools/battle_kit/recording/recorder.h"

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/driver/advancer.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/emit/condition_grant.h"
 #include "battle/presentation/emit/effect_dispatch.h"
@@ -27,7 +28,6 @@
 #include "battle/state/data/floor_settings.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
-#include "core/advancer.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "gamedata/state/dungeon_record.h"

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/interface.h"
-#include "core/driver.h"
 #include "tools/battle_kit/step_harness.h"
 
 namespace battle_kit {

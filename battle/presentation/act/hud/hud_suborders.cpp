@@ -4,10 +4,10 @@
 #include <cmath>
 #include <memory>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/act/timing.h"
 #include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/interface.h"
-#include "core/driver.h"
 
 namespace tavrin::battle::act {
 

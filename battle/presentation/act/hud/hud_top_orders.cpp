@@ -1,8 +1,8 @@
 #include "battle/presentation/act/hud/hud_top_orders.h"
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/interface.h"
-#include "core/driver.h"
 
 namespace tavrin::battle::act {
 

@@ -1,9 +1,9 @@
 #include "battle/presentation/act/view/view_orders.h"
 
+#include "base/driver/driver.h"
 #include "battle/presentation/act/timing.h"
 #include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/interface.h"
-#include "core/driver.h"
 
 namespace tavrin::battle::act {
 

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/driver/pre_shared.h"
 #include "base/math/d3dx_math.h"
 #include "base/math/random.h"
 #include "base/string.h"
@@ -26,7 +27,6 @@
 #include "battle/presentation/interface/actor/actor_row.h"
 #include "battle/presentation/interface/informer.h"
 #include "battle/presentation/interface/values.h"
-#include "core/pre_shared.h"
 
 namespace tavrin::puppet {
 class puppet_t;

@@ -4,9 +4,9 @@
 
 #include <utility>
 
+#include "battle/presentation/interface/actor/actor_hug.h"
 #include "battle/presentation/interface/actor/actor_registry.h"
 #include "battle/presentation/interface/actor/battle_actor.h"
-#include "battle/presentation/interface/actor/hug.h"
 #include "battle/presentation/interface/actor/later_text.h"
 #include "battle/presentation/interface/implement.h"
 

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "core/advancer.h"
+#include "base/driver/advancer.h"
 
 namespace tavrin::Interface {
 

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/driver/advancer.h"
+#include "base/driver/suicider.h"
 #include "battle/presentation/interface/command.h"
-#include "core/advancer.h"
-#include "core/suicider.h"
 #include "device/gfx/d3d_records.h"
 
 namespace tavrin::core {

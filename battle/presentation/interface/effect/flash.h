@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/advancer.h"
-#include "core/suicider.h"
+#include "base/driver/advancer.h"
+#include "base/driver/suicider.h"
 
 namespace tavrin::core {
 class core_t;

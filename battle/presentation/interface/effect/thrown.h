@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/driver/advancer.h"
+#include "base/driver/suicider.h"
 #include "base/math/d3dx_math.h"
 #include "base/math/math_helpers.h"
-#include "core/advancer.h"
-#include "core/suicider.h"
 #include "device/effect_request.h"
 
 namespace tavrin::core {

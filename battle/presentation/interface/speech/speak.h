@@ -18,9 +18,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/driver/advancer.h"
+#include "base/driver/suicider.h"
 #include "battle/presentation/interface/values.h"
-#include "core/advancer.h"
-#include "core/suicider.h"
 
 namespace tavrin::Interface {
 

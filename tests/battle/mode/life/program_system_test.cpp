@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/advancer.h"
 #include "base/math/random.h"
 #include "base/ports.h"
 #include "battle/mode/life/battle_mode_life_install.h"
@@ -15,7 +16,6 @@
 #include "battle/presentation/interface/interface.h"
 #include "battle/state/data/seed_block.h"
 #include "battle/state/system.h"
-#include "core/advancer.h"
 #include "core/field_port.h"
 #include "core/scene.h"
 #include "device/effect_runtime_port.h"

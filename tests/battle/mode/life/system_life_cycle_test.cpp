@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include "app/process.h"
+#include "base/driver/driver.h"
 #include "battle/api/script_hooks.h"
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/empty_field.h"
@@ -24,7 +25,6 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/root.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "core/process_body.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/saves/reset.h"

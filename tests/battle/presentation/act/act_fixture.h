@@ -14,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/act/order.h"
 #include "battle/presentation/act/suborder.h"
 #include "battle/presentation/interface/command.h"
 #include "battle/presentation/interface/interface.h"
 #include "core/core_globals.h"
-#include "core/driver.h"
 #include "tools/battle_kit/step_harness.h"
 
 namespace act_testing {

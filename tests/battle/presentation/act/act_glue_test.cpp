@@ -14,9 +14,9 @@
 
 #include "act_snapshots_fixture.h"
 #include "app/process.h"
+#include "base/driver/driver.h"
 #include "battle/presentation/act/presence.h"
 #include "battle/rules/unit/kinds/valet_unit.h"
-#include "core/driver.h"
 #include "core/process_body.h"
 #include "gamedata/sections/level_exp.h"
 #include "support/log_capture.h"

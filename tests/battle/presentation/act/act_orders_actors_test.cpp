@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "act_orders_fixture.h"
+#include "base/driver/advancer.h"
 #include "battle/presentation/act/actor_suborders.h"
-#include "core/advancer.h"
 #include "core/core.h"
 #include "tools/battle_kit/recording/call_text.h"
 #include "tools/battle_kit/state/test_unit.h"

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "act_fixture.h"
+#include "base/driver/advancer.h"
 #include "battle/presentation/act/timing.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/timeline.h"
-#include "core/advancer.h"
 #include "core/core.h"
 #include "tools/battle_kit/recording/recorder.h"
 #include "tools/battle_kit/state/unit_rows.h"

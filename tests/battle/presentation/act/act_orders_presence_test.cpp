@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "act_orders_fixture.h"
+#include "base/driver/advancer.h"
 #include "battle/presentation/act/move.h"
 #include "battle/presentation/act/presence.h"
 #include "battle/presentation/act/stage.h"
-#include "core/advancer.h"
 #include "core/core.h"
 #include "tools/battle_kit/state/test_unit.h"
 #include "tools/battle_kit/state/unit_rows.h"

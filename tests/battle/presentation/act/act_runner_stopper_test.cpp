@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/command.h"
-#include "core/driver.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <functional>
 #include <memory>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/command.h"
 #include "core/core.h"
-#include "core/driver.h"
 #include "facade_fixture.h"
 
 namespace facade_testing {

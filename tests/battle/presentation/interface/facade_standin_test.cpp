@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor.h"
-#include "core/driver.h"
 #include "facade_fixture.h"
 #include "tools/battle_kit/recording/fake_actor.h"
 #include "tools/battle_kit/recording/recording_actors.h"

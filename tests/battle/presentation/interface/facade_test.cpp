@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor_binding.h"
 #include "battle/presentation/interface/command.h"
 #include "battle/presentation/interface/flow_callbacks.h"
 #include "battle/presentation/interface/geometry.h"
+#include "battle/presentation/interface/host/core_host.h"
 #include "battle/presentation/interface/motion_table.h"
 #include "battle/presentation/interface/waits.h"
 #include "core/core.h"
-#include "core/driver.h"
 #include "core/scene.h"
 #include "facade_fixture.h"
 
@@ -142,7 +143,8 @@ TEST_F(Facade, AFacadeNeedsASceneAttachedToACore) {
     battle_kit::idle_script_host_t host;
     tavrin::core::has_adv_t adventure(&host);
     battle_kit::kit_t kit;
-    EXPECT_THROW(interface_t(&unattached, &adventure, nullptr, kit.makers()),
+    EXPECT_THROW(interface_t(tavrin::Interface::make_core_host(&unattached, &adventure), nullptr,
+                             kit.makers()),
                  std::invalid_argument);
     EXPECT_EQ(kit.made, 0);
 }

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/command.h"
 #include "battle/presentation/interface/timeline.h"
-#include "core/driver.h"
 #include "facade_fixture.h"
 
 namespace facade_testing {

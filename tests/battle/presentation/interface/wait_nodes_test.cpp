@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/command.h"
 #include "battle/presentation/interface/waits.h"
 #include "core/core.h"
 #include "core/draw_node.h"
-#include "core/driver.h"
 #include "core/scene.h"
 #include "device/render_container.h"
 #include "facade_fixture.h"

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/driver.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/implement.h"
@@ -19,7 +20,6 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "tlib/info_tables.h"
 #include "tools/battle_kit/recording/call_text.h"
 #include "tools/battle_kit/recording/recording_actors.h"

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/pre_shared.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/screen/hud/satellite_fader.h"
 #include "core/core.h"
-#include "core/pre_shared.h"
 #include "hud_fixture.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/pre_shared.h"
 #include "battle/screen/hud/drawers.h"
 #include "battle/screen/hud/eased_value.h"
 #include "core/core.h"
-#include "core/pre_shared.h"
 #include "device/texture/graphic_scene.h"
 #include "tools/battle_kit/step_harness.h"
 #include "widget/image_text.h"

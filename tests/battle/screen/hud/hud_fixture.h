@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/port_makers.h"
 #include "battle/screen/hud/cockpit.h"
 #include "battle/screen/hud/program_hud.h"
-#include "core/driver.h"
 #include "tools/battle_kit/step_harness.h"
 
 namespace hud_testing {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/driver/pre_shared.h"
 #include "battle/screen/hud/gauge_panels.h"
 #include "battle/screen/hud/hp_panels.h"
 #include "core/core.h"
-#include "core/pre_shared.h"
 #include "gamedata/config_cells.h"
 #include "gamedata/tables/config.h"
 #include "gamedata/tables/tables.h"

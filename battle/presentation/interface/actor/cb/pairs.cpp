@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "battle/presentation/interface/actor/actor_commands.h"
+#include "battle/presentation/interface/actor/actor_hug.h"
 #include "battle/presentation/interface/actor/battle_actor.h"
 #include "battle/presentation/interface/actor/cb/cb.h"
-#include "battle/presentation/interface/actor/hug.h"
 
 namespace tavrin::Interface::actor_cb {
 

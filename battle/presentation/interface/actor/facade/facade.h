@@ -14,12 +14,12 @@
 #include <memory>
 #include <set>
 
+#include "base/driver/driver.h"
 #include "base/math/d3dx_math.h"
 #include "base/string.h"
 #include "battle/presentation/interface/actor/actor_row.h"
 #include "battle/presentation/interface/command.h"
 #include "battle/presentation/interface/values.h"
-#include "core/driver.h"
 
 namespace tavrin::core {
 class core_t;

@@ -15,9 +15,9 @@
 #include <deque>
 #include <memory>
 
+#include "base/driver/advancer.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/values.h"
-#include "core/advancer.h"
 
 namespace tavrin::Interface {
 

@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "core/advancer.h"
-#include "core/suicider.h"
+#include "base/driver/advancer.h"
+#include "base/driver/suicider.h"
 
 namespace tavrin::Interface {
 

@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/driver/advancer.h"
 #include "base/string.h"
-#include "core/advancer.h"
 #include "core/draw_bone.h"
 #include "core/inputter.h"
 #include "platform/win32_types.h"

@@ -15,8 +15,8 @@
 #include <memory>
 #include <set>
 
-#include "core/advancer.h"
-#include "core/suicider.h"
+#include "base/driver/advancer.h"
+#include "base/driver/suicider.h"
 
 namespace tavrin::Interface {
 

@@ -17,10 +17,10 @@
 #include <limits>
 #include <memory>
 
+#include "base/driver/advancer.h"
 #include "base/math/d3dx_math.h"
 #include "battle/presentation/interface/actor/actor_commands.h"
 #include "battle/presentation/interface/values.h"
-#include "core/advancer.h"
 
 namespace tavrin::Interface {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/driver/suicider.h"
 #include "battle/presentation/interface/actor/motion_cmd/motion_command.h"
-#include "core/suicider.h"
 
 namespace tavrin::puppet {
 class puppet_t;

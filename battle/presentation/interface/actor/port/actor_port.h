@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor/actor_registry.h"
 #include "battle/presentation/interface/actor/cb/cb.h"
-#include "core/driver.h"
 
 namespace tavrin::Interface {
 

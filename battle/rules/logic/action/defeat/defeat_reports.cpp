@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/driver/driver.h"
 #include "base/string.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/actor_suborders.h"
@@ -26,7 +27,6 @@
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "gamedata/sections/valet_sections.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"

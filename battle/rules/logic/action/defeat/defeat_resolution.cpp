@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/driver/driver.h"
 #include "base/math/random.h"
 #include "battle/presentation/emit/condition_presentation.h"
 #include "battle/presentation/interface/interface.h"
@@ -23,7 +24,6 @@
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "gamedata/common/saturate.h"
 #include "gamedata/party/youriki.h"
 #include "gamedata/sections/valet_sections.h"

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor/actor_commands.h"
 #include "battle/presentation/interface/implement.h"
-#include "core/driver.h"
 #include "device/model/model_instance.h"
 #include "device/texture/d3d_texture.h"
 #include "puppet/accessory.h"

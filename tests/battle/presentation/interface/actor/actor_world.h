@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/driver/advancer.h"
 #include "base/files/file_kinds.h"
 #include "base/log.h"
 #include "battle/presentation/interface/actor/battle_actor.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/state/data/seed_block.h"
-#include "core/advancer.h"
 #include "device/render_container.h"
 #include "gamedata/tables/tables.h"
 #include "puppet/definitions.h"

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/presentation/interface/camera/node_matrices.h"
 #include "battle/presentation/interface/geometry.h"
 #include "device/texture/graphic_scene.h"
 

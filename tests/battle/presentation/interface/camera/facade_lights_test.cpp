@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/camera/lights.h"
 #include "battle/presentation/interface/implement.h"
 #include "core/core.h"
-#include "core/driver.h"
 #include "core/field_port.h"
 #include "core/scene.h"
 #include "tools/battle_kit/step_harness.h"

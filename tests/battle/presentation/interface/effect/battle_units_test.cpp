@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/advancer.h"
 #include "battle/assembly/battle_assembly.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "core/advancer.h"
 #include "effects_fixture.h"
 #include "tools/battle_kit/state/settable_unit.h"
 #include "tools/battle_kit/state/unit_rows.h"

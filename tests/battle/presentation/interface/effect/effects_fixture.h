@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/effect/program_effects.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/port_makers.h"
-#include "core/driver.h"
 #include "device/effect_runtime_fake.h"
 #include "gamedata/tables/tables.h"
 #include "support/file_tree.h"

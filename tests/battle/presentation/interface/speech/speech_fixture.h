@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/presentation/interface/port_makers.h"
 #include "battle/presentation/interface/speech/program_sound.h"
 #include "battle/presentation/interface/speech/speak.h"
 #include "battle/presentation/interface/speech/speech.h"
-#include "core/driver.h"
 #include "sound_double.h"
 #include "tools/battle_kit/step_harness.h"
 

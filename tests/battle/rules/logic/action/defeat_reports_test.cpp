@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/driver/driver.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
 #include "battle/presentation/act/act_action.h"
@@ -29,7 +30,6 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/state/result_record.h"
 #include "gamedata/tables/floor_records.h"

@@ -15,7 +15,7 @@
 
 #include "base/math/random.h"
 #include "base/math/random_range.h"
-#include "battle/presentation/interface/actor/hug.h"
+#include "battle/presentation/interface/actor/actor_hug.h"
 #include "battle/presentation/interface/actor/later_text.h"
 #include "cb_world.h"
 #include "device/effect_runtime_fake.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <ostream>
 
-#include "battle/presentation/interface/actor/hug.h"
+#include "battle/presentation/interface/actor/actor_hug.h"
 #include "cb_world.h"
 
 namespace actor_cb_turn_test {

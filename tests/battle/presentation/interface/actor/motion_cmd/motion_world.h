@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "../actor_world.h"
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor/motion_cmd/makers.h"
 #include "core/core.h"
-#include "core/driver.h"
 #include "device/effect_runtime_fake.h"
 #include "puppet/common/locater.h"
 #include "tlib/floor_cells.h"

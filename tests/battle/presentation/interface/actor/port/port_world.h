@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "../registry_world.h"
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actor/facade/fader.h"
 #include "battle/presentation/interface/actor/port/actor_port.h"
-#include "core/driver.h"
 
 namespace port_testing {
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/driver.h"
 #include "base/text_convert.h"
 #include "battle/kit/floor_battle.h"
 #include "battle/kit/floor_rows.h"
@@ -23,7 +24,6 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/system.h"
-#include "core/driver.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tools/battle_kit/recording/call_text.h"

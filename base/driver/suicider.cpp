@@ -1,4 +1,4 @@
-#include "core/suicider.h"
+#include "base/driver/suicider.h"
 
 namespace tavrin::suicider {
 

@@ -1,7 +1,7 @@
 // Driver webs: chains, pushes onto stopped nodes, dummies, joins, the
 // on-finished call, the drive broadcast and the destruction of nodes.
 
-#include "core/driver.h"
+#include "base/driver/driver.h"
 
 #include <cstdint>
 #include <functional>

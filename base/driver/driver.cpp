@@ -1,4 +1,4 @@
-#include "core/driver.h"
+#include "base/driver/driver.h"
 
 #include <map>
 #include <set>
