@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/driver/pre_shared.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/screen/hud/gauge_panels.h"
 #include "battle/screen/hud/hp_panels.h"
 #include "battle/screen/hud/satellite_fader.h"
 #include "core/core.h"
-#include "core/pre_shared.h"
 #include "core/scene.h"
 #include "puppet/implement.h"
 #include "puppet/puppet.h"

@@ -7,16 +7,16 @@
 // itself on arrival. Panels that the HUD's dimming overlay fades implement
 // has_update_loss_t.
 //
-// Made through pre-shared creation (core/pre_shared.h). Frame thread only.
+// Made through pre-shared creation (base/driver/pre_shared.h). Frame thread only.
 
 #include <cstdint>
 #include <memory>
 
+#include "base/driver/advancer.h"
+#include "base/driver/pre_shared.h"
+#include "base/driver/suicider.h"
 #include "base/math/d3dx_math.h"
-#include "core/advancer.h"
 #include "core/draw_bone.h"
-#include "core/pre_shared.h"
-#include "core/suicider.h"
 
 namespace tavrin::core {
 class core_t;

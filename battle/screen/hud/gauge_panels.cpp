@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "base/driver/pre_shared.h"
 #include "base/log.h"
 #include "base/math/math_helpers.h"
 #include "battle/screen/hud/hud_priorities.h"
 #include "core/core.h"
-#include "core/pre_shared.h"
 #include "gamedata/tables/config.h"
 #include "gamedata/tables/small_records.h"
 #include "widget/gauges.h"

@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/driver/advancer.h"
 #include "base/math/d3dx_math.h"
 #include "battle/screen/hud/drawers.h"
 #include "battle/screen/hud/eased_value.h"
-#include "core/advancer.h"
 
 namespace tavrin::widget {
 class image_box_t;

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "base/driver/advancer.h"
+#include "base/driver/pre_shared.h"
+#include "base/driver/suicider.h"
 #include "base/string.h"
-#include "core/advancer.h"
 #include "core/draw_bone.h"
-#include "core/pre_shared.h"
-#include "core/suicider.h"
 
 namespace tavrin::core {
 class core_t;

@@ -16,10 +16,10 @@
 #include <functional>
 #include <memory>
 
+#include "base/driver/pre_shared.h"
+#include "base/driver/suicider.h"
 #include "base/string.h"
 #include "battle/screen/hud/log.h"
-#include "core/pre_shared.h"
-#include "core/suicider.h"
 
 namespace tavrin::core {
 class core_t;

@@ -7,13 +7,13 @@
 #include <memory>
 #include <utility>
 
+#include "base/driver/driver.h"
 #include "battle/presentation/interface/actors_port.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/screen/hud/cockpit.h"
 #include "battle/screen/hud/gauge_panels.h"
 #include "battle/screen/hud/hp_panels.h"
 #include "battle/screen/hud/program_hud.h"
-#include "core/driver.h"
 
 namespace tavrin::Interface {
 namespace {

@@ -11,10 +11,10 @@
 
 #include <memory>
 
-#include "core/advancer.h"
-#include "core/driver.h"
-#include "core/pre_shared.h"
-#include "core/suicider.h"
+#include "base/driver/advancer.h"
+#include "base/driver/driver.h"
+#include "base/driver/pre_shared.h"
+#include "base/driver/suicider.h"
 
 namespace tavrin::core {
 class core_t;

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/driver/suicider.h"
 #include "battle/presentation/interface/hud_callbacks.h"
 #include "battle/screen/hud/log.h"
-#include "core/suicider.h"
 #include "log_fixture.h"
 #include "widget/boxes.h"
 #include "widget/font_text.h"

@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "base/any.h"
+#include "base/driver/suicider.h"
 #include "battle/presentation/interface/aliases.h"
 #include "battle/screen/hud/msgbox.h"
 #include "core/core_globals.h"
-#include "core/suicider.h"
 #include "device/input/input_devices.h"
 #include "log_fixture.h"
 #include "menu/menu2/grid_menu.h"
