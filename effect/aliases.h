@@ -548,6 +548,12 @@ inline efEffect::CUpper* NewUpper(runtime_t& runtime, const float position[3], s
     return new efEffect::CUpper(runtime, position, radius, colour, heightScale, playSounds,
                                 drawLayer);
 }
+// The small blast of rings, balls and sparks that number 160 makes: the
+// same literals as the small blast hit, whose name the hit builders use.
+inline void SpawnBurstRings(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnBurstRings", position, size);
+    SpawnBlastHitSmall(runtime, position, size);
+}
 inline CBillboard* SpawnSmokeDrift(runtime_t& runtime, const float position[3],
                                    std::uint32_t colour, float size, const float* drift,
                                    double lifetime) {

@@ -317,7 +317,10 @@ bool arg_matches(const row_arg_t& row, const tavrin::effect::call_arg_t& got) {
             return got.role == got_role::text &&
                    platform::utf16_to_utf8(got.text).value_or(std::string()) == row.text;
         case role_t::number:
-            return got.role == got_role::number && near(row.number, got.number);
+            // A whole word that is not a colour (a flag, a count) may be
+            // written as a number.
+            return (got.role == got_role::number || got.role == got_role::colour) &&
+                   near(row.number, got.number);
         case role_t::request:
             return got.role == got_role::request;
         case role_t::any:
@@ -354,7 +357,12 @@ std::string row_call_text(const row_call_t& call) {
 
 // Empty when `got` is `row`'s call, else why not.
 std::string compare_call(const row_call_t& row, const tavrin::effect::call_entry_t& got) {
-    if (row.name != got.name)
+    // NAME=OTHER: the tables' name, and the name the code knows it by.
+    const std::size_t same = row.name.find('=');
+    const std::string_view name = same == std::string::npos
+                                      ? std::string_view(row.name)
+                                      : std::string_view(row.name).substr(same + 1);
+    if (name != got.name)
         return "called " + got.name + ", the row says " + row_call_text(row);
     std::vector<bool> taken(got.args.size(), false);
     std::size_t wildcards = 0;

@@ -94,6 +94,7 @@ CTornado::CTornado(runtime_t& runtime, const float position[3], float size, floa
       // Mended: the count was truncated from the height unchecked, so a NaN
       // or huge height gave a wild count; it saturates (NaN 0).
       total(saturated_count(6.0f * height)) {
+    const call_scope_t reported(runtime, this, "CTornado", position, size, height);
     hold_texture(runtime, resources, u"wind_00");
     hold_texture(runtime, resources, u"wind_03");
     PlaySE(runtime, u"ef077", 100, 0.0);

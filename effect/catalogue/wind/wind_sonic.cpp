@@ -40,6 +40,7 @@ CWindSonic::CWindSonic(runtime_t& runtime, const float position[3], float size, 
       alphaByte(SaturateToByte(alpha)),
       spinFlag(flags != 0 ? 1 : 0),
       soundFlag(flags != 0 ? 1 : 0) {
+    const call_scope_t reported(runtime, this, "CWindSonic", position, size, flags, alpha, delay);
     for (const double at : {0.01, 0.21, 0.41})
         PlaySE(runtime, u"ef075b", 100, delay + at);
 }
