@@ -126,4 +126,24 @@ private:
     call_log_t* log_;
 };
 
+// Work a case does through an effect's own operations (a run ahead by its
+// Update): what it makes there is the effect's, not a call of the case, so
+// nothing is recorded for the guard's life.
+class call_hidden_t {
+public:
+    explicit call_hidden_t(runtime_t& runtime) : log_(runtime.call_log) {
+        if (log_ != nullptr)
+            ++log_->depth;
+    }
+    ~call_hidden_t() {
+        if (log_ != nullptr)
+            --log_->depth;
+    }
+    call_hidden_t(const call_hidden_t&) = delete;
+    call_hidden_t& operator=(const call_hidden_t&) = delete;
+
+private:
+    call_log_t* log_;
+};
+
 }  // namespace tavrin::effect

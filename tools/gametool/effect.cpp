@@ -31,7 +31,7 @@ constexpr const char* kCoverCommand = "gametool effect cover";
 const std::initializer_list<std::string_view> kRunOptions = {
     "--seed",   "--dt",    "--steps",          "--pos",    "--target",
     "--rot",    "--scale", "--variant",        "--param1", "--param1-int",
-    "--param2", "--time",  "--program-folder", "--rows"};
+    "--param2", "--time",  "--program-folder", "--rows",   "--open"};
 
 // The effect number and the driver and request options of `args`, and
 // the options only some verbs take ("--rows FILE", "--calls"): `allowed`
@@ -45,7 +45,7 @@ bool read_run(const std::vector<std::string>& args, const char* command,
     parsed_arguments& parsed = kept != nullptr ? *kept : local;
     if (!parse_arguments(args, kRunOptions, command, parsed, err, {"--calls"}))
         return false;
-    for (const std::string_view only : {"--rows", "--calls"}) {
+    for (const std::string_view only : {"--rows", "--open", "--calls"}) {
         const bool given =
             parsed.options.contains(std::string(only)) || parsed.flags.contains(std::string(only));
         if (given && std::find(allowed.begin(), allowed.end(), only) == allowed.end()) {
@@ -60,7 +60,7 @@ bool read_run(const std::vector<std::string>& args, const char* command,
     }
     for (const auto& [option, value] : parsed.options) {
         std::string why;
-        if (option == "--rows" || option == "--program-folder")
+        if (option == "--rows" || option == "--open" || option == "--program-folder")
             continue;
         const bool ok = screen_kit::is_driver_option(option)
                             ? screen_kit::set_driver_option(option, value, options, why)
@@ -111,7 +111,7 @@ int effect_cover(const std::vector<std::string>& args, std::ostream& out, std::o
     screen_kit::driver_options_t options;
     const ReadKindTable* kinds = nullptr;
     parsed_arguments parsed;
-    if (!read_run(args, kCoverCommand, request, options, kinds, err, &parsed, {"--rows"}))
+    if (!read_run(args, kCoverCommand, request, options, kinds, err, &parsed, {"--rows", "--open"}))
         return 2;
     std::int32_t first = 0;
     std::int32_t last = 0;
@@ -134,6 +134,33 @@ int effect_cover(const std::vector<std::string>& args, std::ostream& out, std::o
         if (!screen_kit::read_effect_rows(text.str(), request, rows, why)) {
             err << kCoverCommand << ": " << path << ": " << why << "\n";
             return 2;
+        }
+    }
+    // The numbers whose differences from their rows are known and open:
+    // "N why" a line.
+    std::map<std::int32_t, std::string> open;
+    if (parsed.options.contains("--open")) {
+        const std::string path = parsed.option("--open");
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            err << kCoverCommand << ": " << path << ": cannot be read\n";
+            return 2;
+        }
+        std::string line;
+        std::int32_t line_number = 0;
+        while (std::getline(file, line)) {
+            ++line_number;
+            if (line.empty() || line[0] == '#')
+                continue;
+            const std::size_t space = line.find(' ');
+            std::int32_t number = 0;
+            if (space == std::string::npos ||
+                !parse_int32_argument(line.substr(0, space), number)) {
+                err << kCoverCommand << ": " << path << ": line " << line_number
+                    << ": not \"NUMBER why\"\n";
+                return 2;
+            }
+            open[number] = line.substr(space + 1);
         }
     }
     std::int32_t failures = 0;
@@ -160,8 +187,13 @@ int effect_cover(const std::vector<std::string>& args, std::ostream& out, std::o
             } else {
                 const std::string why =
                     screen_kit::compare_effect_row(row->second, cover.log, cover.result);
-                if (!why.empty())
+                const bool listed = open.contains(request.number);
+                if (!why.empty() && listed)
+                    out << " OPEN row mismatch: " << why;
+                else if (!why.empty())
                     faults.push_back("row mismatch: " + why);
+                else if (listed)
+                    faults.push_back("listed open but agrees with its row");
             }
         }
         for (const std::string& fault : faults)
@@ -236,11 +268,13 @@ const topic_registrar effect_registrar(topic_t{
          "the effects, billboards, models and random words. Textures load only from "
          "--program-folder",
          effect_trace},
-        {"cover", std::string("A..B [--rows FILE] ") + kRequestUsage,
+        {"cover", std::string("A..B [--rows FILE [--open FILE]] ") + kRequestUsage,
          "run every effect number A..B with the same request as trace does and print one "
          "line each: the effects, billboards and models made, the sounds its case plays and "
          "the result; with --rows, each number's calls, sounds and result are checked "
-         "against its hand-typed row. Exits 1 when a number falls through to the default "
+         "against its hand-typed row, and a number listed in the --open file (\"NUMBER why\" "
+         "lines) reports its difference as OPEN instead, and fails if it agrees. Exits 1 when a "
+         "number falls through to the default "
          "mark (106, 108 and 109 are the default), a value is not a number, or a row "
          "differs",
          effect_cover},
