@@ -83,7 +83,7 @@ EffectHandle fire_breath_line(runtime_t& runtime, const EffectRequest& request) 
     const float* const t = request.target;
     const float d[3] = {t[0] - p[0], t[1] - p[1], t[2] - p[2]};
     const double flight = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / 100.0f;
-    const std::int32_t n = CountFromValue(std::max(request.param1() / 0.2f, 1.0f));
+    const std::int32_t n = RequestCount(runtime, request, std::max(request.param1() / 0.2f, 1.0f));
     for (std::int32_t i = 0; i < n; ++i)
         new efEffect::CFireBreath(runtime, p, t, flight, request.scale[0], Colour, 1, -0.2 * i);
     PlaySE(runtime, u"ef064", 100, 0.0);

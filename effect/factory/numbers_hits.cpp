@@ -88,7 +88,7 @@ EffectHandle element_flash_volley(runtime_t& runtime, const EffectRequest& reque
     PlaySE(runtime, u"sb024", 100, 0.0);
     // Mended: the count was param1 converted unchecked; it takes the
     // checked conversion (NaN 0, held to 0..1000).
-    const std::int32_t count = CountFromValue(request.param1());
+    const std::int32_t count = RequestCount(runtime, request, request.param1());
     for (std::int32_t i = 1; i < count; ++i) {
         EffectRequest moved = flash;
         moved.position[0] += RandomFloatRange(std::pair{-1.0f, 1.0f}, runtime.random);
