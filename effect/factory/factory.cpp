@@ -45,6 +45,7 @@ const effect_case_table_t& cases() {
         WireFinisherNumbers(made);
         WireCircleNumbers(made);
         WireFlightNumbers(made);
+        WireSparkNumbers(made);
         return made;
     }();
     return table;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <utility>
 
+#include "base/log.h"
 #include "effect/runtime/effect.h"
 #include "effect/runtime/runtime.h"
 
@@ -47,6 +50,19 @@ effect_case_t effect_case_table_t::find(std::int32_t number) const {
 
 float ScaleOr(const EffectRequest& request, float fallback) {
     return request.scale[0] == 0.0f ? fallback : request.scale[0];
+}
+
+std::int32_t RequestCount(runtime_t& runtime, const EffectRequest& request, double value) {
+    const std::int32_t count = CountFromValue(value);
+    if (std::isfinite(value) && std::trunc(value) >= 0.0 && std::trunc(value) <= 1000.0)
+        return count;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    const std::string note = "effects: number " + std::to_string(request.number) + ": count " +
+                             text + " taken as " + std::to_string(count);
+    if (runtime.logged_once.insert("count of number " + std::to_string(request.number)).second)
+        LogLineA(note.c_str());
+    return count;
 }
 
 float Param1Or(const EffectRequest& request, float fallback) {

@@ -77,9 +77,17 @@ void WireSpiralNumbers(effect_case_table_t& table);
 void WireFinisherNumbers(effect_case_table_t& table);
 void WireCircleNumbers(effect_case_table_t& table);
 void WireFlightNumbers(effect_case_table_t& table);
+void WireSparkNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.
 float ScaleOr(const EffectRequest& request, float fallback);
+// A loop count or index from a request value through the checked
+// conversion (CountFromValue: NaN and infinities 0, held to 0..1000). A
+// value that was not a number or lay outside 0..1000 is logged, once per
+// runtime and number:
+//   effects: number 154: count nan taken as 0
+std::int32_t RequestCount(runtime_t& runtime, const EffectRequest& request, double value);
+
 // param1 as a float, or `fallback` when it is 0.
 float Param1Or(const EffectRequest& request, float fallback);
 // param2 read as a flag: any value but 0.

@@ -30,16 +30,24 @@ void arc_control(const EffectRequest& request, float out[3]) {
     out[2] = (request.position[2] + request.target[2]) * 0.5f;
 }
 
+// Whether an arrow hit is the energy kind: by p2 (69-71), never (237-239,
+// 328, 329) or always (274-276).
+enum class energy_t { by_p2, never, always };
+
+bool energy_of(energy_t mode, const EffectRequest& request) {
+    return mode == energy_t::always || (mode == energy_t::by_p2 && Param2Flag(request));
+}
+
+template <energy_t Energy>
 EffectHandle arrow_hit_small(runtime_t& runtime, const EffectRequest& request) {
-    SpawnArrowHitSmall(runtime, Param2Flag(request), request.param1(), request.position,
+    SpawnArrowHitSmall(runtime, energy_of(Energy, request), request.param1(), request.position,
                        request.target, request.scale[0]);
     return {};
 }
 
-// Energy by p2 (70, 71) or never (238, 239, 328, 329).
-template <bool Large, bool ReadsEnergy>
+template <bool Large, energy_t Energy>
 EffectHandle arrow_hit(runtime_t& runtime, const EffectRequest& request) {
-    const bool energy = ReadsEnergy && Param2Flag(request);
+    const bool energy = energy_of(Energy, request);
     if constexpr (Large)
         SpawnArrowHitLarge(runtime, energy, request.param1(), request.position, request.target,
                            request.scale[0]);
@@ -125,13 +133,17 @@ EffectHandle lightning_thrust(runtime_t& runtime, const EffectRequest& request) 
 }  // namespace
 
 void WireArrowNumbers(effect_case_table_t& table) {
-    table.wire(69, arrow_hit_small);
-    table.wire(70, arrow_hit<false, true>);
-    table.wire(238, arrow_hit<false, false>);
-    table.wire(328, arrow_hit<false, false>);
-    table.wire(71, arrow_hit<true, true>);
-    table.wire(239, arrow_hit<true, false>);
-    table.wire(329, arrow_hit<true, false>);
+    table.wire(69, arrow_hit_small<energy_t::by_p2>);
+    table.wire(237, arrow_hit_small<energy_t::never>);
+    table.wire(274, arrow_hit_small<energy_t::always>);
+    table.wire(70, arrow_hit<false, energy_t::by_p2>);
+    table.wire(238, arrow_hit<false, energy_t::never>);
+    table.wire(328, arrow_hit<false, energy_t::never>);
+    table.wire(275, arrow_hit<false, energy_t::always>);
+    table.wire(71, arrow_hit<true, energy_t::by_p2>);
+    table.wire(239, arrow_hit<true, energy_t::never>);
+    table.wire(329, arrow_hit<true, energy_t::never>);
+    table.wire(276, arrow_hit<true, energy_t::always>);
     for (const std::int32_t number : {74, 225, 265, 324})
         table.wire(number, arrow_shot<SpawnArrowShot1>);
     for (const std::int32_t number : {75, 226, 245, 266, 325})

@@ -36,7 +36,7 @@ EffectHandle explosion_burst_sized(runtime_t& runtime, const EffectRequest& requ
 // n = s / 5 needles (at least one) of size 3 + n / 2 along the request's
 // angle on the ground.
 EffectHandle ice_needle_row_by_scale(runtime_t& runtime, const EffectRequest& request) {
-    const std::int32_t n = std::max(1, CountFromValue(request.scale[0] / 5.0f));
+    const std::int32_t n = std::max(1, RequestCount(runtime, request, request.scale[0] / 5.0f));
     const float a = request.rotation[0];
     const float direction[3] = {std::sin(a), 0.0f, std::cos(a)};
     new efEffect::CIceNeedle2(runtime, request.position, direction,

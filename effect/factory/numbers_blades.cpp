@@ -91,20 +91,23 @@ EffectHandle knife_flurry(runtime_t& runtime, const EffectRequest& request) {
 // The counted forms: count = p1 through the checked conversion, interval
 // = p2.
 EffectHandle knife_combo(runtime_t& runtime, const EffectRequest& request) {
-    SpawnKnifeSkillCombo(runtime, request.position, CountFromValue(request.param1()),
-                         request.scale[0], request.param2);
+    SpawnKnifeSkillCombo(runtime, request.position,
+                         RequestCount(runtime, request, request.param1()), request.scale[0],
+                         request.param2);
     return {};
 }
 
 EffectHandle knife_flurry_slow(runtime_t& runtime, const EffectRequest& request) {
-    SpawnKnifeFlurrySlow(runtime, request.position, CountFromValue(request.param1()),
-                         request.scale[0], request.param2);
+    SpawnKnifeFlurrySlow(runtime, request.position,
+                         RequestCount(runtime, request, request.param1()), request.scale[0],
+                         request.param2);
     return {};
 }
 
 EffectHandle knife_flurry_fast(runtime_t& runtime, const EffectRequest& request) {
-    SpawnKnifeFlurryFast(runtime, request.position, CountFromValue(request.param1()),
-                         request.scale[0], request.param2);
+    SpawnKnifeFlurryFast(runtime, request.position,
+                         RequestCount(runtime, request, request.param1()), request.scale[0],
+                         request.param2);
     return {};
 }
 

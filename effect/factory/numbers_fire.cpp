@@ -75,17 +75,17 @@ EffectHandle ground_flame(runtime_t& runtime, const EffectRequest& request) {
     return EffectHandle::Active(new efEffect::CGroundFlame(runtime, request, Colour, Strong));
 }
 
-// n breaths from the position to the target, 0.2 s apart, each travelling
-// |T - P| / 100 s.
+// n breaths of the colour from the position to the target, 0.2 s apart,
+// each travelling |T - P| / 100 s.
+template <std::uint32_t Colour>
 EffectHandle fire_breath_line(runtime_t& runtime, const EffectRequest& request) {
     const float* const p = request.position;
     const float* const t = request.target;
     const float d[3] = {t[0] - p[0], t[1] - p[1], t[2] - p[2]};
     const double flight = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / 100.0f;
-    const std::int32_t n = CountFromValue(std::max(request.param1() / 0.2f, 1.0f));
+    const std::int32_t n = RequestCount(runtime, request, std::max(request.param1() / 0.2f, 1.0f));
     for (std::int32_t i = 0; i < n; ++i)
-        new efEffect::CFireBreath(runtime, p, t, flight, request.scale[0], 0xC8C85032u, 1,
-                                  -0.2 * i);
+        new efEffect::CFireBreath(runtime, p, t, flight, request.scale[0], Colour, 1, -0.2 * i);
     PlaySE(runtime, u"ef064", 100, 0.0);
     PlaySE(runtime, u"ef063", 100, 0.0);
     return {};
@@ -152,7 +152,10 @@ void WireFireNumbers(effect_case_table_t& table) {
     table.wire(97, ground_flame<0xC8C85032u, 0>);
     table.wire(126, ground_flame<0xC8643296u, 0>);
     table.wire(143, ground_flame<0xC8C85032u, 1>);
-    table.wire(216, fire_breath_line);
+    table.wire(216, fire_breath_line<0xC8C85032u>);
+    table.wire(217, fire_breath_line<0xC86464C8u>);
+    table.wire(218, fire_breath_line<0xC8969632u>);
+    table.wire(219, fire_breath_line<0xC832C832u>);
     table.wire(462, fire_breath_fan);
     table.wire(60, burning_fire<0xA06464C8u, 0xC83232C8u>);
     table.wire(215, burning_fire<0xA0C85032u, 0xC8F0321Fu>);

@@ -5,6 +5,7 @@
 #include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/pillar/pillar.h"
 #include "effect/factory/factory_cases.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -15,7 +16,8 @@ constexpr double kRunAheadStep = 1.0 / 60.0;
 // Runs the fire ahead by `steps` frames so that it starts fully burning:
 // each frame's puffs are aged by the time still to run, as if they had been
 // made in real time; the pre-run time is 0 again afterwards.
-void run_ahead(efEffect::CGroundFire& fire, std::int32_t steps) {
+void run_ahead(runtime_t& runtime, efEffect::CGroundFire& fire, std::int32_t steps) {
+    const call_hidden_t own_update(runtime);
     const double life = fire.puff_lifetime();
     for (std::int32_t i = 0; i < steps; ++i) {
         fire.time += kRunAheadStep;
@@ -31,7 +33,7 @@ EffectHandle ground_fire(runtime_t& runtime, const EffectRequest& request) {
     auto* const fire =
         new efEffect::CGroundFire(runtime, request.position, 0xA0C85032u, true, s, 4.0f * s);
     EffectHandle handle = EffectHandle::Inactive(fire);
-    run_ahead(*fire, 36);
+    run_ahead(runtime, *fire, 36);
     return handle;
 }
 
@@ -40,7 +42,7 @@ EffectHandle ground_smoke(runtime_t& runtime, const EffectRequest& request) {
     auto* const fire = new efEffect::CGroundFire(runtime, request.position, 0xA0A0A0A0u, false, s,
                                                  12.0f * s + 15.0f);
     EffectHandle handle = EffectHandle::Inactive(fire);
-    run_ahead(*fire, 180);
+    run_ahead(runtime, *fire, 180);
     return handle;
 }
 

@@ -140,12 +140,12 @@ EffectHandle burst_pair_group2(runtime_t& runtime, const EffectRequest& request)
     return {};
 }
 
-// 178: one orange burst with its sound in group 2.
+// 178, 179: one burst of the colours in group 2, and its sound.
+template <std::uint32_t Ring, std::uint32_t Glow>
 EffectHandle burst_group2(runtime_t& runtime, const EffectRequest& request) {
     {
         const group2_guard_t group2(runtime, true);
-        new efEffect::CCombo(runtime, request.scale[0], request.position, 0x64C86432u, 0x78C83232u,
-                             true, 5);
+        new efEffect::CCombo(runtime, request.scale[0], request.position, Ring, Glow, true, 5);
     }
     PlaySE(runtime, u"ef109", 100, 0.0);
     return {};
@@ -241,7 +241,8 @@ void WireHealNumbers(effect_case_table_t& table) {
     table.wire(7, burst_pair<0x64C85050u, 0x78C83232u, 0x64000000u, 0x78000000u, 2, 0xC8C83232u>);
     table.wire(8, burst_pair<0x643232C8u, 0x783232C8u, 0x32FFFFFFu, 0x3CFFFFFFu, 2, 0xC83232C8u>);
     table.wire(10, burst_pair_group2);
-    table.wire(178, burst_group2);
+    table.wire(178, burst_group2<0x64C86432u, 0x78C83232u>);
+    table.wire(179, burst_group2<0x646464C8u, 0x783232C8u>);
     table.wire(129, aria_from_request);
     table.wire(332, aria_from_request);
     table.wire(666, aria_by_variant);

@@ -88,7 +88,7 @@ EffectHandle element_flash_volley(runtime_t& runtime, const EffectRequest& reque
     PlaySE(runtime, u"sb024", 100, 0.0);
     // Mended: the count was param1 converted unchecked; it takes the
     // checked conversion (NaN 0, held to 0..1000).
-    const std::int32_t count = CountFromValue(request.param1());
+    const std::int32_t count = RequestCount(runtime, request, request.param1());
     for (std::int32_t i = 1; i < count; ++i) {
         EffectRequest moved = flash;
         moved.position[0] += RandomFloatRange(std::pair{-1.0f, 1.0f}, runtime.random);
@@ -110,15 +110,27 @@ EffectHandle element_spark_burst(runtime_t& runtime, const EffectRequest& reques
 }
 
 // The spark burst in the colours of element int p1 (the flare from the
-// second colour, which the row reads), then ground sparks and "sb005".
+// second colour, which the row reads), then ground sparks of `Sparks`
+// tenths of the size and "sb005" (295); with `Rings` (296) two "circle_11"
+// rings of the first colour at half its alpha, 0.05 s apart, and "sb006".
+template <int Sparks, bool Rings>
 EffectHandle element_spark_ground(runtime_t& runtime, const EffectRequest& request) {
     const std::int32_t type = element_of(request.param1());
     const float s = request.scale[0];
     const std::uint32_t first = ElementSparkColour(type);
     SpawnElementSparkBurst(runtime, request.position, first, s, ElementShineColour(type),
                            ElementShineEndColour(type));
-    SpawnHitSparksAt(runtime, request.position, first, s, 12, 1.0f, 1.0, 0.0);
-    PlaySE(runtime, u"sb005", 100, 0.0);
+    SpawnHitSparksAt(runtime, request.position, first, static_cast<float>(Sparks) / 10.0f * s, 12,
+                     1.0f, 1.0, 0.0);
+    if constexpr (Rings) {
+        const std::uint32_t half = ((first >> 25) << 24) | (first & 0x00FFFFFFu);
+        for (int i = 0; i < 2; ++i) {
+            if (CBillboard* const ring =
+                    SpawnBillboard(runtime, u"circle_11", request.position, 0.4, 1.5f * s, half, 5))
+                ring->time = -0.05 * i;
+        }
+    }
+    PlaySE(runtime, Rings ? u"sb006" : u"sb005", 100, 0.0);
     return {};
 }
 
@@ -244,7 +256,8 @@ void WireHitNumbers(effect_case_table_t& table) {
     table.wire(291, element_flash_se);
     table.wire(290, element_spark_burst);
     table.wire(294, element_spark_burst);
-    table.wire(295, element_spark_ground);
+    table.wire(295, element_spark_ground<10, false>);
+    table.wire(296, element_spark_ground<12, true>);
     table.wire(292, element_slash<false>);
     table.wire(293, element_slash<true>);
     table.wire(166, slash_hit<SpawnSlashHitOrange>);

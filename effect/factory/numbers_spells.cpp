@@ -42,8 +42,9 @@ EffectHandle green_cure(runtime_t& runtime, const EffectRequest& request) {
 template <bool Flare, bool Light>
 EffectHandle revival(runtime_t& runtime, const EffectRequest& request) {
     const float s = request.scale[0];
-    new efEffect::CRevival(runtime, request.position, s, CountFromValue(request.param1()),
-                           Flare ? s : 0.0f, Light);
+    new efEffect::CRevival(runtime, request.position, s,
+                           RequestCount(runtime, request, request.param1()), Flare ? s : 0.0f,
+                           Light);
     return {};
 }
 

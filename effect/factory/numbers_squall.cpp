@@ -63,7 +63,7 @@ EffectHandle thunder_grid_strike_loud(runtime_t& runtime, const EffectRequest& r
 // param2, the size from the scale.
 template <bool Loud>
 EffectHandle thunder_grid_by_request(runtime_t& runtime, const EffectRequest& request) {
-    const std::int32_t n = CountFromValue(request.param1());
+    const std::int32_t n = RequestCount(runtime, request, request.param1());
     const bool diamond = Param2Flag(request);
     if (Loud)
         SpawnThunderGridStrikeLoud(runtime, request.position, n, request.scale[0], diamond);

@@ -169,6 +169,9 @@ void WireUpperNumbers(effect_case_table_t& table) {
     table.wire(41, upper_spawn<SpawnUpperOrange>);
     table.wire(42, upper_spawn<SpawnUpperRed>);
     table.wire(43, upper<0xC8643296u, 5>);
+    table.wire(44, upper<0xC83232C8u, 5>);
+    table.wire(85, upper<0xC8000000u, 5>);
+    table.wire(86, upper<0xC8000000u, 2>);
     table.wire(45, upper_spawn<SpawnUpperWhite>);
     table.wire(148, upper_spawn<SpawnUpperWhite>);
     table.wire(350, upper<0xC8C83232u, 5>);
