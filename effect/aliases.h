@@ -8,6 +8,7 @@
 // draw passes draw the effects one layer, that is one category, at a time.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "base/math/random.h"
 #include "device/sound/ds_sound.h"
@@ -464,6 +465,38 @@ inline CBillboard* SpawnSmokeDrift(runtime_t& runtime, const float position[3],
                                    std::uint32_t colour, float size, const float* drift,
                                    double lifetime) {
     return SpawnSmokeBillboardAt(runtime, position, colour, size, drift, lifetime);
+}
+
+// The two compositions the factory's rows call by name before anything else
+// did, built from the catalogue's pieces with these values:
+//
+// SpawnGreySmokeCloud: one smoke cloud as SpawnSmokeRingQuick makes it
+// (spread 1, radius growing from 0 to `size`, no drift, a puff every
+// 0.012 s); a smoke cloud emits for the first 0.6 s of its time, so its
+// time starts at 0.6 - `lifetime`, the lifetime held to 0..0.6 (NaN 0): the
+// cloud emits for `lifetime` seconds and no longer than a whole cloud.
+inline efEffect::CSmoke* SpawnGreySmokeCloud(runtime_t& runtime, const float position[3],
+                                             float size, std::uint32_t colour, double lifetime) {
+    auto* const smoke =
+        new efEffect::CSmoke(runtime, position, 1.0f, 0.0f, size, colour, nullptr, 0.012);
+    const double held = lifetime > 0.6 ? 0.6 : (lifetime > 0.0 ? lifetime : 0.0);
+    smoke->time = 0.6 - held;
+    return smoke;
+}
+// SpawnHitStarBurst: in this order a shine of 1.5 `size` (0x00C86496 to
+// 0x00C83232 over 0.2 s); ball streaks of 0xF028143C (thickness 0.15, size
+// 1.2 `size`, 12 of them, lifetime 0.8); the hit star, twelve hit sparks of
+// 0xC8C86496 (width 0.1, length `size`, lifetime 1) at 0, 0.2 and 0.6 s; and
+// two impact rings of 0xF0643296 (size `size`, flare 1). `parameter` is
+// read by nothing.
+inline void SpawnHitStarBurst(runtime_t& runtime, const float position[3], float size,
+                              float parameter) {
+    static_cast<void>(parameter);
+    SpawnShine(runtime, position, 0x00C86496u, size * 1.5f, 0x00C83232u, 0.2, 0.0);
+    SpawnBallStreaks(runtime, position, 0xF028143Cu, 0.15f, size * 1.2f, 12, 0.8, 0.0);
+    for (const double delay : {0.0, 0.2, 0.6})
+        SpawnHitSparks(runtime, position, 0xC8C86496u, 0.1f, size, 1.0, delay);
+    SpawnImpactRings(runtime, position, 0xF0643296u, size, 2, 1.0f, 0.0);
 }
 
 }  // namespace tavrin::effect

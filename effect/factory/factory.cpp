@@ -45,6 +45,7 @@ const effect_case_table_t& cases() {
         WireFinisherNumbers(made);
         WireCircleNumbers(made);
         WireFlightNumbers(made);
+        WireSparkleNumbers(made);
         return made;
     }();
     return table;

@@ -1,7 +1,7 @@
-// The arrow and flash numbers: 69 the small arrow hit; 70, 238 and 328 the
+// The arrow and flash numbers: 69 and 327 the small arrow hit; 70, 238 and 328 the
 // arrow hit, 71, 239 and 329 its large form (energy by p2 for 70 and 71);
 // 74, 225, 265 and 324 the first arrow shot, 75, 226, 245, 266 and 325 the
-// second, 76, 227, 267, 326 and 379 the third; 271 and 605 the energy shot;
+// second, 76, 227, 267, 326 and 379 the third (619 with its burst); 271 and 605 the energy shot;
 // 272 and 273 energy bolts and 593 an arrow with maple leaves; 177 and 560-564 the star flash in
 // white, red, yellow, blue, violet and grey; 407 and 408 the charge gathering by variant; 688
 // twenty explosion sheets around the point and three explosions; 604 the
@@ -30,9 +30,11 @@ void arc_control(const EffectRequest& request, float out[3]) {
     out[2] = (request.position[2] + request.target[2]) * 0.5f;
 }
 
+// Energy by p2 (69) or never (327).
+template <bool ReadsEnergy>
 EffectHandle arrow_hit_small(runtime_t& runtime, const EffectRequest& request) {
-    SpawnArrowHitSmall(runtime, Param2Flag(request), request.param1(), request.position,
-                       request.target, request.scale[0]);
+    SpawnArrowHitSmall(runtime, ReadsEnergy && Param2Flag(request), request.param1(),
+                       request.position, request.target, request.scale[0]);
     return {};
 }
 
@@ -56,9 +58,10 @@ EffectHandle arrow_shot(runtime_t& runtime, const EffectRequest& request) {
     return {};
 }
 
-// The third shot, without the arrival burst.
+// The third shot, with the arrival burst (619) or without.
+template <bool Burst>
 EffectHandle arrow_shot3(runtime_t& runtime, const EffectRequest& request) {
-    SpawnArrowShot3(runtime, false, request.param1(), request.position, request.target,
+    SpawnArrowShot3(runtime, Burst, request.param1(), request.position, request.target,
                     request.param2, request.scale[0]);
     return {};
 }
@@ -125,7 +128,8 @@ EffectHandle lightning_thrust(runtime_t& runtime, const EffectRequest& request) 
 }  // namespace
 
 void WireArrowNumbers(effect_case_table_t& table) {
-    table.wire(69, arrow_hit_small);
+    table.wire(69, arrow_hit_small<true>);
+    table.wire(327, arrow_hit_small<false>);
     table.wire(70, arrow_hit<false, true>);
     table.wire(238, arrow_hit<false, false>);
     table.wire(328, arrow_hit<false, false>);
@@ -137,7 +141,8 @@ void WireArrowNumbers(effect_case_table_t& table) {
     for (const std::int32_t number : {75, 226, 245, 266, 325})
         table.wire(number, arrow_shot<SpawnArrowShot2>);
     for (const std::int32_t number : {76, 227, 267, 326, 379})
-        table.wire(number, arrow_shot3);
+        table.wire(number, arrow_shot3<false>);
+    table.wire(619, arrow_shot3<true>);
     table.wire(273, arrow_impact3);
     table.wire(271, arrow_shot<SpawnEnergyArrowShot>);
     table.wire(605, arrow_shot<SpawnEnergyArrowShot>);
