@@ -27,6 +27,7 @@
 #include "effect/catalogue/spells/spells.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/factory/factory.h"
+#include "effect/factory/factory_cases.h"
 #include "effect/factory/factory_fixture.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/registry.h"
@@ -419,8 +420,22 @@ TEST_F(EffectLateNumbers, TheHitStarBurstsMakeThreeStarsAtTheirTimes) {
     }
 }
 
-// Each number runs three seconds at 1/60 without a NaN position.
-TEST_F(EffectLateNumbers, EveryNumberRunsWithoutANaNPosition) {
+// The numbers from 301 that hand back their main effect, and those of them
+// that hand it back inactive (the caller activates or deletes it).
+namespace effect_late_numbers_test {
+bool hands_back(std::int32_t n) {
+    return n == 332 || n == 348 || n == 349 || n == 372 || n == 402 || (n >= 469 && n <= 480) ||
+           n == 598 || n == 599 || n == 666 || n == 675 || n == 687 || n == 689 ||
+           (n >= 713 && n <= 716) || n == 723;
+}
+bool hands_back_inactive(std::int32_t n) {
+    return n == 372 || n == 675 || n == 687 || n == 689 || n == 715 || n == 716;
+}
+}  // namespace effect_late_numbers_test
+
+// Each number hands back what its row says (active or not), and runs
+// three seconds at 1/60 without a NaN position.
+TEST_F(EffectLateNumbers, EveryNumberHandsBackItsRowsResultAndRunsWithoutANaNPosition) {
     for (std::int32_t number = 301; number <= 733; ++number) {
         ClearAllEffects(runtime);
         EffectRequest r = request(number);
@@ -430,8 +445,17 @@ TEST_F(EffectLateNumbers, EveryNumberRunsWithoutANaNPosition) {
         r.param2 = 1.0f;
         r.variant = 1;
         EffectHandle handle = SpawnEffect(runtime, r);
-        if (handle && handle.owned())
-            handle.Activate(1);
+        EXPECT_EQ(static_cast<bool>(handle), hands_back(number)) << number;
+        EXPECT_EQ(handle.owned(), hands_back_inactive(number)) << number;
+        EXPECT_EQ(ReturnsEffect(number), hands_back(number)) << number;
+        EXPECT_EQ(ReturnsInactive(number), hands_back_inactive(number)) << number;
+        if (handle && !handle.owned()) {
+            EXPECT_TRUE(IsEffectRegistered(runtime, handle.get())) << number;
+        }
+        if (handle.owned()) {
+            EXPECT_FALSE(IsEffectRegistered(runtime, handle.get())) << number;
+            static_cast<void>(handle.Activate(1));
+        }
         for (int i = 0; i < 180; ++i) {
             step(i == 0 ? 0.0 : 1.0 / 60.0);
             for (CBillboard* b : all_billboards()) {
