@@ -38,6 +38,7 @@
 #include "effect/catalogue/upper/upper.h"
 #include "effect/catalogue/volley/volley.h"
 #include "effect/catalogue/wind/wind.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/runtime.h"
 #include "effect/runtime/tracks.h"
@@ -69,28 +70,37 @@ inline std::uint8_t& effect_force_group2(runtime_t& runtime) {
 inline bool SpawnSmokeTriple(runtime_t& runtime, const float position[3], std::uint32_t colour,
                              float size, const float* velocityOffset, double startTime,
                              double rate) {
+    const call_scope_t reported(runtime, "SpawnSmokeTriple", position, colour, size, velocityOffset,
+                                startTime, rate);
     return SpawnSmokePuffTrio(runtime, position, colour, size, velocityOffset, startTime, rate);
 }
 inline bool SpawnWindOrbit(runtime_t& runtime, float radius, float azimuth, std::int32_t category,
                            double lifetime, const float centre[3], std::uint32_t colour, float size,
                            float endSize) {
+    const call_scope_t reported(runtime, "SpawnWindOrbit", radius, azimuth, category, lifetime,
+                                centre, colour, size, endSize);
     return SpawnWindSwirl(runtime, radius, azimuth, category, lifetime, centre, colour, size,
                           endSize);
 }
 inline CBillboard* SpawnWindWhorl(runtime_t& runtime, const float position[3], float startSize,
                                   float endSize, std::uint32_t colour, std::int32_t category,
                                   double lifetime) {
+    const call_scope_t reported(runtime, "SpawnWindWhorl", position, startSize, endSize, colour,
+                                category, lifetime);
     return SpawnWindSpin(runtime, position, startSize, endSize, colour, category, lifetime);
 }
 inline CPrimitive* SpawnGroundRing(runtime_t& runtime, const float position[3], double lifetime,
                                    float startSize, float endSize, std::uint32_t colour,
                                    std::int32_t category, std::uint8_t depth) {
+    const call_scope_t reported(runtime, "SpawnGroundRing", position, lifetime, startSize, endSize,
+                                colour, category, depth);
     return SpawnRingPrimitive(runtime, position, lifetime, startSize, endSize, colour, category,
                               depth);
 }
 // The other ring of the spark pairs (SpawnSparkleRing keeps its own name).
 inline CBillboard* SpawnBallSparkRing(runtime_t& runtime, const float centre[3], float radius,
                                       float scale) {
+    const call_scope_t reported(runtime, "SpawnBallSparkRing", centre, radius, scale);
     return SpawnSparkleRingDeepBlue(runtime, centre, radius, scale);
 }
 
@@ -98,6 +108,8 @@ inline CBillboard* SpawnBallSparkRing(runtime_t& runtime, const float centre[3],
 // delay, position, colour, size).
 inline void SpawnBallSparkle(runtime_t& runtime, std::int32_t category, double delay,
                              const float position[3], std::uint32_t colour, float size) {
+    const call_scope_t reported(runtime, "SpawnBallSparkle", category, delay, position, colour,
+                                size);
     SpawnBallSparkle(runtime, position, size, colour, category, delay);
 }
 
@@ -105,9 +117,11 @@ inline void SpawnBallSparkle(runtime_t& runtime, std::int32_t category, double d
 // first catalogue call them by, with the arguments of the effect they name,
 // in its order.
 inline void SpawnMapleLeafImpact(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnMapleLeafImpact", position, size);
     SpawnMapleHit(runtime, position, size);
 }
 inline void SpawnGreySmoke(runtime_t& runtime, const float point[3], float size) {
+    const call_scope_t reported(runtime, "SpawnGreySmoke", point, size);
     SpawnGreySmokeBurst(runtime, point, size);
 }
 
@@ -115,26 +129,34 @@ inline void SpawnGreySmoke(runtime_t& runtime, const float point[3], float size)
 // factory's rows call them by, with the arguments of the hit they name, in
 // its order.
 inline void SpawnHitBurstRings(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnHitBurstRings", position, size);
     SpawnBlastHit(runtime, position, size);
 }
 inline void SpawnShineHit(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnShineHit", position, size);
     SpawnSparkHit(runtime, position, size);
 }
 inline void SpawnShineSparks(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnShineSparks", position, size);
     SpawnSparkHitFlare(runtime, position, size);
 }
 inline CBillboard* SpawnHitBalls(runtime_t& runtime, const EffectRequest& request, double delay) {
+    const call_scope_t reported(runtime, "SpawnHitBalls", request, delay);
     return SpawnElementHitFlash(runtime, request, delay);
 }
 inline CBillboard* SpawnHitBallsAt(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnHitBallsAt", request);
     return SpawnElementHitFlashSE(runtime, request);
 }
 inline void SpawnMagicBall(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnMagicBall", request);
     SpawnElementSparkBurstForRequest(runtime, request);
 }
 inline void SpawnMagicBallSparks(runtime_t& runtime, const float position[3],
                                  std::uint32_t sparkColour, float size, std::uint32_t flareColour,
                                  std::uint32_t flareEndColour) {
+    const call_scope_t reported(runtime, "SpawnMagicBallSparks", position, sparkColour, size,
+                                flareColour, flareEndColour);
     SpawnElementSparkBurst(runtime, position, sparkColour, size, flareColour, flareEndColour);
 }
 inline std::uint32_t MagicBallColor(std::int32_t type) {
@@ -160,40 +182,49 @@ inline void ElementPalette3(std::int32_t type, std::uint32_t* first, std::uint32
 }
 inline void SpawnStreakHit(runtime_t& runtime, const float position[3], float size,
                            float rotation) {
+    const call_scope_t reported(runtime, "SpawnStreakHit", position, size, rotation);
     SpawnSlashHitOrange(runtime, position, size, rotation);
 }
 inline void SpawnStreakHitSparks(runtime_t& runtime, const float position[3], float size,
                                  float rotation, double delay) {
+    const call_scope_t reported(runtime, "SpawnStreakHitSparks", position, size, rotation, delay);
     SpawnSlashHitOrangeSparks(runtime, position, size, rotation, delay);
 }
 inline void SpawnStreakHitSparks2(runtime_t& runtime, const float position[3], float size,
                                   float rotation) {
+    const call_scope_t reported(runtime, "SpawnStreakHitSparks2", position, size, rotation);
     SpawnSlashHitRose(runtime, position, size, rotation);
 }
 inline void SpawnStreakHit2(runtime_t& runtime, const float position[3], float size,
                             float rotation) {
+    const call_scope_t reported(runtime, "SpawnStreakHit2", position, size, rotation);
     SpawnSlashHitBlue(runtime, position, size, rotation);
 }
 inline void SpawnStreakHitSparks3(runtime_t& runtime, const float position[3], float size,
                                   float rotation) {
+    const call_scope_t reported(runtime, "SpawnStreakHitSparks3", position, size, rotation);
     SpawnSlashHitBlueSparks(runtime, position, size, rotation);
 }
 inline void SpawnExplosionBlast(runtime_t& runtime, const float position[3], std::uint32_t colour,
                                 float size) {
+    const call_scope_t reported(runtime, "SpawnExplosionBlast", position, colour, size);
     SpawnBigExplosion(runtime, position, colour, size);
 }
 inline CBillboard* SpawnBloodSpray(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnBloodSpray", position, size);
     return SpawnBloodSplashBig(runtime, position, size);
 }
 // The ring pulse with its size before its colour.
 inline CBillboard* SpawnCircleFlash(runtime_t& runtime, const float position[3], float size,
                                     std::uint32_t colour, double delay) {
+    const call_scope_t reported(runtime, "SpawnCircleFlash", position, size, colour, delay);
     return SpawnRingPulse(runtime, position, colour, size, delay);
 }
 
 // The spark spray under the name the projectiles' arrival calls it by.
 inline efEffect::CAutoLight* SpawnArrowImpactSparks(runtime_t& runtime, const float position[3],
                                                     std::uint32_t colour, float size) {
+    const call_scope_t reported(runtime, "SpawnArrowImpactSparks", position, colour, size);
     return SpawnSparkSpray(runtime, position, colour, size);
 }
 
@@ -204,15 +235,19 @@ inline efEffect::CBatStatus* SpawnStatusAura(runtime_t& runtime, const float pos
                                              std::uint32_t smokeColour, float height, float size,
                                              std::uint32_t bubbleColour,
                                              std::int32_t bubbleCategory) {
+    const call_scope_t reported(runtime, "SpawnStatusAura", position, smokeColour, height, size,
+                                bubbleColour, bubbleCategory);
     return SpawnStatusCloudSparkle(runtime, position, smokeColour, height, size, bubbleColour,
                                    bubbleCategory);
 }
 inline efEffect::CBatStatus* SpawnStatusAuraDark(runtime_t& runtime, const float position[3],
                                                  float size) {
+    const call_scope_t reported(runtime, "SpawnStatusAuraDark", position, size);
     return SpawnStatusCloudDark(runtime, position, size);
 }
 inline efEffect::CBatStatus* SpawnStatusAuraYellow(runtime_t& runtime, const float position[3],
                                                    float size) {
+    const call_scope_t reported(runtime, "SpawnStatusAuraYellow", position, size);
     return SpawnStatusCloudYellow(runtime, position, size);
 }
 
@@ -222,9 +257,11 @@ inline efEffect::CBatStatus* SpawnStatusAuraYellow(runtime_t& runtime, const flo
 inline efEffect::CFireShoot* SpawnFireShoot(runtime_t& runtime, const EffectRequest& request,
                                             std::uint32_t colour, std::uint8_t arc,
                                             std::uint8_t groundFlames) {
+    const call_scope_t reported(runtime, "SpawnFireShoot", request, colour, arc, groundFlames);
     return SpawnFireShot(runtime, request, colour, arc, groundFlames);
 }
 inline efEffect::CFireShoot* SpawnFireShootShine(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnFireShootShine", request);
     return SpawnFireShotFlare(runtime, request);
 }
 inline float CurveSqrtRampQuarter(double t) {
@@ -247,59 +284,74 @@ inline bool ShatterModelAtEnd(CEffectModel& model) {
 // and its spark spray from a request SpawnPoisonStreaks: those names are
 // taken by other helpers.)
 inline void SpawnSparkCylinder(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnSparkCylinder", request);
     SpawnUpperSlashBurst(runtime, request);
 }
 inline void SpawnSparkBurst(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnSparkBurst", request);
     SpawnUpperSlashBurstWide(runtime, request);
 }
 inline void SpawnThunderSparkCylinder(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnThunderSparkCylinder", request);
     SpawnUpperLightningBurst(runtime, request);
 }
 inline void SpawnStoneBurst(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnStoneBurst", request);
     SpawnDebrisBurst(runtime, request);
 }
 inline void SpawnSmokeSparkBurst(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnSmokeSparkBurst", request);
     SpawnThrustSmokeLine(runtime, request);
 }
 inline void SpawnVoltCylinder(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnVoltCylinder", request);
     SpawnUpperTwinkleLine(runtime, request);
 }
 inline efEffect::CRotateHit* SpawnRotateHitAt(runtime_t& runtime, const float position[3]) {
+    const call_scope_t reported(runtime, "SpawnRotateHitAt", position);
     return SpawnRotateHit(runtime, position);
 }
 inline efEffect::CRotateHit* SpawnRotateHitCylinder(runtime_t& runtime, const float position[3],
                                                     float angle) {
+    const call_scope_t reported(runtime, "SpawnRotateHitCylinder", position, angle);
     return SpawnRotateDash(runtime, position, angle);
 }
 inline efEffect::CRotateHit* SpawnRotateHitSE(runtime_t& runtime, const float position[3],
                                               std::uint8_t flag) {
+    const call_scope_t reported(runtime, "SpawnRotateHitSE", position, flag);
     return SpawnRotateHitBurst(runtime, position, flag);
 }
 inline void SpawnSpinCylinder(runtime_t& runtime, const float point[3], const float direction[3],
                               double delay) {
+    const call_scope_t reported(runtime, "SpawnSpinCylinder", point, direction, delay);
     SpawnDashCones(runtime, point, direction, delay);
 }
 // The flash burst of the rotating hits is the flame column.
 inline void SpawnTileBurst(runtime_t& runtime, const float position[3], std::uint8_t depth,
                            float sizeA, float sizeB, std::uint8_t red, double lifetime,
                            double startTime) {
+    const call_scope_t reported(runtime, "SpawnTileBurst", position, depth, sizeA, sizeB, red,
+                                lifetime, startTime);
     SpawnFlameColumn(runtime, position, depth, sizeA, sizeB, red, lifetime, startTime);
 }
 
 // The wind sonic's spin form under the name the factory's rows call it by.
 inline efEffect::CWindSonic* SpawnWindSonicSE(runtime_t& runtime, const float position[3],
                                               float scale) {
+    const call_scope_t reported(runtime, "SpawnWindSonicSE", position, scale);
     return SpawnWindSonicSpin(runtime, position, scale);
 }
 
 // The lightning under the names the factory's rows and the later catalogue
 // call it by, with the arguments of the function it names, in its order.
 inline void SpawnThunderBallSE(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnThunderBallSE", position, size);
     SpawnThunderFlash(runtime, position, size);
 }
 inline efEffect::CLightningVolt* SpawnLightningVolt(runtime_t& runtime,
                                                     const EffectRequest& request,
                                                     std::uint8_t registerNow) {
+    const call_scope_t reported(runtime, "SpawnLightningVolt", request, registerNow);
     return SpawnLightningSpray(runtime, request, registerNow);
 }
 inline float CurveRiseHoldFall90(double t) {
@@ -315,45 +367,58 @@ inline float CurveRiseHoldFall(double t) {
 // its order.
 inline void SpawnShineCross(runtime_t& runtime, const float position[3], std::uint32_t colour,
                             float size) {
+    const call_scope_t reported(runtime, "SpawnShineCross", position, colour, size);
     SpawnStarFlash(runtime, position, colour, size);
 }
 inline void SpawnConcentrateGlow(runtime_t& runtime, const float position[3],
                                  std::int32_t colourIndex) {
+    const call_scope_t reported(runtime, "SpawnConcentrateGlow", position, colourIndex);
     SpawnChargeGather(runtime, position, colourIndex);
 }
 inline bool SpawnSparkShower(runtime_t& runtime, const char16_t* key, const float position[3],
                              float radius, float lift, float size, std::uint32_t colour,
                              std::int32_t category, std::int32_t count, bool depthTest,
                              double delay) {
+    const call_scope_t reported(runtime, "SpawnSparkShower", key, position, radius, lift, size,
+                                colour, category, count, depthTest, delay);
     return SpawnThrownDebris(runtime, key, position, radius, lift, size, colour, category, count,
                              depthTest, delay);
 }
 inline CPrimitive* SpawnArrowHit2(runtime_t& runtime, bool energy, double lifetime,
                                   const float from[3], const float to[3], float size) {
+    const call_scope_t reported(runtime, "SpawnArrowHit2", energy, lifetime, from, to, size);
     return SpawnArrowHit(runtime, energy, lifetime, from, to, size);
 }
 inline CPrimitive* SpawnArrowHit3(runtime_t& runtime, bool energy, double lifetime,
                                   const float from[3], const float to[3], float size) {
+    const call_scope_t reported(runtime, "SpawnArrowHit3", energy, lifetime, from, to, size);
     return SpawnArrowHitLarge(runtime, energy, lifetime, from, to, size);
 }
 inline void SpawnArrowShotA(runtime_t& runtime, const float from[3], const float to[3],
                             float arcHeight, float size, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnArrowShotA", from, to, arcHeight, size, lifetime);
     SpawnArrowShot1(runtime, from, to, arcHeight, size, lifetime);
 }
 inline void SpawnArrowShotB(runtime_t& runtime, const float from[3], const float to[3],
                             float arcHeight, float size, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnArrowShotB", from, to, arcHeight, size, lifetime);
     SpawnArrowShot2(runtime, from, to, arcHeight, size, lifetime);
 }
 inline void SpawnArrowShotC(runtime_t& runtime, bool burst, double lifetime, const float from[3],
                             const float to[3], float arcHeight, float size) {
+    const call_scope_t reported(runtime, "SpawnArrowShotC", burst, lifetime, from, to, arcHeight,
+                                size);
     SpawnArrowShot3(runtime, burst, lifetime, from, to, arcHeight, size);
 }
 inline void SpawnArrowShotD(runtime_t& runtime, const float from[3], const float to[3],
                             float arcHeight, float size, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnArrowShotD", from, to, arcHeight, size, lifetime);
     SpawnEnergyArrowShot(runtime, from, to, arcHeight, size, lifetime);
 }
 inline bool SpawnStoneImpact(runtime_t& runtime, const float position[3], std::int32_t mode,
                              bool depthTest, double lifetime, float size, float height) {
+    const call_scope_t reported(runtime, "SpawnStoneImpact", position, mode, depthTest, lifetime,
+                                size, height);
     return SpawnEruption(runtime, position, mode, depthTest, lifetime, size, height);
 }
 
@@ -362,16 +427,20 @@ inline bool SpawnStoneImpact(runtime_t& runtime, const float position[3], std::i
 // its order.
 inline void SpawnBallHalo(runtime_t& runtime, const float position[3], std::uint32_t colour,
                           float radius, float size) {
+    const call_scope_t reported(runtime, "SpawnBallHalo", position, colour, radius, size);
     SpawnEnchantStreak(runtime, position, colour, radius, size);
 }
 inline efEffect::CHealing* SpawnHealingAt(runtime_t& runtime, const float position[3], float t) {
+    const call_scope_t reported(runtime, "SpawnHealingAt", position, t);
     return SpawnPurpleHealing(runtime, position, t);
 }
 inline efEffect::CAria* SpawnAria(runtime_t& runtime, const float position[3], std::int32_t type,
                                   float size, double duration) {
+    const call_scope_t reported(runtime, "SpawnAria", position, type, size, duration);
     return SpawnAriaByType(runtime, position, type, size, duration);
 }
 inline efEffect::CAria* SpawnAriaAt(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnAriaAt", request);
     return SpawnAriaFromRequest(runtime, request);
 }
 
@@ -379,29 +448,36 @@ inline efEffect::CAria* SpawnAriaAt(runtime_t& runtime, const EffectRequest& req
 // rows call them by, with the arguments of the function each names, in
 // its order.
 inline efEffect::CGlaciation* SpawnGlaciationAt(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnGlaciationAt", request);
     return SpawnGlaciation(runtime, request);
 }
 inline efEffect::CIce* SpawnIceShard(runtime_t& runtime, const float origin[3], float angle,
                                      float scale, float spacing) {
+    const call_scope_t reported(runtime, "SpawnIceShard", origin, angle, scale, spacing);
     return SpawnIce(runtime, origin, angle, scale, spacing);
 }
 inline CEffectModel* SpawnIceShatter(runtime_t& runtime, const float position[3],
                                      const float lean[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnIceShatter", position, lean, scale);
     return SpawnIceSpike(runtime, position, lean, scale);
 }
 inline void SpawnIceStorm(runtime_t& runtime, const float position[3], std::int32_t count,
                           float size, std::int32_t loud) {
+    const call_scope_t reported(runtime, "SpawnIceStorm", position, count, size, loud);
     SpawnIceCluster(runtime, position, count, size, loud);
 }
 inline void SpawnIceField(runtime_t& runtime, const float position[3], float size,
                           std::int32_t loud) {
+    const call_scope_t reported(runtime, "SpawnIceField", position, size, loud);
     SpawnIceRain(runtime, position, size, loud);
 }
 inline void SpawnIceSphere(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnIceSphere", position, size);
     SpawnIceBall(runtime, position, size);
 }
 inline efEffect::CSpecialFire* SpawnSpecialFireAt(runtime_t& runtime,
                                                   const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnSpecialFireAt", request);
     return SpawnSpecialFire(runtime, request);
 }
 
@@ -410,25 +486,32 @@ inline efEffect::CSpecialFire* SpawnSpecialFireAt(runtime_t& runtime,
 // of the function each names, in its order. (The rows' SpawnBloodBurst is
 // the blood scatter; SpawnBloodSplash keeps the hits' splash.)
 inline void SpawnBallFlare(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnBallFlare", request);
     SpawnRisingWhirl(runtime, request);
 }
 inline void SpawnBloodBurst(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnBloodBurst", position, size);
     SpawnBloodScatter(runtime, position, size);
 }
 inline void SpawnDuradBurst(runtime_t& runtime, const float position[3], float rotation) {
+    const call_scope_t reported(runtime, "SpawnDuradBurst", position, rotation);
     SpawnSkillSlash(runtime, position, rotation);
 }
 inline efEffect::CDuradSkill1* SpawnDuradSkill(runtime_t& runtime, const float position[3],
                                                bool lightning, float size, float length,
                                                float rotation) {
+    const call_scope_t reported(runtime, "SpawnDuradSkill", position, lightning, size, length,
+                                rotation);
     return SpawnSkillBurst(runtime, position, lightning, size, length, rotation);
 }
 inline void SpawnDuradSkillLarge(runtime_t& runtime, const float position[3], bool lightning,
                                  float size) {
+    const call_scope_t reported(runtime, "SpawnDuradSkillLarge", position, lightning, size);
     SpawnSkillBurstShort(runtime, position, lightning, size);
 }
 inline void SpawnDuradSkillSparks(runtime_t& runtime, const float position[3], bool lightning,
                                   float size) {
+    const call_scope_t reported(runtime, "SpawnDuradSkillSparks", position, lightning, size);
     SpawnSkillBurstLong(runtime, position, lightning, size);
 }
 
@@ -436,18 +519,23 @@ inline void SpawnDuradSkillSparks(runtime_t& runtime, const float position[3], b
 // call them by, with the arguments of the function each names, in its
 // order.
 inline void SpawnDownHitBurst(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnDownHitBurst", position, size);
     SpawnDownHitRingBurst(runtime, position, size);
 }
 inline void SpawnHitCircleBurst(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnHitCircleBurst", position, size);
     SpawnGroundSparkBurst(runtime, position, size);
 }
 inline efEffect::CMolotov* SpawnMolotov(runtime_t& runtime, const float position[3], float h) {
+    const call_scope_t reported(runtime, "SpawnMolotov", position, h);
     return SpawnMolotovSmall(runtime, position, h);
 }
 inline efEffect::CMolotov* SpawnMolotovFire(runtime_t& runtime, const float position[3], float h) {
+    const call_scope_t reported(runtime, "SpawnMolotovFire", position, h);
     return SpawnMolotovMedium(runtime, position, h);
 }
 inline efEffect::CMolotov* SpawnMolotovGlow(runtime_t& runtime, const float position[3], float h) {
+    const call_scope_t reported(runtime, "SpawnMolotovGlow", position, h);
     return SpawnMolotovLarge(runtime, position, h);
 }
 
@@ -464,6 +552,8 @@ inline efEffect::CUpper* NewUpper(runtime_t& runtime, const float position[3], s
 inline CBillboard* SpawnSmokeDrift(runtime_t& runtime, const float position[3],
                                    std::uint32_t colour, float size, const float* drift,
                                    double lifetime) {
+    const call_scope_t reported(runtime, "SpawnSmokeDrift", position, colour, size, drift,
+                                lifetime);
     return SpawnSmokeBillboardAt(runtime, position, colour, size, drift, lifetime);
 }
 

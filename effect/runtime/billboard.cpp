@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "device/gfx/gfx.h"
 #include "device/texture/d3d_texture.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/runtime.h"
 #include "effect/runtime/vertex_mgr.h"
@@ -47,7 +48,9 @@ CBillboard::CBillboard(runtime_t& runtime, const BillboardParam& param, std::int
       base_alpha(static_cast<float>(param.colour >> 24) / 255.0f),
       update_group(runtime.spawn_scope != 0 ? 2u : 1u),
       current(param),
-      runtime_(&runtime) {}
+      runtime_(&runtime) {
+    const call_scope_t reported(runtime, this, "CBillboard", param, category, lifetime);
+}
 
 CBillboard::CBillboard(const CBillboard& other) = default;
 

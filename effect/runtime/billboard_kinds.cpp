@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include "effect/runtime/call_record.h"
 
 namespace tavrin::effect {
 namespace {
@@ -29,7 +30,9 @@ void step_frame(const SpriteAnimParam& sprite, double time, float uv[4]) {
 
 CBBAfter::CBBAfter(runtime_t& runtime, const BillboardParam& param, std::int32_t category,
                    double lifetime)
-    : CBillboard(runtime, param, category, lifetime), after_lifetime(lifetime) {}
+    : CBillboard(runtime, param, category, lifetime), after_lifetime(lifetime) {
+    const call_scope_t reported(runtime, this, "CBBAfter", param, category, lifetime);
+}
 
 bool CBBAfter::Update(double dt) {
     const bool alive = CBillboard::Update(dt);
@@ -103,7 +106,9 @@ bool CBBSprite::Update(double dt) {
 
 CPrimitive::CPrimitive(runtime_t& runtime, const BillboardParam& param, std::int32_t category,
                        std::uint8_t mode, const float axis[3], double lifetime)
-    : CBillboard(runtime, param, category, lifetime), axis{axis[0], axis[1], axis[2]}, mode(mode) {}
+    : CBillboard(runtime, param, category, lifetime), axis{axis[0], axis[1], axis[2]}, mode(mode) {
+    const call_scope_t reported(runtime, this, "CPrimitive", param, category, mode, axis, lifetime);
+}
 
 bool CPRSprite::Update(double dt) {
     std::memcpy(current.uv, base.uv, sizeof(current.uv));

@@ -6,6 +6,7 @@
 #include "device/gfx/gfx.h"
 #include "device/texture/d3d_texture.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/effect_draw.h"
 #include "effect/runtime/effect_strip.h"
@@ -21,7 +22,10 @@ CEffectBeam::CEffectBeam(runtime_t& runtime, std::uint32_t argb, std::uint8_t fa
       width(width_),
       point_lifetime(point_lifetime_),
       u_speed(u_speed_),
-      fade_mode(fade_mode_) {}
+      fade_mode(fade_mode_) {
+    const call_scope_t reported(runtime, this, "CEffectBeam", argb, fade_mode_, point_lifetime_,
+                                width_, u_speed_);
+}
 
 CEffectBeam::~CEffectBeam() {
     for (CBillboard* head : heads)

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "device/gfx/d3d_color_fill.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_draw.h"
 #include "effect/runtime/tracks.h"
@@ -18,6 +19,7 @@ CScreenFade::CScreenFade(runtime_t& runtime, std::uint32_t argb, double duration
       duration(duration),
       colour(argb),
       alpha(static_cast<std::int32_t>(argb >> 24)) {
+    const call_scope_t reported(runtime, this, "CScreenFade", argb, duration, riseEnd, fallStart);
     envelope.function = TrackFadeInHoldOut;
     envelope.argument = curve_t(CurveLinear);
     envelope.first[0] = static_cast<float>(riseEnd);
@@ -59,7 +61,9 @@ bool CScreenFade::Draw() {
 }
 
 CFieldFade::CFieldFade(runtime_t& runtime, double duration, float level, double delay)
-    : CEffect(runtime, 16, 1, 1, 0.0, 1), duration(duration), delay(delay), level(level) {}
+    : CEffect(runtime, 16, 1, 1, 0.0, 1), duration(duration), delay(delay), level(level) {
+    const call_scope_t reported(runtime, this, "CFieldFade", duration, level, delay);
+}
 
 bool CFieldFade::Update(double) {
     if (time < delay)
@@ -73,11 +77,13 @@ bool CFieldFade::Update(double) {
 
 efEffect::CScreenFade* SpawnScreenFade(runtime_t& runtime, std::uint32_t argb, double duration,
                                        double riseEnd, double fallStart) {
+    const call_scope_t reported(runtime, "SpawnScreenFade", argb, duration, riseEnd, fallStart);
     return new efEffect::CScreenFade(runtime, argb, duration, riseEnd, fallStart);
 }
 
 efEffect::CFieldFade* SpawnFieldFade(runtime_t& runtime, double duration, float level,
                                      double delay) {
+    const call_scope_t reported(runtime, "SpawnFieldFade", duration, level, delay);
     if (duration == 0.0 && delay == 0.0)
         return nullptr;
     return new efEffect::CFieldFade(runtime, duration, level, delay);

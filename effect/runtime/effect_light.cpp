@@ -6,6 +6,7 @@
 #include <cfloat>
 
 #include "device/gfx/gfx.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/registry.h"
 #include "effect/runtime/runtime.h"
@@ -38,6 +39,7 @@ namespace efEffect {
 CLight::CLight(runtime_t& runtime, const float position[3], const float colour[4], float strength,
                double fadeIn)
     : CEffect(runtime, 16, 1, 1, 0.0, 1), strength(strength), fade_in(fadeIn) {
+    const call_scope_t reported(runtime, this, "CLight", position, colour, strength, fadeIn);
     light.Type = D3DLIGHT_POINT;
     light.Falloff = 1.0f;
     light.Attenuation0 = FLT_MAX;
@@ -91,7 +93,9 @@ bool CLight::Update(double) {
 }
 
 CAutoLight::CAutoLight(runtime_t& runtime, double holdEnd, double fadeOut)
-    : CEffect(runtime, 16, 1, 1, 0.0, 1), hold_end(holdEnd), fade_out(fadeOut) {}
+    : CEffect(runtime, 16, 1, 1, 0.0, 1), hold_end(holdEnd), fade_out(fadeOut) {
+    const call_scope_t reported(runtime, this, "CAutoLight", holdEnd, fadeOut);
+}
 
 bool CAutoLight::Update(double) {
     if (time < hold_end)
@@ -111,6 +115,8 @@ bool CAutoLight::Update(double) {
 efEffect::CAutoLight* SpawnAutoLight(runtime_t& runtime, const float position[3],
                                      const float colour[4], float strength, double fadeIn,
                                      double hold, double fadeOut) {
+    const call_scope_t reported(runtime, "SpawnAutoLight", position, colour, strength, fadeIn, hold,
+                                fadeOut);
     auto* const automatic = new efEffect::CAutoLight(runtime, fadeIn + hold, fadeOut);
     auto* const light = new efEffect::CLight(runtime, position, colour, strength, fadeIn);
     automatic->light = light->handle();

@@ -15,6 +15,7 @@
 #include "device/texture/d3d_texture.h"
 #include "device/texture/graphic_guards.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_resources.h"
@@ -320,6 +321,7 @@ CEffectModel::CEffectModel(runtime_t& runtime, const EffectModelParam* param, do
       first_colour(base.first_colour),
       last_colour(base.last_colour),
       uv{base.uv[0], base.uv[1], base.uv[2], base.uv[3]} {
+    const call_scope_t reported(runtime, this, "CEffectModel", param, lifetime, category);
     model.colour = base.first_colour;
 }
 

@@ -1,5 +1,7 @@
 #include "effect/runtime/effect_sound.h"
 
+#include "effect/runtime/call_record.h"
+
 #include <algorithm>
 
 #include "base/files/file_kinds.h"
@@ -46,6 +48,7 @@ bool play_now(runtime_t& runtime, std::u16string_view key, std::int32_t percent,
 }  // namespace
 
 bool PlaySE(runtime_t& runtime, std::u16string_view key, std::int32_t volumePercent, double delay) {
+    const call_scope_t reported(runtime, "PlaySE", key, volumePercent, delay);
     if (delay > 0.0) {
         new CSoundEffect(runtime, key, volumePercent, delay);
         return true;
@@ -84,7 +87,9 @@ CSoundEffect::CSoundEffect(runtime_t& runtime, std::u16string_view key, std::int
     : CEffect(runtime, 16, 1, 1, -delay, 1),
       key_(key),
       volume_percent_(volumePercent),
-      delay_(delay) {}
+      delay_(delay) {
+    const call_scope_t reported(runtime, this, "CSoundEffect", key, volumePercent, delay);
+}
 
 bool CSoundEffect::Update(double) {
     if (!CheckSERepeat(runtime(), key_))

@@ -10,6 +10,7 @@
 #include "base/math/random_range.h"
 #include "device/gfx/gfx.h"
 #include "device/texture/d3d_texture.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/effect_draw.h"
 #include "effect/runtime/effect_random.h"
@@ -84,7 +85,10 @@ CEffectThunder::CEffectThunder(runtime_t& runtime, const float start_point[3],
       end(to_point(end_point)),
       width(width_),
       jitter(jitter_),
-      interval(interval_) {}
+      interval(interval_) {
+    const call_scope_t reported(runtime, this, "CEffectThunder", start_point, bend_point, end_point,
+                                width_, jitter_, interval_);
+}
 
 CEffectThunder::~CEffectThunder() = default;
 
@@ -203,6 +207,8 @@ CLightningVolt::CLightningVolt(runtime_t& runtime, const float start_point[3],
                                float jitter_, std::int32_t segments_, double lifetime_)
     : CEffectThunder(runtime, start_point, bend_point, end_point, width_, 0.0f, kVoltInterval),
       lifetime(lifetime_) {
+    const call_scope_t reported(runtime, this, "CLightningVolt", start_point, bend_point, end_point,
+                                width_, jitter_, segments_, lifetime_);
     set_up_volt(jitter_, segments_);
 }
 
@@ -230,6 +236,8 @@ CLightningRun::CLightningRun(runtime_t& runtime, const float start_point[3],
     : CEffectThunder(runtime, start_point, bend_point, end_point, width_, 0.0f, kVoltInterval),
       lifetime(lifetime_),
       run_length(run_length_) {
+    const call_scope_t reported(runtime, this, "CLightningRun", start_point, bend_point, end_point,
+                                width_, jitter_, segments_, run_length_, lifetime_);
     set_up_volt(jitter_, segments_);
 }
 
@@ -248,6 +256,8 @@ CLightningRun* SpawnLightningRun(runtime_t& runtime, const char16_t* texture_nam
                                  const float start[3], const float bend[3], const float end[3],
                                  float width, float jitter, std::int32_t segments, float run_length,
                                  double lifetime) {
+    const call_scope_t reported(runtime, "SpawnLightningRun", texture_name, start, bend, end, width,
+                                jitter, segments, run_length, lifetime);
     auto* const run =
         new CLightningRun(runtime, start, bend, end, width, jitter, segments, run_length, lifetime);
     LoadEffectTexture(runtime, run->texture, texture_name);

@@ -38,6 +38,7 @@ namespace tavrin::effect {
 
 class CEffect;
 class CVertexMgr;
+struct call_log_t;
 namespace efEffect {
 class CLight;
 }
@@ -149,6 +150,10 @@ public:
 
     // Hears every sound that starts (traces); may be empty.
     std::function<void(const se_start_t&)> se_listener;
+
+    // The record of a case's direct calls (call_record.h); null when
+    // nothing records.
+    call_log_t* call_log = nullptr;
 
     // The scripted scene: its one manager, settings, camera and field of
     // view (effect/runtime/scene_mgr.h).

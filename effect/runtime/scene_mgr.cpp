@@ -14,6 +14,7 @@
 #include "base/string_cast.h"
 #include "device/gfx/gfx.h"
 #include "device/texture/d3d_texture.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/effect_light.h"
 #include "effect/runtime/effect_resources.h"
@@ -53,6 +54,7 @@ std::uint32_t to_unsigned(double value) {
 }  // namespace
 
 CSceneMgr::CSceneMgr(runtime_t& runtime) : CEffect(runtime, 5, kSceneMask, kSceneMask, 0.0, 1) {
+    const call_scope_t reported(runtime, this, "CSceneMgr");
     runtime.scene.instance = this;
 }
 

@@ -5,6 +5,7 @@
 #include "base/math/random.h"
 #include "base/math/random_range.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_resources.h"
@@ -29,7 +30,10 @@ CThunderBall::CThunderBall(runtime_t& runtime, const float position_[3], std::ui
       size(size_),
       width_factor(width_factor_),
       unit(size_ / 18.0f),
-      variant(variant_) {}
+      variant(variant_) {
+    const call_scope_t reported(runtime, this, "CThunderBall", position_, variant_, lifetime_,
+                                size_, width_factor_);
+}
 
 bool CThunderBall::Update(double dt) {
     const double count = std::floor(time / kBallPeriod) - std::floor((time - dt) / kBallPeriod);
@@ -105,6 +109,8 @@ void CThunderBall::emit(std::int32_t k, double dt) {
 
 CThunderBall* SpawnThunderBall(runtime_t& runtime, const float position[3], std::uint8_t variant,
                                double lifetime, float size, float width_factor) {
+    const call_scope_t reported(runtime, "SpawnThunderBall", position, variant, lifetime, size,
+                                width_factor);
     return new CThunderBall(runtime, position, variant, lifetime, size, width_factor);
 }
 

@@ -12,6 +12,7 @@
 #include "device/texture/d3d_texture.h"
 #include "device/texture/graphic_guards.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/runtime.h"
 
@@ -34,6 +35,7 @@ void BuildQuadIndexTable(runtime_t& runtime) {
 
 CVertexMgr::CVertexMgr(runtime_t& runtime, std::int32_t category)
     : CEffect(runtime, category, 0xFFFFFFFFu, 0xFFFFFFFFu, 0.0, 5), billboard_category(category) {
+    const call_scope_t reported(runtime, this, "CVertexMgr", category);
     BuildQuadIndexTable(runtime);
 }
 

@@ -13,11 +13,13 @@
 #include "device/gfx/d3d_scene.h"
 #include "device/gfx/gfx.h"
 #include "effect/factory/factory.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/effect_draw.h"
 #include "effect/runtime/registry.h"
 #include "effect/runtime/runtime.h"
+#include "platform/codepage.h"
 #include "tools/screen_kit/effect_trace.h"
 #include "tools/screen_kit/trace_text.h"
 
@@ -101,9 +103,14 @@ struct stage_t {
     ~stage_t() { tavrin::effect::ClearAllEffects(runtime); }
 
     // Spawns the request; an inactive result is activated. The result line.
-    std::string spawn(const EffectRequest& request) { return spawn_on(runtime, request); }
-    static std::string spawn_on(runtime_t& runtime, const EffectRequest& request) {
+    std::string spawn(const EffectRequest& request, tavrin::effect::call_log_t* log = nullptr) {
+        return spawn_on(runtime, request, log);
+    }
+    static std::string spawn_on(runtime_t& runtime, const EffectRequest& request,
+                                tavrin::effect::call_log_t* log = nullptr) {
+        runtime.call_log = log;
         EffectHandle handle = tavrin::effect::SpawnEffect(runtime, request);
+        runtime.call_log = nullptr;
         if (!handle)
             return "result: null";
         const std::string name = effect_class_name(*handle.get());
@@ -227,8 +234,48 @@ bool set_request_option(std::string_view name, const std::string& value, EffectR
     return false;
 }
 
-std::string trace_effect_request(const EffectRequest& request, const driver_options_t& options,
-                                 const ReadKindTable* kinds) {
+std::string call_lines(const tavrin::effect::call_log_t& log) {
+    using role_t = tavrin::effect::call_arg_t::role_t;
+    std::string out;
+    for (const tavrin::effect::call_entry_t& call : log.calls) {
+        const bool se = call.name == "PlaySE";
+        out += se ? "se" : "call " + call.name;
+        for (const tavrin::effect::call_arg_t& arg : call.args) {
+            out += ' ';
+            switch (arg.role) {
+                case role_t::position:
+                    out += "(" + number_text(arg.position[0]) + "," + number_text(arg.position[1]) +
+                           "," + number_text(arg.position[2]) + ")";
+                    break;
+                case role_t::colour:
+                    out += colour_text(static_cast<std::uint32_t>(arg.number));
+                    break;
+                case role_t::text:
+                    out += "\"" + platform::utf16_to_utf8(arg.text).value_or(std::string()) + "\"";
+                    break;
+                case role_t::number:
+                    out += number_text(arg.number);
+                    break;
+                case role_t::request:
+                    out += "request";
+                    break;
+                case role_t::other:
+                    out += "?";
+                    break;
+            }
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+namespace {
+
+// The trace of trace_effect_request; `log` (may be null) records the
+// case's calls, `result` takes the result line.
+std::string run_trace(const EffectRequest& request, const driver_options_t& options,
+                      const ReadKindTable* kinds, tavrin::effect::call_log_t* log,
+                      std::string& result) {
     trace_text_t text;
     frame_driver_t driver(options);
     stage_t stage(options, kinds);
@@ -240,9 +287,11 @@ std::string trace_effect_request(const EffectRequest& request, const driver_opti
            << number_text(options.dt) << " s, seed " << seed[0] << "," << seed[1] << "," << seed[2]
            << "," << seed[3];
     std::string out = header.str() + "\n";
-    const std::string result = stage.spawn(request);
+    result = stage.spawn(request, log);
     trace_state(trace, stage.runtime);
     out += text.text() + result + "\n";
+    if (log != nullptr)
+        out += call_lines(*log);
     trace_text_t rest;
     effect_trace_t after(rest, &driver);
     stage.runtime.se_listener = after.se_listener();
@@ -256,6 +305,76 @@ std::string trace_effect_request(const EffectRequest& request, const driver_opti
         after.random_words(stage.runtime);
     }
     return out + rest.text();
+}
+
+bool starts_with(std::string_view line, std::string_view prefix) {
+    return line.substr(0, prefix.size()) == prefix;
+}
+
+// Whether a trace value is not a number: "=nan", "(nan", ",inf" and the
+// like.
+bool has_nan(std::string_view text) {
+    for (const std::string_view word : {"nan", "inf"}) {
+        for (std::size_t at = text.find(word); at != std::string_view::npos;
+             at = text.find(word, at + 1)) {
+            std::size_t before = at;
+            if (before > 0 && text[before - 1] == '-')
+                --before;
+            const char prev = before > 0 ? text[before - 1] : ' ';
+            const char next = at + 3 < text.size() ? text[at + 3] : ' ';
+            if ((prev == '=' || prev == '(' || prev == ',') &&
+                (next == ' ' || next == ',' || next == ')' || next == '\n'))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string trace_effect_request(const EffectRequest& request, const driver_options_t& options,
+                                 const ReadKindTable* kinds, bool calls) {
+    tavrin::effect::call_log_t log;
+    std::string result;
+    return run_trace(request, options, kinds, calls ? &log : nullptr, result);
+}
+
+void cover_effect_request(const EffectRequest& request, const driver_options_t& options,
+                          const ReadKindTable* kinds, effect_cover_t& cover) {
+    cover = effect_cover_t{};
+    std::string result;
+    const std::string text = run_trace(request, options, kinds, &cover.log, result);
+    cover.result = result == "result: null"        ? "none"
+                   : result.ends_with(" inactive") ? "inactive"
+                                                   : "active";
+    if (cover.result != "none")
+        cover.result_class = result.substr(8, result.rfind(' ') - 8);
+    std::size_t start = 0;
+    bool after_result = false;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (line == result)
+            after_result = true;
+        if (after_result)
+            continue;
+        if (starts_with(line, "effect step"))
+            ++cover.effects;
+        else if (starts_with(line, "billboard "))
+            ++cover.billboards;
+        else if (starts_with(line, "model "))
+            ++cover.models;
+        if (line.find("class=\"CSmokeTest\"") != std::string_view::npos)
+            cover.smoke_mark = true;
+    }
+    for (const tavrin::effect::call_entry_t& call : cover.log.calls) {
+        if (call.name == "PlaySE")
+            ++cover.sounds;
+    }
+    cover.nan = has_nan(text);
 }
 
 namespace {

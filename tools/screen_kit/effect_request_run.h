@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "device/effect_request.h"
+#include "effect/runtime/call_record.h"
 #include "tools/screen_kit/frame_driver.h"
 #include "tools/screen_kit/shot.h"
 
@@ -47,8 +48,37 @@ bool set_request_option(std::string_view name, const std::string& value,
 
 // The trace of the request over the driver's steps. `kinds` names the
 // effect textures (null: none loads, every texture traces as "none").
+// With `calls`, the calls the number's case made directly follow the
+// result line (call_lines).
 std::string trace_effect_request(const tavrin::effect::EffectRequest& request,
-                                 const driver_options_t& options, const ReadKindTable* kinds);
+                                 const driver_options_t& options, const ReadKindTable* kinds,
+                                 bool calls = false);
+
+// The lines of a call record, one per call in call order:
+//   call NAME ARG ARG ...      (ARG: (x,y,z), 0xAARRGGBB, "text", a number,
+//                               request, or ? for another kind)
+//   se "KEY" VOLUME DELAY      (PlaySE)
+std::string call_lines(const tavrin::effect::call_log_t& log);
+
+// What one request makes, as "gametool effect cover" reports it: the
+// effects, billboards and models registered by the spawn, the sounds its
+// case plays, the result, whether a default smoke mark was made, and
+// whether any trace value (after the spawn or the driver's steps) is not
+// a number.
+struct effect_cover_t {
+    std::int32_t effects = 0;
+    std::int32_t billboards = 0;
+    std::int32_t models = 0;
+    std::int32_t sounds = 0;
+    std::string result;        // "none", "active" or "inactive"
+    std::string result_class;  // the returned effect's class
+    bool smoke_mark = false;
+    bool nan = false;
+    tavrin::effect::call_log_t log;
+};
+void cover_effect_request(const tavrin::effect::EffectRequest& request,
+                          const driver_options_t& options, const ReadKindTable* kinds,
+                          effect_cover_t& cover);
 
 // Runs the request for `frame` steps (1 or more) on a drawing device opened
 // for it (closed after) and reads that frame: layers 0 to 2 blended over,

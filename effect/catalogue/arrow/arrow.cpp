@@ -22,6 +22,7 @@
 #include "effect/catalogue/volley/volley.h"
 #include "effect/runtime/billboard_kinds.h"
 #include "effect/runtime/billboard_param.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_light.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
@@ -400,6 +401,7 @@ bool CArrow::Draw() {
 
 CPrimitive* SpawnArrowHitSmall(runtime_t& runtime, bool energy, double flightTime,
                                const float from[3], const float to[3], float size) {
+    const call_scope_t reported(runtime, "SpawnArrowHitSmall", energy, flightTime, from, to, size);
     const float mid[3] = {(from[0] + to[0]) * 0.5f, (from[1] + to[1]) * 0.5f,
                           (from[2] + to[2]) * 0.5f};
     new efEffect::CArrow(runtime, from, mid, to, size, 0.7f * size, 0.0f, 1, 0, energy ? 1 : 0,
@@ -429,6 +431,7 @@ CPrimitive* SpawnArrowHitSmall(runtime_t& runtime, bool energy, double flightTim
 
 efEffect::CAutoLight* SpawnSparkSpray(runtime_t& runtime, const float position[3],
                                       std::uint32_t colour, float size) {
+    const call_scope_t reported(runtime, "SpawnSparkSpray", position, colour, size);
     for (int i = 0; i < 24; ++i) {
         const double life = 0.3 + 0.2 * static_cast<double>(draw_u(runtime));
         const float h = (0.3f + 0.4f * draw_u(runtime)) * 0.7f;
@@ -456,6 +459,8 @@ efEffect::CAutoLight* SpawnSparkSpray(runtime_t& runtime, const float position[3
 
 CPrimitive* SpawnTrailStreak(runtime_t& runtime, const float point[3], const float direction[3],
                              const float colour[4], float spread, float width) {
+    const call_scope_t reported(runtime, "SpawnTrailStreak", point, direction, colour, spread,
+                                width);
     const double life = (0.4 + 0.2 * draw_U(runtime)) * 0.35;
     const float hw = (0.02f + 0.04f * draw_u(runtime)) * width;
     const float hh = (0.8f + 0.8f * draw_u(runtime)) * width;
@@ -497,6 +502,7 @@ CPrimitive* SpawnTrailStreak(runtime_t& runtime, const float point[3], const flo
 
 CEffectModel* SpawnTrailTube(runtime_t& runtime, const float point[3], const float direction[3],
                              const float colour[4], float width) {
+    const call_scope_t reported(runtime, "SpawnTrailTube", point, direction, colour, width);
     const float angle = kTwoPi * draw_u(runtime);
     const std::uint32_t argb = rounded_argb(colour[0], colour[1], colour[2], colour[3]);
     EffectModelParam param;

@@ -4,6 +4,7 @@
 #include "effect/catalogue/arrow/flash.h"
 
 #include "effect/catalogue/arrow/arrow.h"
+#include "effect/runtime/call_record.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,26 +137,32 @@ efEffect::CArrow* arrow_shot(runtime_t& rt, const float from[3], const float to[
 
 CPrimitive* SpawnArrowHit(runtime_t& runtime, bool energy, double lifetime, const float from[3],
                           const float to[3], float size) {
+    const call_scope_t reported(runtime, "SpawnArrowHit", energy, lifetime, from, to, size);
     return arrow_hit(runtime, energy, lifetime, from, to, size, false);
 }
 
 CPrimitive* SpawnArrowHitLarge(runtime_t& runtime, bool energy, double lifetime,
                                const float from[3], const float to[3], float size) {
+    const call_scope_t reported(runtime, "SpawnArrowHitLarge", energy, lifetime, from, to, size);
     return arrow_hit(runtime, energy, lifetime, from, to, size, true);
 }
 
 void SpawnArrowShot1(runtime_t& runtime, const float from[3], const float to[3], float arcHeight,
                      float size, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnArrowShot1", from, to, arcHeight, size, lifetime);
     arrow_shot(runtime, from, to, arcHeight, size, lifetime, 0.2f, 0.0f, 1, 0);
 }
 
 void SpawnArrowShot2(runtime_t& runtime, const float from[3], const float to[3], float arcHeight,
                      float size, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnArrowShot2", from, to, arcHeight, size, lifetime);
     arrow_shot(runtime, from, to, arcHeight, size, lifetime, 0.3f, 0.0f, 2, 0);
 }
 
 void SpawnArrowShot3(runtime_t& runtime, bool burst, double lifetime, const float from[3],
                      const float to[3], float arcHeight, float size) {
+    const call_scope_t reported(runtime, "SpawnArrowShot3", burst, lifetime, from, to, arcHeight,
+                                size);
     efEffect::CArrow* const arrow =
         arrow_shot(runtime, from, to, arcHeight, size, lifetime, 0.4f, 3.0f, 3, 0);
     arrow->arrivalBurst = burst ? 1 : 0;
@@ -163,6 +170,8 @@ void SpawnArrowShot3(runtime_t& runtime, bool burst, double lifetime, const floa
 
 void SpawnEnergyArrowShot(runtime_t& runtime, const float from[3], const float to[3],
                           float arcHeight, float size, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnEnergyArrowShot", from, to, arcHeight, size,
+                                lifetime);
     arrow_shot(runtime, from, to, arcHeight, size, lifetime, 0.2f, 0.0f, 1, 1);
 }
 
@@ -176,6 +185,8 @@ float CurveRiseHoldFall_15_60(double t) {
 
 void SpawnCrossFlash(runtime_t& runtime, const float position[3], std::uint32_t colour,
                      double lifetime, float size, float rotation, double delay) {
+    const call_scope_t reported(runtime, "SpawnCrossFlash", position, colour, lifetime, size,
+                                rotation, delay);
     flare(runtime, u"cross_01", record(position, 0.0f, 0.0f, colour, rotation), lifetime, size,
           size, curve_t(CurveSin180), 0.1f, 0.6f, delay);
     flare(runtime, u"circle_01", record(position, 0.3f * size, 0.3f * size, third_alpha(colour)),
@@ -184,12 +195,16 @@ void SpawnCrossFlash(runtime_t& runtime, const float position[3], std::uint32_t 
 
 void SpawnExplosionSprites(runtime_t& runtime, const float position[3], bool depthTest,
                            double lifetime, float size, double startTime) {
+    const call_scope_t reported(runtime, "SpawnExplosionSprites", position, depthTest, lifetime,
+                                size, startTime);
     explosion_sheet(runtime, position, 2, depthTest, lifetime, size, 0.2f, 0.7f, startTime);
     explosion_sheet(runtime, position, 5, depthTest, lifetime, size, 0.0f, 0.5f, startTime);
 }
 
 bool SpawnEruption(runtime_t& runtime, const float position[3], std::int32_t mode, bool depthTest,
                    double lifetime, float size, float height) {
+    const call_scope_t reported(runtime, "SpawnEruption", position, mode, depthTest, lifetime, size,
+                                height);
     const std::uint8_t depth = depthTest ? 1 : 0;
     if (CBillboard* const column = register_with(
             u"ball_05",
@@ -223,6 +238,8 @@ bool SpawnEruption(runtime_t& runtime, const float position[3], std::int32_t mod
 bool SpawnThrownDebris(runtime_t& runtime, const char16_t* key, const float position[3],
                        float radius, float lift, float size, std::uint32_t colour,
                        std::int32_t category, std::int32_t count, bool depthTest, double delay) {
+    const call_scope_t reported(runtime, "SpawnThrownDebris", key, position, radius, lift, size,
+                                colour, category, count, depthTest, delay);
     const float base_alpha = static_cast<float>(colour >> 24);
     for (std::int32_t i = 0; i < count; ++i) {
         float d[3];
@@ -256,6 +273,8 @@ bool SpawnThrownDebris(runtime_t& runtime, const char16_t* key, const float posi
 
 void SpawnFloorRing(runtime_t& runtime, const float position[3], double lifetime, float size,
                     float targetSize, std::uint32_t colour, std::int32_t category) {
+    const call_scope_t reported(runtime, "SpawnFloorRing", position, lifetime, size, targetSize,
+                                colour, category);
     CPrimitive* const ring =
         register_with(u"circle_18", new CPrimitive(runtime, record(position, size, size, colour),
                                                    category, 0, kUpAxis, lifetime));
@@ -267,6 +286,7 @@ void SpawnFloorRing(runtime_t& runtime, const float position[3], double lifetime
 }
 
 void SpawnStarFlash(runtime_t& runtime, const float position[3], std::uint32_t colour, float size) {
+    const call_scope_t reported(runtime, "SpawnStarFlash", position, colour, size);
     const curve_t curve(CurveRiseHoldFall_15_60);
     flare(runtime, u"cross_01", record(position, 0.0f, 0.0f, colour, kQuarterPi), 1.0, 1.2f * size,
           1.2f * size, curve, 0.1f, 0.6f, 0.0);
@@ -284,6 +304,7 @@ void SpawnStarFlash(runtime_t& runtime, const float position[3], std::uint32_t c
 
 void SpawnSparkStreakBurst(runtime_t& runtime, const float position[3], float size,
                            std::uint32_t colour) {
+    const call_scope_t reported(runtime, "SpawnSparkStreakBurst", position, size, colour);
     const std::uint32_t rgb = colour == 0 ? 0x00FFFFFFu : (colour & 0x00FFFFFFu);
     for (int i = 0; i < 24; ++i) {
         const double life = 0.4 + 0.1 * draw_U(runtime);
@@ -302,6 +323,7 @@ void SpawnSparkStreakBurst(runtime_t& runtime, const float position[3], float si
 
 void SpawnSparkBallBurst(runtime_t& runtime, const float position[3], std::uint32_t colour,
                          float size) {
+    const call_scope_t reported(runtime, "SpawnSparkBallBurst", position, colour, size);
     SpawnSparkStreakBurst(runtime, position, size, colour);
 }
 
@@ -325,6 +347,7 @@ std::uint32_t ChargeGatherColour(std::int32_t colourIndex) {
 }
 
 void SpawnChargeGather(runtime_t& runtime, const float position[3], std::int32_t colourIndex) {
+    const call_scope_t reported(runtime, "SpawnChargeGather", position, colourIndex);
     const std::uint32_t colour = ChargeGatherColour(colourIndex);
     for (int i = 0; i < 3; ++i) {
         for (const float size : {26.6f, 13.3f}) {

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -32,7 +33,9 @@ CShingaryusen::CShingaryusen(runtime_t& runtime, const float origin[3], const fl
       duration(duration),
       origin{origin[0], origin[1], origin[2]},
       direction{direction[0], direction[1], direction[2]},
-      scale(scale) {}
+      scale(scale) {
+    const call_scope_t reported(runtime, this, "CShingaryusen", origin, direction, scale, duration);
+}
 
 bool CShingaryusen::Update(double dt) {
     runtime_t& rt = runtime();
@@ -85,6 +88,7 @@ bool CShingaryusen::Update(double dt) {
 }  // namespace efEffect
 
 void SpawnShingaryusen(runtime_t& runtime, const float position[3], float angle) {
+    const call_scope_t reported(runtime, "SpawnShingaryusen", position, angle);
     const float d[3] = {std::sin(angle), 0.0f, std::cos(angle)};
     const float to[3] = {position[0] + kReach * d[0], position[1] + kReach * d[1],
                          position[2] + kReach * d[2]};

@@ -14,6 +14,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
@@ -59,6 +60,7 @@ CIceNeedle2::CIceNeedle2(runtime_t& runtime, const float start[3], const float d
       direction{direction[0], direction[1], direction[2]},
       size(size),
       count(count) {
+    const call_scope_t reported(runtime, this, "CIceNeedle2", start, direction, size, count);
     for (const char16_t* key : {u"ice_00", u"cross_00", u"wind_00"})
         hold_in_effect_format(runtime, resources, key);
 }

@@ -6,6 +6,7 @@
 #include "effect/catalogue/barrage/barrage.h"
 #include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -37,6 +38,8 @@ namespace efEffect {
 CMachineGun::CMachineGun(runtime_t& runtime, const float position[3], float length, double lifetime,
                          double startTime, float direction, float width)
     : CEffect(runtime, 5, 1, 1, startTime, 0), lifetime(lifetime), direction(direction) {
+    const call_scope_t reported(runtime, this, "CMachineGun", position, length, lifetime, startTime,
+                                direction, width);
     const float* const P = position;
     const float a = length;
     const float k = direction;
@@ -95,6 +98,7 @@ void CMachineGun::CollectScreenRects(std::vector<screen_rect_t>& rects) {
 }  // namespace efEffect
 
 efEffect::CMachineGun* SpawnMachineGunShot(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnMachineGunShot", request);
     const float* const P = request.position;
     const float s = request.scale[0];
 

@@ -10,6 +10,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/strike/strike.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
@@ -59,6 +60,7 @@ CShearHit::CShearHit(runtime_t& runtime, const float position[3], float size)
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       position{position[0], position[1], position[2]},
       size(size) {
+    const call_scope_t reported(runtime, this, "CShearHit", position, size);
     for (const char16_t* key : {u"ef073", u"ef060", u"ef061", u"ef704", u"ef803"})
         PlaySE(runtime, key, 100, 0.0);
 }
@@ -84,14 +86,17 @@ bool CShearHit::Update(double) {
 }  // namespace efEffect
 
 void SpawnShearHit(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnShearHit", position, size);
     shear_hit(runtime, position, size, 0x8CC85032u, 0xC8C86432u);
 }
 
 void SpawnShearHitGreen(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnShearHitGreen", position, size);
     shear_hit(runtime, position, size, 0x8C32C832u, 0xC832C832u);
 }
 
 void SpawnExplosionBurst(runtime_t& runtime, const float position[3], float size, bool large) {
+    const call_scope_t reported(runtime, "SpawnExplosionBurst", position, size, large);
     const float* const P = position;
     const float s = size;
     const float q = large ? 1.2f : 1.0f;

@@ -11,6 +11,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -70,7 +71,9 @@ namespace efEffect {
 CKnifeSkill04::CKnifeSkill04(runtime_t& runtime, const float position[3], float size)
     : CEffect(runtime, 16, 1, 1, -0.15, 1),
       position{position[0], position[1], position[2]},
-      size(size) {}
+      size(size) {
+    const call_scope_t reported(runtime, this, "CKnifeSkill04", position, size);
+}
 
 bool CKnifeSkill04::Update(double) {
     runtime_t& rt = runtime();
@@ -97,6 +100,7 @@ bool CKnifeSkill04::Update(double) {
 }  // namespace efEffect
 
 void SpawnKnifeSkill04(runtime_t& runtime, const float position[3], float size, float angle) {
+    const call_scope_t reported(runtime, "SpawnKnifeSkill04", position, size, angle);
     const float* const P = position;
     const float S = size;
     const float turn = angle + kHalfPi;
@@ -122,6 +126,7 @@ void SpawnKnifeSkill04(runtime_t& runtime, const float position[3], float size, 
 
 void SpawnKnifeSkillCombo(runtime_t& runtime, const float position[3], std::int32_t count,
                           float size, double interval) {
+    const call_scope_t reported(runtime, "SpawnKnifeSkillCombo", position, count, size, interval);
     const std::int32_t n = count <= 0 ? 2 : count;
     const double step = interval_or(interval, 0.2);
     for (std::int32_t k = 0; k < n; ++k) {
@@ -132,6 +137,8 @@ void SpawnKnifeSkillCombo(runtime_t& runtime, const float position[3], std::int3
 
 void SpawnKnifeFlurry(runtime_t& runtime, const float position[3], std::int32_t count, float size,
                       bool sparks, std::uint32_t colour, double interval) {
+    const call_scope_t reported(runtime, "SpawnKnifeFlurry", position, count, size, sparks, colour,
+                                interval);
     const float* const P = position;
     const float S = size;
     const std::uint32_t streak = with_alpha(colour, 3u * (colour >> 24) / 4u);
@@ -146,17 +153,20 @@ void SpawnKnifeFlurry(runtime_t& runtime, const float position[3], std::int32_t 
 }
 
 void SpawnKnifeFlurryDefault(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnKnifeFlurryDefault", position, size);
     SpawnKnifeFlurry(runtime, position, 16, size, false, kKnifeBlue, 0.03);
 }
 
 void SpawnKnifeFlurrySlow(runtime_t& runtime, const float position[3], std::int32_t count,
                           float size, double interval) {
+    const call_scope_t reported(runtime, "SpawnKnifeFlurrySlow", position, count, size, interval);
     SpawnKnifeFlurry(runtime, position, count <= 0 ? 6 : count, size, false, kKnifeBlue,
                      interval_or(interval, 0.06));
 }
 
 void SpawnKnifeFlurryFast(runtime_t& runtime, const float position[3], std::int32_t count,
                           float size, double interval) {
+    const call_scope_t reported(runtime, "SpawnKnifeFlurryFast", position, count, size, interval);
     SpawnKnifeFlurry(runtime, position, count <= 0 ? 16 : count, size, false, kKnifeBlue,
                      interval_or(interval, 0.03));
 }

@@ -17,6 +17,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
@@ -70,7 +71,9 @@ CSwordSkill05::CSwordSkill05(runtime_t& runtime, const float position[3], float 
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       position{position[0], position[1], position[2]},
       radius(size),
-      puffSize(0.2f * size) {}
+      puffSize(0.2f * size) {
+    const call_scope_t reported(runtime, this, "CSwordSkill05", position, size);
+}
 
 bool CSwordSkill05::Update(double dt) {
     runtime_t& rt = runtime();
@@ -93,6 +96,7 @@ bool CSwordSkill05::Update(double dt) {
 }  // namespace efEffect
 
 void SpawnSwordSkill05(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnSwordSkill05", position, size);
     const float* const P = position;
     const float S = size;
     glows(runtime, P, 2.0f * S, 0x64C86432u, 4.0f * S, nullptr);
@@ -109,6 +113,7 @@ void SpawnSwordSkill05(runtime_t& runtime, const float position[3], float size) 
 }
 
 void SpawnThunderSwordBurst(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnThunderSwordBurst", position, size);
     const float* const P = position;
     const float S = size;
     glows(runtime, P, 2.0f * S, 0x646464C8u, 4.0f * S, nullptr);
@@ -142,6 +147,7 @@ void SpawnThunderSwordBurst(runtime_t& runtime, const float position[3], float s
 }
 
 void SpawnRotateBlowBurst(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnRotateBlowBurst", position, size);
     const float* const P = position;
     const float S = size;
     glows(runtime, P, 3.75f * S, 0x64C86432u, 7.5f * S, nullptr);
@@ -193,6 +199,7 @@ void SpawnRotateBlowBurst(runtime_t& runtime, const float position[3], float siz
 }
 
 void SpawnStoneBreak(runtime_t& runtime, const float position[3], float size, float angle) {
+    const call_scope_t reported(runtime, "SpawnStoneBreak", position, size, angle);
     const float* const P = position;
     const float S = size;
     const float D[3] = {std::sin(angle), 0.0f, std::cos(angle)};

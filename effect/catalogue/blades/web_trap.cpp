@@ -17,6 +17,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_resources.h"
@@ -66,6 +67,7 @@ namespace efEffect {
 
 CSetTrap::CSetTrap(runtime_t& runtime, const float position[3], float size)
     : CEffect(runtime, 5, 1, 1, 0.0, 1) {
+    const call_scope_t reported(runtime, this, "CSetTrap", position, size);
     const float* const P = position;
     const float S = size;
     primitives.push_back(owned(runtime, u"circle_02", P, S, darkColour, 6));
@@ -138,6 +140,7 @@ bool CSetTrap::Draw() {
 }  // namespace efEffect
 
 void SpawnSpiderWeb(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnSpiderWeb", position, size);
     const float* const P = position;
     const float S = size;
     web_flash(runtime, u"s_spiderweb", P, 0.8f * S, 1.2);
@@ -157,6 +160,7 @@ void SpawnSpiderWeb(runtime_t& runtime, const float position[3], float size) {
 }
 
 void SpawnWindSparkBurst(runtime_t& runtime, const float position[3], float size, double duration) {
+    const call_scope_t reported(runtime, "SpawnWindSparkBurst", position, size, duration);
     const float* const P = position;
     const float S = size;
     // Mended: a NaN or huge duration became a wild puff count; the count

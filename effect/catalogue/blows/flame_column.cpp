@@ -6,6 +6,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -36,6 +37,8 @@ void settle(Drawable* piece, std::uint8_t depth, double startAge) {
 
 void SpawnFlameColumn(runtime_t& runtime, const float position[3], std::uint8_t depth, float width,
                       float height, std::uint8_t red, double lifetime, double startAge) {
+    const call_scope_t reported(runtime, "SpawnFlameColumn", position, depth, width, height, red,
+                                lifetime, startAge);
     const column_colours_t& c = red != 0 ? kRed : kOrange;
     CBillboard* const flame = register_with(
         u"ball_05",

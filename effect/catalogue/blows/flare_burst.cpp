@@ -3,6 +3,7 @@
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/thunder/thunder.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -18,6 +19,8 @@ CFlareBurst::CFlareBurst(runtime_t& runtime, const float position[3], double lif
           runtime,
           record(position, 1.4f * size, 1.2f * size, 0xFFFFFFFFu, 0.0f, -0.6f * facing, 0.0f), 5,
           lifetime)) {
+    const call_scope_t reported(runtime, this, "CFlareBurst", position, lifetime, startTime, facing,
+                                size);
     holder->time = startTime;
 }
 

@@ -6,6 +6,7 @@
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/effect_thunder.h"
 #include "effect/runtime/runtime.h"
@@ -15,6 +16,7 @@ namespace tavrin::effect {
 using namespace spawn;
 
 void SpawnUpperLightningBurst(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnUpperLightningBurst", request);
     const float s = request.scale[0];
     const float a = request.rotation[0];
     const float* const p = request.position;

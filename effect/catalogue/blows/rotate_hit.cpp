@@ -10,6 +10,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -60,6 +61,7 @@ CRotateHit::CRotateHit(runtime_t& runtime, const float position[3], std::uint32_
       size(size),
       colour(colour),
       lifetime(lifetime) {
+    const call_scope_t reported(runtime, this, "CRotateHit", position, colour, lifetime, size);
     for (int i = 0; i < 2; ++i) {
         const EffectModelParam param = cone_record(position, {0.0f, 0.15f * size, 0.0f}, 0.0f,
                                                    colour, {0.0f, 0.01f, 6.0f, 1.0f});
@@ -90,7 +92,9 @@ bool CRotateHit::Update(double dt) {
     return lifetime > time;
 }
 
-CWaveImpact::CWaveImpact(runtime_t& runtime) : CEffect(runtime, 16, 1, 1, 0.0, 5) {}
+CWaveImpact::CWaveImpact(runtime_t& runtime) : CEffect(runtime, 16, 1, 1, 0.0, 5) {
+    const call_scope_t reported(runtime, this, "CWaveImpact");
+}
 
 CWaveImpact::~CWaveImpact() {
     ReleaseHolder(resources);
@@ -130,6 +134,8 @@ void InitWaveImpactRing(efEffect::CWaveImpact& wave, double ringLifetime, double
 CPrimitive* SpawnWindRing(runtime_t& runtime, float rotation, std::uint32_t colour,
                           const float* axis, double lifetime, const float position[3], float h0,
                           float h1) {
+    const call_scope_t reported(runtime, "SpawnWindRing", rotation, colour, axis, lifetime,
+                                position, h0, h1);
     const std::uint8_t mode = axis != nullptr ? 1 : 0;
     CPrimitive* const ring = register_with(
         u"wind_00", new CPrimitive(runtime, record(position, h0, h0, colour, rotation), 5, mode,
@@ -143,6 +149,7 @@ CPrimitive* SpawnWindRing(runtime_t& runtime, float rotation, std::uint32_t colo
 }
 
 efEffect::CRotateHit* SpawnRotateHit(runtime_t& runtime, const float position[3]) {
+    const call_scope_t reported(runtime, "SpawnRotateHit", position);
     PlaySE(runtime, u"ef073", 100, 0.0);
     PlaySE(runtime, u"ef810", 100, 0.0);
     return new efEffect::CRotateHit(runtime, position, 0xC8C83232u, 0.3, 9.0f);
@@ -150,6 +157,7 @@ efEffect::CRotateHit* SpawnRotateHit(runtime_t& runtime, const float position[3]
 
 efEffect::CRotateHit* SpawnRotateHitBurst(runtime_t& runtime, const float position[3],
                                           std::uint8_t flag) {
+    const call_scope_t reported(runtime, "SpawnRotateHitBurst", position, flag);
     for (int i = 0; i < 16; ++i) {
         const float* const offset = kNeighbours[i % 8];
         const float point[3] = {position[0] + offset[0], position[1], position[2] + offset[1]};
@@ -163,6 +171,7 @@ efEffect::CRotateHit* SpawnRotateHitBurst(runtime_t& runtime, const float positi
 
 void SpawnDashCones(runtime_t& runtime, const float point[3], const float direction[3],
                     double delay) {
+    const call_scope_t reported(runtime, "SpawnDashCones", point, direction, delay);
     // Mended: a zero direction normalised into NaN; it stays zero, and the
     // cones keep their own axis at the point.
     float d[3] = {0.0f, 0.0f, 0.0f};
@@ -182,6 +191,7 @@ void SpawnDashCones(runtime_t& runtime, const float point[3], const float direct
 }
 
 efEffect::CRotateHit* SpawnRotateDash(runtime_t& runtime, const float position[3], float angle) {
+    const call_scope_t reported(runtime, "SpawnRotateDash", position, angle);
     for (const char16_t* key : {u"ef073", u"ef810", u"ef703"})
         PlaySE(runtime, key, 100, 0.0);
     const float along[3] = {std::cos(angle), 0.0f, std::sin(angle)};

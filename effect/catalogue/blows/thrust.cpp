@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -43,6 +44,7 @@ CHitThrust2::CHitThrust2(runtime_t& runtime, const float point[3], const float d
       direction{direction[0], direction[1], direction[2]},
       size(size),
       blue(blue) {
+    const call_scope_t reported(runtime, this, "CHitThrust2", point, direction, blue, size);
     for (const char16_t* key : {u"ball_02", u"explo_00", u"circle_11", u"effect06", u"effect09"})
         hold_texture(runtime, resources, key);
     PlaySE(runtime, u"ef704", 100, 0.0);
@@ -142,6 +144,7 @@ bool CHitThrust2::Update(double dt) {
 }  // namespace efEffect
 
 void SpawnPoisonStreaks(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnPoisonStreaks", request);
     const float s = request.scale[0];
     for (int i = 0; i < 24; ++i) {
         const float length = (1.6f + 0.99999988f * draw_u(runtime)) * 1.5f * 0.35f * s;
@@ -162,6 +165,7 @@ void SpawnPoisonStreaks(runtime_t& runtime, const EffectRequest& request) {
 }
 
 efEffect::CHitThrust2* SpawnIceThrust(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnIceThrust", request);
     const float* const p = request.position;
     const float s = request.scale[0];
     for (int i = 0; i < 12; ++i) {

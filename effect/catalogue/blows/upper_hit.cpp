@@ -8,6 +8,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/thunder/thunder.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
@@ -141,7 +142,10 @@ CTwinkleBom::CTwinkleBom(runtime_t& runtime, const float centre[3], std::uint32_
       centre{centre[0], centre[1], centre[2]},
       size(size),
       colour(colour),
-      spread(spread) {}
+      spread(spread) {
+    const call_scope_t reported(runtime, this, "CTwinkleBom", centre, colour, spread, lifetime,
+                                size);
+}
 
 bool CTwinkleBom::Update(double dt) {
     runtime_t& rt = runtime();
@@ -195,6 +199,8 @@ CUpperHitEx::CUpperHitEx(runtime_t& runtime, const float position[3], std::uint8
       size(size),
       smoke(smoke),
       variant(variant) {
+    const call_scope_t reported(runtime, this, "CUpperHitEx", position, smoke, variant, facing,
+                                size);
     const float s = size;
     SpawnBillboardRoot4(runtime, u"circle_11", position, 0.7, 3.0f * s,
                         variant == 1 ? 0xC8C86432u : 0xC8643296u, 5);
@@ -240,6 +246,7 @@ CUpperHitEx2::CUpperHitEx2(runtime_t& runtime, const float position[3], std::uin
       position{position[0], position[1], position[2]},
       size(size),
       variant(variant) {
+    const call_scope_t reported(runtime, this, "CUpperHitEx2", position, variant, size);
     const float s = size;
     SpawnBillboardRoot4(runtime, u"circle_11", position, 0.7, 10.0f * s,
                         variant == 1 ? 0xC86464C8u : 0xC8C86432u, 5);
@@ -275,18 +282,22 @@ bool CUpperHitEx2::Update(double dt) {
 
 void SpawnUpperHitSparks(runtime_t& runtime, const float position[3], std::uint32_t colour,
                          float size) {
+    const call_scope_t reported(runtime, "SpawnUpperHitSparks", position, colour, size);
     spark_fountain(runtime, position, {size, size / 2.0f, colour, 0.0f, 1.0f});
 }
 
 void SpawnUpperSlashBurst(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnUpperSlashBurst", request);
     slash_burst(runtime, request, 25.0f, true);
 }
 
 void SpawnUpperSlashBurstWide(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnUpperSlashBurstWide", request);
     slash_burst(runtime, request, 115.0f, false);
 }
 
 void SpawnDebrisBurst(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnDebrisBurst", request);
     const float s = request.scale[0];
     const float* const p = request.position;
     for (int i = 0; i < 12; ++i) {
@@ -314,6 +325,7 @@ void SpawnDebrisBurst(runtime_t& runtime, const EffectRequest& request) {
 }
 
 void SpawnThrustSmokeLine(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnThrustSmokeLine", request);
     const float s = request.scale[0];
     const float a = request.rotation[0];
     const float* const p = request.position;
@@ -344,6 +356,7 @@ void SpawnThrustSmokeLine(runtime_t& runtime, const EffectRequest& request) {
 }
 
 void SpawnUpperTwinkleLine(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnUpperTwinkleLine", request);
     const float s = request.scale[0];
     const float a = request.rotation[0];
     const float* const p = request.position;

@@ -7,6 +7,7 @@
 #include "effect/catalogue/burst/burst.h"
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_thunder.h"
 #include "effect/runtime/runtime.h"
@@ -39,6 +40,8 @@ D3DXMATRIX view_orientation(const CEffectView& view) {
 
 void SpawnSmokeSpiral(runtime_t& runtime, const float position[3], float size, float angle,
                       std::uint32_t colour, float radius, double delay) {
+    const call_scope_t reported(runtime, "SpawnSmokeSpiral", position, size, angle, colour, radius,
+                                delay);
     const D3DXMATRIX frame = CameraFrame(runtime);
     const D3DXVECTOR3 screen{std::sin(angle), std::cos(angle), 0.0f};
     D3DXVECTOR3 e;
@@ -49,6 +52,8 @@ void SpawnSmokeSpiral(runtime_t& runtime, const float position[3], float size, f
 
 void SpawnSmokeSpiralTurned(runtime_t& runtime, const float position[3], float size, float turn,
                             std::uint32_t colour, float radius, double delay) {
+    const call_scope_t reported(runtime, "SpawnSmokeSpiralTurned", position, size, turn, colour,
+                                radius, delay);
     const float* const P = position;
     const float k = turn;
     const D3DXMATRIX G = view_orientation(runtime.view);
@@ -70,6 +75,7 @@ void SpawnSmokeSpiralTurned(runtime_t& runtime, const float position[3], float s
 }
 
 void SpawnIceShardBurst(runtime_t& runtime, const float position[3], float size, double delay) {
+    const call_scope_t reported(runtime, "SpawnIceShardBurst", position, size, delay);
     const float* const P = position;
     const float s = size;
     for (int i = 0; i < 12; ++i) {
@@ -94,6 +100,7 @@ void SpawnIceShardBurst(runtime_t& runtime, const float position[3], float size,
 
 void SpawnLightningBurst(runtime_t& runtime, const float position[3], float size, double delay,
                          double delayCut) {
+    const call_scope_t reported(runtime, "SpawnLightningBurst", position, size, delay, delayCut);
     const float* const P = position;
     const float s = size;
     const double held = std::max(0.0, delay - delayCut);

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -108,7 +109,10 @@ CKnifeSkill::CKnifeSkill(runtime_t& runtime, const float position[3], float leng
       length(length),
       colour(colour),
       rotation(rotation),
-      widthFactor(widthFactor) {}
+      widthFactor(widthFactor) {
+    const call_scope_t reported(runtime, this, "CKnifeSkill", position, length, colour, rotation,
+                                widthFactor);
+}
 
 bool CKnifeSkill::Update(double dt) {
     runtime_t& rt = runtime();
@@ -135,6 +139,7 @@ bool CKnifeSkill::Update(double dt) {
 
 void SpawnKnifeSlash(runtime_t& runtime, const float position[3], float size,
                      std::uint32_t colour) {
+    const call_scope_t reported(runtime, "SpawnKnifeSlash", position, size, colour);
     const float* const P = position;
     const float x = 0.8f * size;
     ring_row(runtime, u"circle_11", P, 0.4, 2.0f * x, half_alpha(colour), 5, 2, 0.05);
@@ -154,22 +159,27 @@ void SpawnKnifeSlash(runtime_t& runtime, const float position[3], float size,
 }
 
 void SpawnKnifeSlashBlue(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnKnifeSlashBlue", position, size);
     SpawnKnifeSlash(runtime, position, size, kKnifeBlue);
 }
 
 void SpawnKnifeBurst(runtime_t& runtime, const float position[3], float size, float slashLength,
                      float slashRotation, std::uint32_t colour) {
+    const call_scope_t reported(runtime, "SpawnKnifeBurst", position, size, slashLength,
+                                slashRotation, colour);
     burst_pieces(runtime, position, size, colour, false, 0.0);
     new efEffect::CKnifeSkill(runtime, position, slashLength, fifths(colour, 3), slashRotation,
                               1.0f);
 }
 
 void SpawnSparkSplash(runtime_t& runtime, const float position[3], float size, double delay) {
+    const call_scope_t reported(runtime, "SpawnSparkSplash", position, size, delay);
     burst_pieces(runtime, position, size, kKnifeBlue, true, delay);
 }
 
 void SpawnKnifeStrike(runtime_t& runtime, const float position[3], float size, float slashRotation,
                       std::uint32_t colour) {
+    const call_scope_t reported(runtime, "SpawnKnifeStrike", position, size, slashRotation, colour);
     const float* const P = position;
     ring_row(runtime, u"circle_11", P, 0.4, 2.2f * size, kRingBlue, 5, 3, 0.05);
     ring_row(runtime, u"circle_04", P, 0.4, 2.6f * size, kRingWhite, 5, 2, 0.08);
@@ -179,15 +189,18 @@ void SpawnKnifeStrike(runtime_t& runtime, const float position[3], float size, f
 
 void SpawnKnifeStrikeBlue(runtime_t& runtime, const float position[3], float size, float angle,
                           float mirror) {
+    const call_scope_t reported(runtime, "SpawnKnifeStrikeBlue", position, size, angle, mirror);
     SpawnKnifeStrike(runtime, position, size, SparkBallAngle(angle, mirror), kKnifeBlue);
 }
 
 void SpawnKnifeStrikeOrange(runtime_t& runtime, const float position[3], float size, float angle,
                             float mirror) {
+    const call_scope_t reported(runtime, "SpawnKnifeStrikeOrange", position, size, angle, mirror);
     SpawnKnifeStrike(runtime, position, size, SparkBallAngle(angle, mirror), 0xDCC85032u);
 }
 
 void SpawnRingBlast(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnRingBlast", position, size);
     blast_rings(runtime, position, size);
     SpawnBlastHit(runtime, position, 0.6f * size);
     SpawnBlastHit(runtime, position, 0.6f * size);
@@ -195,6 +208,7 @@ void SpawnRingBlast(runtime_t& runtime, const float position[3], float size) {
 }
 
 void SpawnKnifeDoubleStrike(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnKnifeDoubleStrike", position, size);
     blast_rings(runtime, position, size);
     // -(π / 2 + 0.1): across the screen, tipped a little.
     for (int i = 0; i < 2; ++i)

@@ -13,6 +13,7 @@
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -79,6 +80,8 @@ CRotateBlow::CRotateBlow(runtime_t& runtime, const float position[3], bool blue,
       swirlSize(swirlSize),
       colour(blue ? 0xC83232C8u : 0xC8C83232u),
       blue(blue) {
+    const call_scope_t reported(runtime, this, "CRotateBlow", position, blue, duration, streakSize,
+                                swirlSize);
     const float* const P = position;
     const float h = swirlSize;
     const float r = streakSize;
@@ -161,6 +164,7 @@ CSkillHit1::CSkillHit1(runtime_t& runtime, const float position[3], float scale)
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       position{position[0], position[1], position[2]},
       size(7.0f * scale) {
+    const call_scope_t reported(runtime, this, "CSkillHit1", position, scale);
     if (scale >= 2.5f)
         SpawnCylinderModel(runtime, position, 0xA06464C8u, 30.0f * scale, 0xC8C86432u, 1.0f, 0.7);
 }
@@ -226,6 +230,7 @@ bool CSkillHit1::Update(double) {
 }  // namespace efEffect
 
 void SpawnRotateBlow(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnRotateBlow", position, size);
     const float* const P = position;
     for (const double late : {0.0, 0.08}) {
         if (CPrimitive* const glow = SpawnGlowPrimitive(runtime, u"circle_11", P, 0.4, 3.75f * size,

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
@@ -203,6 +204,8 @@ D3DXMATRIX CameraFrame(runtime_t& runtime) {
 void SpawnSparkBall(runtime_t& runtime, const float position[3], float size, float angle,
                     float mirror, bool extraSounds, float trailFactor, float lightning, bool rings,
                     std::int32_t element, double delay) {
+    const call_scope_t reported(runtime, "SpawnSparkBall", position, size, angle, mirror,
+                                extraSounds, trailFactor, lightning, rings, element, delay);
     burst(runtime, position,
           {variant_t::ball, element == 3 ? kGreen : kYellow, size, angle, mirror, extraSounds,
            trailFactor, lightning, rings, delay});
@@ -211,6 +214,8 @@ void SpawnSparkBall(runtime_t& runtime, const float position[3], float size, flo
 void SpawnSparkBallSpiral(runtime_t& runtime, const float position[3], float size, float angle,
                           float mirror, bool extraSounds, float trailFactor, float spiralRadius,
                           bool rings, bool blueVariant) {
+    const call_scope_t reported(runtime, "SpawnSparkBallSpiral", position, size, angle, mirror,
+                                extraSounds, trailFactor, spiralRadius, rings, blueVariant);
     burst(runtime, position,
           {variant_t::spiral, blueVariant ? kBlue : kRed, size, angle, mirror, extraSounds,
            trailFactor, spiralRadius, rings, 0.0});
@@ -219,6 +224,8 @@ void SpawnSparkBallSpiral(runtime_t& runtime, const float position[3], float siz
 void SpawnIceSparkBall(runtime_t& runtime, const float position[3], float size, float angle,
                        float mirror, bool extraSounds, float trailFactor, float iceShards,
                        bool rings) {
+    const call_scope_t reported(runtime, "SpawnIceSparkBall", position, size, angle, mirror,
+                                extraSounds, trailFactor, iceShards, rings);
     burst(runtime, position,
           {variant_t::ice, kIce, size, angle, mirror, extraSounds, trailFactor, iceShards, rings,
            0.0});
@@ -226,22 +233,26 @@ void SpawnIceSparkBall(runtime_t& runtime, const float position[3], float size, 
 
 void SpawnSparkBallSmall(runtime_t& runtime, const float position[3], float size, float angle,
                          float mirror) {
+    const call_scope_t reported(runtime, "SpawnSparkBallSmall", position, size, angle, mirror);
     SpawnSparkBallSpiral(runtime, position, size, angle, mirror, false, 1.0f, 0.0f, false, false);
 }
 
 void SpawnSparkBallMedium(runtime_t& runtime, const float position[3], float size, float angle,
                           float mirror) {
+    const call_scope_t reported(runtime, "SpawnSparkBallMedium", position, size, angle, mirror);
     SpawnSparkBallSpiral(runtime, position, size, angle, mirror, true, 1.4f, 1.5f * size, false,
                          false);
 }
 
 void SpawnSparkBallLarge(runtime_t& runtime, const float position[3], float size, float angle,
                          float mirror) {
+    const call_scope_t reported(runtime, "SpawnSparkBallLarge", position, size, angle, mirror);
     SpawnSparkBallSpiral(runtime, position, size, angle, mirror, true, 3.0f, 2.0f * size, true,
                          false);
 }
 
 void SpawnSparkBallBlast(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnSparkBallBlast", position, size);
     SpawnSparkBall(runtime, position, size, kNoDirection, kNoDirection, true, 3.0f, 2.0f * size,
                    true, 4, 0.0);
     SpawnBlastHit(runtime, position, 0.6f * size);

@@ -9,6 +9,7 @@
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/spawns/spawns.h"
 #include "effect/catalogue/wind/wind.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -94,6 +95,7 @@ void burst_at(runtime_t& runtime, burst_t burst, const float position[3], float 
 
 void SpawnElementBlast(runtime_t& runtime, const float position[3], std::int32_t element,
                        float power, std::int32_t level) {
+    const call_scope_t reported(runtime, "SpawnElementBlast", position, element, power, level);
     const burst_t burst = burst_of(element);
     const blast_sounds_t* const sounds = sounds_of(element);
     if (burst == nullptr || sounds == nullptr)
@@ -118,6 +120,7 @@ void SpawnElementBlast(runtime_t& runtime, const float position[3], std::int32_t
 }
 
 void SpawnElementFireBurst(runtime_t& runtime, const float position[3], float power, double delay) {
+    const call_scope_t reported(runtime, "SpawnElementFireBurst", position, power, delay);
     const float b = 0.8f * power + 0.1f;
     auto* const fire = new efEffect::CFire(runtime, position, b / 7.0f, 3.0f * b, 10, 0xA0C85032u,
                                            0xC8F0321Fu, true, 0.035, 1.4, b, b);
@@ -128,6 +131,7 @@ void SpawnElementFireBurst(runtime_t& runtime, const float position[3], float po
 
 void SpawnTriplePillarBlast(runtime_t& runtime, const float position[3], float power,
                             double delay) {
+    const call_scope_t reported(runtime, "SpawnTriplePillarBlast", position, power, delay);
     for (int i = 0; i < 3; ++i) {
         const double late = delay + 0.09 * i;
         SpawnWindPillar(runtime, position, power + 0.1f, static_cast<float>(late));
@@ -136,12 +140,14 @@ void SpawnTriplePillarBlast(runtime_t& runtime, const float position[3], float p
 }
 
 void SpawnWindBlast(runtime_t& runtime, const float position[3], float power, double delay) {
+    const call_scope_t reported(runtime, "SpawnWindBlast", position, power, delay);
     new efEffect::CWindSonic(runtime, position, 1.1f * power + 0.3f, 1, 0.6f, delay);
     PlaySE(runtime, u"ef933", 100, delay);
     PlaySE(runtime, u"ef810", 100, delay);
 }
 
 void SpawnEarthBlast(runtime_t& runtime, const float position[3], float power, double delay) {
+    const call_scope_t reported(runtime, "SpawnEarthBlast", position, power, delay);
     SpawnCrushCluster(runtime, position, 1.5f * power + 3.0f, delay);
     PlaySE(runtime, u"ef060", 100, delay);
     PlaySE(runtime, u"ef061", 100, delay);

@@ -11,6 +11,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -86,7 +87,9 @@ CHokaku::CHokaku(runtime_t& runtime, const float position[3], std::uint32_t colo
       position{position[0], position[1], position[2]},
       size(size),
       colour(colour),
-      spin(spin) {}
+      spin(spin) {
+    const call_scope_t reported(runtime, this, "CHokaku", position, colour, spin, duration, size);
+}
 
 bool CHokaku::Update(double dt) {
     const std::uint32_t n = EmissionCount(time, dt, 0.1);
@@ -114,6 +117,7 @@ std::uint32_t CaptureElementColour(std::int32_t element) {
 
 void SpawnHokakuImplosion(runtime_t& runtime, const float position[3], std::uint32_t colour,
                           float size, double delay) {
+    const call_scope_t reported(runtime, "SpawnHokakuImplosion", position, colour, size, delay);
     const std::uint32_t faded =
         with_alpha(colour, static_cast<std::uint32_t>(
                                static_cast<std::int32_t>(static_cast<double>(colour >> 24) * 0.6)));

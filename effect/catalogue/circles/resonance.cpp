@@ -11,6 +11,7 @@
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_resources.h"
 #include "effect/runtime/effect_sound.h"
@@ -84,7 +85,9 @@ void strobe(runtime_t& runtime, const char16_t* key, const float position[3], fl
 
 namespace efEffect {
 
-CResonance::CResonance(runtime_t& runtime) : CEffect(runtime, 16, 1, 1, 0.0, 5) {}
+CResonance::CResonance(runtime_t& runtime) : CEffect(runtime, 16, 1, 1, 0.0, 5) {
+    const call_scope_t reported(runtime, this, "CResonance");
+}
 
 bool CResonance::Update(double dt) {
     // An index set below 0 starts the table from its first colour.
@@ -106,6 +109,7 @@ std::uint32_t ResonanceColors(std::int32_t index) {
 }
 
 void SpawnStrobeRings(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnStrobeRings", position, size);
     for (int i = 0; i < 3; ++i) {
         const double step = 0.043333333333333335 * i;
         strobe(runtime, u"circle_02", position, size, 0xFFFFFFFFu, -step);
@@ -114,6 +118,7 @@ void SpawnStrobeRings(runtime_t& runtime, const float position[3], float size) {
 }
 
 void SpawnThunderHitBurst(runtime_t& runtime, const float position[3], float size, double delay) {
+    const call_scope_t reported(runtime, "SpawnThunderHitBurst", position, size, delay);
     const float s = size;
     const double d = delay + 0.1;
     for (int i = 0; i < 2; ++i) {

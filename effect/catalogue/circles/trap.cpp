@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_resources.h"
 #include "effect/runtime/runtime.h"
@@ -88,7 +89,9 @@ CTrap::CTrap(runtime_t& runtime, const float position[3], std::uint32_t colour, 
               (colour & 0x00FFFFFFu) == 0 ? colour | 0x00FFFFFFu : colour),
       marker_layer((colour & 0x00FFFFFFu) == 0 ? 6 : 5),
       crosses(crosses),
-      domes(domes) {}
+      domes(domes) {
+    const call_scope_t reported(runtime, this, "CTrap", position, colour, crosses, domes, size);
+}
 
 bool CTrap::Update(double dt) {
     if (alpha != 0)
@@ -185,6 +188,8 @@ std::uint32_t TalismanElement(std::int32_t element) {
 
 double SpawnTalismanSeal(runtime_t& runtime, const float position[3], std::int32_t element,
                          float size, bool burst, double delay) {
+    const call_scope_t reported(runtime, "SpawnTalismanSeal", position, element, size, burst,
+                                delay);
     const float s = size;
     const double d = delay;
     const std::uint32_t k = TalismanElement(element);

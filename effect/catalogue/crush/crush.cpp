@@ -16,6 +16,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
@@ -110,6 +111,7 @@ CCrush::CCrush(runtime_t& runtime, const float position[3], const float size[3],
       size{size[0], size[1], size[2]},
       yaw(draw_u(runtime) * kTwoPi),
       sinkDepth(-2.0f * size[1]) {
+    const call_scope_t reported(runtime, this, "CCrush", position, size);
     const float sx = size[0];
     const float c[3] = {position[0], position[1] + 1.0f, position[2]};
     SpawnPrimitiveRoot4(runtime, u"circle_18", c, 1.5, 5.0f * sx, 0xF0C86432u, 5);

@@ -13,6 +13,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
@@ -90,6 +91,7 @@ CCrushIce::CCrushIce(runtime_t& runtime, const float position[3], const float ti
       tilt{tilt[0], tilt[1], tilt[2]},
       size(size),
       last(last) {
+    const call_scope_t reported(runtime, this, "CCrushIce", position, tilt, lifetime, size, last);
     for (const char16_t* key : {u"ice_00", u"cross_00", u"wind_00"})
         hold_texture(runtime, textures, key);
 }

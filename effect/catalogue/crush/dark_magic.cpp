@@ -13,6 +13,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
@@ -50,6 +51,8 @@ CDarkMagic::CDarkMagic(runtime_t& runtime, const float position[3], bool echo,
       echo(echo),
       holeCount(holeCount),
       flare(flare) {
+    const call_scope_t reported(runtime, this, "CDarkMagic", position, echo, holeCount, flare,
+                                lifetime, size);
     const double L = lifetime;
     const float r = size;
     for (int i = 0; i < 4; ++i) {
@@ -132,6 +135,7 @@ bool CDarkMagic::Update(double dt) {
 
 void SpawnDarkBurstMotes(runtime_t& runtime, const float position[3], float scale,
                          std::uint32_t colour) {
+    const call_scope_t reported(runtime, "SpawnDarkBurstMotes", position, scale, colour);
     const float* const p = position;
     const float s = scale;
     for (int n = 0; n < 32; ++n) {
@@ -160,6 +164,7 @@ void SpawnDarkBurstMotes(runtime_t& runtime, const float position[3], float scal
 }
 
 void SpawnDarkBurst(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnDarkBurst", position, scale);
     const float* const p = position;
     const float s = scale;
     SpawnHitSparks(runtime, p, 0xC8643296u, 0.1f, 0.7f * s, 1.0, 0.1);

@@ -10,6 +10,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -56,6 +57,7 @@ CDizevuBomb::CDizevuBomb(runtime_t& runtime, const float position[3], float size
       lifetime(lifetime),
       position{position[0], position[1], position[2]},
       size(size) {
+    const call_scope_t reported(runtime, this, "CDizevuBomb", position, size, lifetime);
     const float r = size;
     const float x = position[0];
     const float y = position[1];
@@ -122,7 +124,9 @@ bool CDizevuBomb::Update(double dt) {
     return false;
 }
 
-CDizevuBombFire::CDizevuBombFire(runtime_t& runtime) : CEffect(runtime, 16, 1, 1, 0.0, 1) {}
+CDizevuBombFire::CDizevuBombFire(runtime_t& runtime) : CEffect(runtime, 16, 1, 1, 0.0, 1) {
+    const call_scope_t reported(runtime, this, "CDizevuBombFire");
+}
 
 bool CDizevuBombFire::Update(double dt) {
     if (time - dt < lifetime) {

@@ -11,6 +11,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/storm/storm.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/effect_thunder.h"
 #include "effect/runtime/runtime.h"
@@ -49,6 +50,7 @@ void strike_cell(runtime_t& runtime, const float P[3], const float C[3]) {
 }  // namespace
 
 void SpawnThunderCatastrophe(runtime_t& runtime, const float position[3]) {
+    const call_scope_t reported(runtime, "SpawnThunderCatastrophe", position);
     const float* const P = position;
     new efEffect::CFireStorm(runtime, P, false, 2.0f);
     new efEffect::CGlaciation(runtime, P, 1.0f, 0.6, 0.0);

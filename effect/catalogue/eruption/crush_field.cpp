@@ -7,6 +7,7 @@
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/crush/crush.h"
 #include "effect/catalogue/eruption/eruption.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_resources.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -57,6 +58,7 @@ void lay_field(runtime_t& runtime, const float position[3], float scale, const f
 }  // namespace
 
 efEffect::CCrush* SpawnCrushAt(runtime_t& runtime, const float position[3], float halfWidth) {
+    const call_scope_t reported(runtime, "SpawnCrushAt", position, halfWidth);
     const float v = halfWidth;
     const float foot[3] = {position[0], position[1] - v, position[2]};
     const float size[3] = {2.0f * v, 4.0f * v, 2.0f * v};
@@ -66,6 +68,7 @@ efEffect::CCrush* SpawnCrushAt(runtime_t& runtime, const float position[3], floa
 }
 
 void SpawnCrushCluster(runtime_t& runtime, const float position[3], float scale, double delay) {
+    const call_scope_t reported(runtime, "SpawnCrushCluster", position, scale, delay);
     const field_t field{1, 0.5f * scale, 1.5f, 12.0f};
     lay_field(runtime, position, scale, field, &delay, [&](const float cell[3], std::int32_t j) {
         SpawnFlameColumn(runtime, cell, 1, 0.4f * scale, 0.8f * scale, 0, 0.3, -(0.02 * j + delay));
@@ -73,6 +76,7 @@ void SpawnCrushCluster(runtime_t& runtime, const float position[3], float scale,
 }
 
 void SpawnCrushField(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnCrushField", position, scale);
     const field_t field{2, 0.5f * scale, 1.5f, 10.0f};
     lay_field(runtime, position, scale, field, nullptr, [](const float*, std::int32_t) {});
     for (const char16_t* key : {u"ef073", u"ef810", u"ef803", u"ef806"})
@@ -80,6 +84,7 @@ void SpawnCrushField(runtime_t& runtime, const float position[3], float scale) {
 }
 
 void SpawnCrushFieldLarge(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnCrushFieldLarge", position, scale);
     const field_t field{3, 5.0f * scale / 12.0f, 2.0f, 12.0f};
     lay_field(runtime, position, scale, field, nullptr, [](const float*, std::int32_t) {});
     for (const char16_t* key : {u"ef077", u"ef073", u"ef810", u"ef803", u"ef806"})

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -25,7 +26,9 @@ constexpr double kFlashLate = 0.05;
 
 namespace efEffect {
 
-CFatalHit::CFatalHit(runtime_t& runtime) : CEffect(runtime, 16, 1, 1, 0.0, 1) {}
+CFatalHit::CFatalHit(runtime_t& runtime) : CEffect(runtime, 16, 1, 1, 0.0, 1) {
+    const call_scope_t reported(runtime, this, "CFatalHit");
+}
 
 bool CFatalHit::Update(double dt) {
     runtime_t& rt = runtime();
@@ -55,6 +58,7 @@ bool CFatalHit::Update(double dt) {
 
 efEffect::CFatalHit* SpawnFatalHit(runtime_t& runtime, const float position[3],
                                    std::uint32_t colour, float scale, std::uint32_t sparkColour) {
+    const call_scope_t reported(runtime, "SpawnFatalHit", position, colour, scale, sparkColour);
     const float s = 0.8f * scale;
     for (int i = 0; i < 2; ++i) {
         const double late = kFlashLate * i;

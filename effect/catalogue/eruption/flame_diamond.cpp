@@ -5,6 +5,7 @@
 
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/eruption/eruption.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -12,6 +13,7 @@ namespace tavrin::effect {
 
 void SpawnFlameColumnDiamond(runtime_t& runtime, const float position[3], std::int32_t n,
                              float scale, double delay) {
+    const call_scope_t reported(runtime, "SpawnFlameColumnDiamond", position, n, scale, delay);
     if (n < 1)
         return;
     const float c = scale / 10.0f;
@@ -28,6 +30,7 @@ void SpawnFlameColumnDiamond(runtime_t& runtime, const float position[3], std::i
 }
 
 void SpawnFlameBurstHit(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnFlameBurstHit", position, scale);
     SpawnFlameColumnDiamond(runtime, position, 3, scale, 0.0);
     new efEffect::CRotateHit(runtime, position, 0xC8C85032u, 0.3, 1.2f * scale);
     PlaySE(runtime, u"ef060", 100, 0.0);

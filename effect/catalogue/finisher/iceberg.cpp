@@ -13,6 +13,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_camera.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
@@ -91,6 +92,7 @@ CIceberg::CIceberg(runtime_t& runtime, const float position[3], const float scal
       size(size),
       spread(70.0f * scale[0]),
       height(60.0f * scale[1]) {
+    const call_scope_t reported(runtime, this, "CIceberg", position, scale, size);
     LoadEffectFieldMap(holder, u"ice04", 26, false);
     GetEffectCamera(runtime).AddUser();
     if (holder.model != nullptr) {

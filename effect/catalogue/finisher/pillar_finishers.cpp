@@ -11,6 +11,7 @@
 #include "effect/catalogue/spells/spells.h"
 #include "effect/catalogue/upper/upper.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -113,6 +114,7 @@ constexpr float kStarAngles[5] = {1.5707964f, 5.3407078f, 2.8274336f, 6.5973449f
 }  // namespace
 
 void SpawnCrossWhirlwind(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnCrossWhirlwind", position, scale);
     wind_column(runtime, position, scale);
     cross_streams(runtime, position);
     for (int i = 0; i < 2; ++i) {
@@ -128,6 +130,7 @@ void SpawnCrossWhirlwind(runtime_t& runtime, const float position[3], float scal
 }
 
 void SpawnPentagramPillars(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnPentagramPillars", position, scale);
     runtime_t& rt = runtime;
     const float* const P = position;
     const float s = scale;

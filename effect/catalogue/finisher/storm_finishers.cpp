@@ -13,6 +13,7 @@
 #include "effect/catalogue/shared/effect_release.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_camera.h"
 #include "effect/runtime/effect_fade.h"
 #include "effect/runtime/effect_sound.h"
@@ -78,6 +79,7 @@ CCatastrophe::CCatastrophe(runtime_t& runtime, const float position[3], float si
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       position{position[0], position[1], position[2]},
       size(size) {
+    const call_scope_t reported(runtime, this, "CCatastrophe", position, size);
     hold_texture(runtime, resources, u"explo_16");
     GetEffectCamera(runtime).AddUser();
 }
@@ -147,6 +149,7 @@ CTempest::CTempest(runtime_t& runtime, const float position[3], float size)
       holder(runtime),
       position{position[0], position[1], position[2]},
       size(size) {
+    const call_scope_t reported(runtime, this, "CTempest", position, size);
     LoadEffectFieldMap(holder, u"eftest_tornad", 26, false);
     GetEffectCamera(runtime).AddUser();
     if (holder.model == nullptr)

@@ -8,6 +8,7 @@
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_fade.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
@@ -44,6 +45,7 @@ CWorldEnd::CWorldEnd(runtime_t& runtime, const float position[3], std::uint32_t 
       size(size),
       glow(glowColour),
       fade(fadeColour) {
+    const call_scope_t reported(runtime, this, "CWorldEnd", position, glowColour, fadeColour, size);
     PlaySE(runtime, u"ef075", 100, 0.0);
     PlaySE(runtime, u"ef104", 100, 0.0);
 }

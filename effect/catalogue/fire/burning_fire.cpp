@@ -12,6 +12,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
@@ -86,6 +87,9 @@ CFire::CFire(runtime_t& runtime, const float position[3], float sparkSize, float
       flameColour(flameColour),
       sparkColour(sparkColour),
       lowLayer(lowLayer) {
+    const call_scope_t reported(runtime, this, "CFire", position, sparkSize, sparkSpeed, sparkLimit,
+                                flameColour, sparkColour, lowLayer, sparkPeriod, sparkLifetime,
+                                flameSize, ringSize);
     hold_texture(runtime, resources, u"smoke_00");
 }
 
@@ -142,6 +146,7 @@ CMoveFire::CMoveFire(runtime_t& runtime, const float start[3], const float end[3
       end{end[0], end[1], end[2]},
       size(size),
       colour(colour) {
+    const call_scope_t reported(runtime, this, "CMoveFire", start, end, colour, duration, size);
     hold_texture(runtime, resources, u"smoke_00");
 }
 

@@ -7,6 +7,7 @@
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -31,7 +32,10 @@ CFireBreath::CFireBreath(runtime_t& runtime, const float start[3], const float e
       end{end[0], end[1], end[2]},
       size(size),
       colour(colour),
-      puffCategoryFlag(puffCategoryFlag) {}
+      puffCategoryFlag(puffCategoryFlag) {
+    const call_scope_t reported(runtime, this, "CFireBreath", start, end, flight, size, colour,
+                                puffCategoryFlag, startTime);
+}
 
 bool CFireBreath::Update(double dt) {
     runtime_t& rt = runtime();
@@ -51,6 +55,8 @@ bool CFireBreath::Update(double dt) {
 
 CBillboard* SpawnBreathPuff(runtime_t& runtime, const float position[3], std::uint32_t colour,
                             float size, std::int32_t category, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnBreathPuff", position, colour, size, category,
+                                lifetime);
     const float s = (0.4f + 0.2f * draw_u(runtime)) * size;
     CBillboard* const b = register_with(
         u"smoke", new CBillboard(runtime, record(position, s, s, colour), category, lifetime));
@@ -80,6 +86,8 @@ std::uint32_t FireBreathColour(std::int32_t type) {
 
 void SpawnFireBreathFan(runtime_t& runtime, std::int32_t type, const float origin[3],
                         const float target[3], double duration, float size) {
+    const call_scope_t reported(runtime, "SpawnFireBreathFan", type, origin, target, duration,
+                                size);
     const std::uint32_t colour = FireBreathColour(type);
     const float d[3] = {target[0] - origin[0], target[1] - origin[1], target[2] - origin[2]};
     const std::int32_t n = CountFromValue(std::max(duration / 0.2, 1.0));

@@ -8,6 +8,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -35,7 +36,9 @@ CFireBurst::CFireBurst(runtime_t& runtime, const EffectRequest& request, std::ui
     : CEffect(runtime, 5, 1, 1, request.time, 1),
       position{request.position[0], request.position[1], request.position[2] - 1.0f},
       scale(request.scale[0]),
-      colour(colour) {}
+      colour(colour) {
+    const call_scope_t reported(runtime, this, "CFireBurst", request, colour);
+}
 
 CFireBurst::~CFireBurst() = default;
 
@@ -97,6 +100,7 @@ void CFireBurst::CollectScreenRects(std::vector<screen_rect_t>& rects) {
 
 efEffect::CFireBurst* SpawnFireBurst(runtime_t& runtime, const EffectRequest& request,
                                      std::uint32_t colour) {
+    const call_scope_t reported(runtime, "SpawnFireBurst", request, colour);
     // Mended: the scope was cleared at the end instead of given back.
     const group2_guard_t scope(runtime, request.param2 != 0.0f);
     auto* const burst = new efEffect::CFireBurst(runtime, request, colour);

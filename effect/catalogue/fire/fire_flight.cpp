@@ -8,6 +8,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -64,6 +65,8 @@ std::unique_ptr<CBillboard> SpawnFirePath(runtime_t& runtime, const float start[
                                           float size, std::uint32_t headColour,
                                           std::uint32_t trailColour, const BillboardTrack<3>& path,
                                           std::uint8_t trailDepth) {
+    const call_scope_t reported(runtime, "SpawnFirePath", start, lifetime, size, headColour,
+                                trailColour, path, trailDepth);
     auto head =
         std::make_unique<CBillboard>(runtime, record(start, size, size, headColour), 5, lifetime);
     head->position_track = path;
@@ -83,12 +86,15 @@ std::unique_ptr<CBillboard> SpawnFirePath(runtime_t& runtime, const float start[
 std::unique_ptr<CBillboard> SpawnFireFlight(runtime_t& runtime, const float start[3],
                                             const float end[3], double lifetime, float size,
                                             std::uint32_t colour) {
+    const call_scope_t reported(runtime, "SpawnFireFlight", start, end, lifetime, size, colour);
     return SpawnFirePath(runtime, start, lifetime, size, colour, colour, lerp_path(end), 0);
 }
 
 std::unique_ptr<CBillboard> SpawnFireTrail(runtime_t& runtime, const float start[3],
                                            std::uint32_t colour, float angle, float distance,
                                            double duration, float size) {
+    const call_scope_t reported(runtime, "SpawnFireTrail", start, colour, angle, distance, duration,
+                                size);
     const float end[3] = {start[0] + distance * std::cos(angle),
                           start[1] + distance * std::sin(angle), start[2]};
     return SpawnFireFlight(runtime, start, end, duration, size, colour);
@@ -97,10 +103,14 @@ std::unique_ptr<CBillboard> SpawnFireTrail(runtime_t& runtime, const float start
 namespace efEffect {
 
 CFlyingFire::CFlyingFire(runtime_t& runtime, double startTime)
-    : CFlyingFire(runtime, startTime, 5) {}
+    : CFlyingFire(runtime, startTime, 5) {
+    const call_scope_t reported(runtime, this, "CFlyingFire", startTime);
+}
 
 CFlyingFire::CFlyingFire(runtime_t& runtime, double startTime, std::int32_t category)
-    : CEffect(runtime, category, 1, 1, startTime, 1) {}
+    : CEffect(runtime, category, 1, 1, startTime, 1) {
+    const call_scope_t reported(runtime, this, "CFlyingFire", startTime, category);
+}
 
 CFlyingFire::~CFlyingFire() = default;
 
@@ -130,6 +140,8 @@ void CFlyingFire::CollectScreenRects(std::vector<screen_rect_t>& rects) {
 CFireBall::CFireBall(runtime_t& runtime, const float position[3], float dirX, float size,
                      std::uint32_t colour, float dirY, double startTime)
     : CFlyingFire(runtime, startTime) {
+    const call_scope_t reported(runtime, this, "CFireBall", position, dirX, size, colour, dirY,
+                                startTime);
     this->size = size;
     this->colour = colour;
     start[0] = position[0];
@@ -153,6 +165,7 @@ CFireBall::CFireBall(runtime_t& runtime, const float position[3], float dirX, fl
 CRotateFireBall::CRotateFireBall(runtime_t& runtime, const float position[3], float size,
                                  float turn, double startTime)
     : CFlyingFire(runtime, startTime) {
+    const call_scope_t reported(runtime, this, "CRotateFireBall", position, size, turn, startTime);
     this->size = size;
     colour = 0xC8C85032u;
     flight = 3.0;
@@ -171,6 +184,8 @@ CRotateFireBall::CRotateFireBall(runtime_t& runtime, const float position[3], fl
 CFireBreath2::CFireBreath2(runtime_t& runtime, const float position[3], std::uint32_t colour,
                            float tilt, double startTime, float side, float size)
     : CFlyingFire(runtime, startTime) {
+    const call_scope_t reported(runtime, this, "CFireBreath2", position, colour, tilt, startTime,
+                                side, size);
     this->size = size;
     this->colour = colour;
     start[0] = position[0];

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -33,6 +34,8 @@ CFireShoot::CFireShoot(runtime_t& runtime, const float position[3], float direct
       end{position[0], position[1], position[2] - 1.0f},
       size(size),
       colour(colour) {
+    const call_scope_t reported(runtime, this, "CFireShoot", position, direction, size, colour,
+                                speed, lifetime, arc, groundFlames, startTime);
     const float v = speed != 0.0f ? speed : 20.0f;
     const float d = v * static_cast<float>(this->lifetime);
     const float a = (direction - 1.0f) * kHalfPi;
@@ -109,6 +112,7 @@ void CFireShoot::CollectScreenRects(std::vector<screen_rect_t>& rects) {
 efEffect::CFireShoot* SpawnFireShot(runtime_t& runtime, const EffectRequest& request,
                                     std::uint32_t colour, std::uint8_t arc,
                                     std::uint8_t groundFlames) {
+    const call_scope_t reported(runtime, "SpawnFireShot", request, colour, arc, groundFlames);
     const float* const p = request.position;
     const float a = request.rotation[0];
     const float s = request.scale[0];
@@ -130,6 +134,7 @@ efEffect::CFireShoot* SpawnFireShot(runtime_t& runtime, const EffectRequest& req
 }
 
 efEffect::CFireShoot* SpawnFireShotFlare(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnFireShotFlare", request);
     SpawnShine(runtime, request.position, 0xC86432u, 2.0f * request.scale[0], 0x00C83232u, 0.5,
                0.0);
     return SpawnFireShot(runtime, request, 0xC8C85032u, 0, 0);

@@ -4,6 +4,7 @@
 
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 #include "effect/runtime/tracks.h"
 
@@ -14,6 +15,8 @@ using namespace spawn;
 CBillboard* SpawnFlameSmoke(runtime_t& runtime, const float position[3], std::uint32_t colour,
                             double lifetime, float size, bool depthTest, double startAge,
                             float spread, std::int32_t layer) {
+    const call_scope_t reported(runtime, "SpawnFlameSmoke", position, colour, lifetime, size,
+                                depthTest, startAge, spread, layer);
     const float b = size * (draw_u(runtime) * 0.20000002f + 0.4f);
     const float rotation = draw_u(runtime) * kTwoPi;
     CBillboard* const puff = register_with(

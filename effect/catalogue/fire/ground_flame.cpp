@@ -8,6 +8,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/upper/upper.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -24,6 +25,7 @@ float CurveRoot2Quarter(double t) {
 
 CBillboard* SpawnFlameSmoke(runtime_t& runtime, const float position[3], std::uint32_t colour,
                             float size, float rise, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnFlameSmoke", position, colour, size, rise, lifetime);
     const float s = (0.4f + 0.2f * draw_u(runtime)) * size;
     CBillboard* const b = register_with(
         u"smoke_00", new CBillboard(runtime, record(position, s, s, colour), 5, lifetime));
@@ -57,7 +59,10 @@ CFlame::CFlame(runtime_t& runtime, double life, double puffLifetime, double peri
       position{position[0], position[1], position[2]},
       size(size),
       rise(rise),
-      colour(colour) {}
+      colour(colour) {
+    const call_scope_t reported(runtime, this, "CFlame", life, puffLifetime, period, position, size,
+                                rise, colour);
+}
 
 bool CFlame::Update(double dt) {
     if (period != 0.0) {
@@ -77,7 +82,9 @@ CGroundFlame::CGroundFlame(runtime_t& runtime, const EffectRequest& request, std
       colour(colour),
       // Mended: the count came from the request unchecked.
       count(static_cast<std::uint32_t>(CountFromValue(std::fabs(request.param1())))),
-      strong(strong) {}
+      strong(strong) {
+    const call_scope_t reported(runtime, this, "CGroundFlame", request, colour, strong, mode);
+}
 
 CGroundFlame::~CGroundFlame() {
     ReleaseHolder(resources);

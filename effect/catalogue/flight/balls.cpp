@@ -11,6 +11,7 @@
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/effect_thunder.h"
@@ -142,6 +143,7 @@ const disc_colours_t& energy_discs(std::int32_t kind) {
 
 void SpawnGalaxyBall(runtime_t& runtime, const float point[3], bool variant, float size,
                      double duration) {
+    const call_scope_t reported(runtime, "SpawnGalaxyBall", point, variant, size, duration);
     runtime_t& rt = runtime;
     const float* const P = point;
     const float s = size;
@@ -208,6 +210,7 @@ void SpawnGalaxyBall(runtime_t& runtime, const float point[3], bool variant, flo
 }
 
 void SpawnMagicCircle(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnMagicCircle", position, size);
     runtime_t& rt = runtime;
     const float* const X = position;
     const float s = size;
@@ -257,7 +260,10 @@ CGalaxyBall::CGalaxyBall(runtime_t& runtime, double duration, const float centre
       discSize(discSize),
       arrivalFraction(arrivalFraction),
       fallStart(fallStart),
-      variant(variant) {}
+      variant(variant) {
+    const call_scope_t reported(runtime, this, "CGalaxyBall", duration, centre, discSize,
+                                arrivalFraction, fallStart, variant);
+}
 
 bool CGalaxyBall::Update(double dt) {
     runtime_t& rt = runtime();
@@ -300,7 +306,9 @@ CEnergyBall::CEnergyBall(runtime_t& runtime, const float position[3], float size
     : CEffect(runtime, 5, 1, 1, 0.0, 0),
       position{position[0], position[1], position[2]},
       size(size),
-      colourKind(colourKind) {}
+      colourKind(colourKind) {
+    const call_scope_t reported(runtime, this, "CEnergyBall", position, size, colourKind);
+}
 
 void CEnergyBall::SetPosition(const float at[3]) {
     for (int i = 0; i < 3; ++i)
@@ -338,7 +346,9 @@ bool CEnergyBall::Update(double dt) {
 CMagma::CMagma(runtime_t& runtime, const float position[3], float size)
     : CEffect(runtime, 5, 1, 1, 0.0, 0),
       position{position[0], position[1], position[2]},
-      size(size) {}
+      size(size) {
+    const call_scope_t reported(runtime, this, "CMagma", position, size);
+}
 
 void CMagma::SetPosition(const float at[3]) {
     for (int i = 0; i < 3; ++i)

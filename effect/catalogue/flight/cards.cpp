@@ -16,6 +16,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/effect_resources.h"
 #include "effect/runtime/effect_sound.h"
@@ -59,7 +60,9 @@ void lerp3(const float from[3], const float to[3], float f, float out[3]) {
 
 namespace efEffect {
 
-CCardEffect::CCardEffect(runtime_t& runtime) : CEffect(runtime, 2, 1, 1, 0.0, 0) {}
+CCardEffect::CCardEffect(runtime_t& runtime) : CEffect(runtime, 2, 1, 1, 0.0, 0) {
+    const call_scope_t reported(runtime, this, "CCardEffect");
+}
 
 CCardEffect::~CCardEffect() = default;
 
@@ -213,6 +216,8 @@ CHakutoAttack::CHakutoAttack(runtime_t& runtime, const float start[3], const flo
       start{start[0], start[1], start[2]},
       end{end[0], end[1], end[2]},
       cardSize(cardSize) {
+    const call_scope_t reported(runtime, this, "CHakutoAttack", start, end, rotation, duration,
+                                cardSize);
     make_card(true, start, cardSize, rotation, 0xFFFFFFFFu, duration);
     Activate(5);
 }
@@ -239,6 +244,8 @@ CHakutoHold::CHakutoHold(runtime_t& runtime, const float start[3], const float e
       end{end[0], end[1], end[2]},
       cardSize(cardSize),
       rotation(rotation) {
+    const call_scope_t reported(runtime, this, "CHakutoHold", start, end, rotation, flight, hold,
+                                cardSize);
     make_card(false, start, cardSize, rotation, 0xFFFFFFFFu, duration);
     Activate(5);
 }
@@ -288,6 +295,7 @@ bool CHakutoHold::Update(double dt) {
 
 CHakutoSexy::CHakutoSexy(runtime_t& runtime, const float start[3], const float end[3])
     : CCardEffect(runtime), start{start[0], start[1], start[2]}, end{end[0], end[1], end[2]} {
+    const call_scope_t reported(runtime, this, "CHakutoSexy", start, end);
     make_card(false, start, 1.0f, 0.0f, 0xFFFFA0F0u, kDuration);
     Activate(5);
 }
@@ -306,6 +314,7 @@ bool CHakutoSexy::Update(double dt) {
 }  // namespace efEffect
 
 void SpawnCharmHearts(runtime_t& runtime, const float point[3], float radius) {
+    const call_scope_t reported(runtime, "SpawnCharmHearts", point, radius);
     runtime_t& rt = runtime;
     const float* const P = point;
     const float R = radius;

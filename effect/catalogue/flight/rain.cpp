@@ -13,6 +13,7 @@
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/small_spawns.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -57,6 +58,8 @@ CPrimitive* spinning_ring(runtime_t& rt, const float at[3], float r, std::uint32
 
 void SpawnKyperScatter(runtime_t& runtime, const float point[3], double lifetimeScale, double delay,
                        float sizeScale, float radiusScale, float heightScale) {
+    const call_scope_t reported(runtime, "SpawnKyperScatter", point, lifetimeScale, delay,
+                                sizeScale, radiusScale, heightScale);
     runtime_t& rt = runtime;
     const float* const P = point;
     const float R = radiusScale;
@@ -99,6 +102,8 @@ void SpawnKyperScatter(runtime_t& runtime, const float point[3], double lifetime
 
 void SpawnRisingStreaks(runtime_t& runtime, const float point[3], float sizeScale,
                         float radiusScale, double delay) {
+    const call_scope_t reported(runtime, "SpawnRisingStreaks", point, sizeScale, radiusScale,
+                                delay);
     runtime_t& rt = runtime;
     const float* const P = point;
     const float R = radiusScale;
@@ -127,6 +132,7 @@ void SpawnRisingStreaks(runtime_t& runtime, const float point[3], float sizeScal
 }
 
 void SpawnWhirlwind(runtime_t& runtime, const float point[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnWhirlwind", point, scale);
     runtime_t& rt = runtime;
     const float* const P = point;
     const float s = scale;
@@ -153,6 +159,7 @@ void SpawnWhirlwind(runtime_t& runtime, const float point[3], float scale) {
 }
 
 efEffect::CCurseRain* SpawnCurseRain(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnCurseRain", position, scale);
     auto* const rain = new efEffect::CCurseRain(runtime, position, scale);
     PlaySE(runtime, u"ef940", 100, 0.0);
     for (const double at : {0.0, 1.0, 2.0})
@@ -168,6 +175,8 @@ efEffect::CCurseRain* SpawnCurseRain(runtime_t& runtime, const float position[3]
 
 void SpawnCurseDrop(runtime_t& runtime, const float landing[3], float fallLength, float size,
                     float tilt, double lifetime, double delay) {
+    const call_scope_t reported(runtime, "SpawnCurseDrop", landing, fallLength, size, tilt,
+                                lifetime, delay);
     runtime_t& rt = runtime;
     const float* const Q = landing;
     const float S = size;
@@ -232,7 +241,9 @@ namespace efEffect {
 CCurseRain::CCurseRain(runtime_t& runtime, const float position[3], float scale)
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       position{position[0], position[1], position[2]},
-      scale(scale) {}
+      scale(scale) {
+    const call_scope_t reported(runtime, this, "CCurseRain", position, scale);
+}
 
 bool CCurseRain::Update(double dt) {
     runtime_t& rt = runtime();

@@ -18,6 +18,7 @@
 #include "effect/catalogue/shared/hit_bursts.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_resources.h"
@@ -65,6 +66,8 @@ CFireSpear::CFireSpear(runtime_t& runtime, const char16_t* texture, const float 
       impactSize(impactSize),
       wakeCount(wakeCount),
       burning(ignition >= 0.0) {
+    const call_scope_t reported(runtime, this, "CFireSpear", texture, start, hover, target, length,
+                                impactSize, wakeCount, rise, hover_time, flight, ignition);
     const float towards[3] = {target[0] - hover[0], target[1] - hover[1], target[2] - hover[2]};
     flight::normalise_or_zero(towards, direction);
     sprite = std::make_unique<CPRSprite>(runtime,
@@ -197,6 +200,7 @@ bool CFireSpear::Draw() {
 
 void SpawnSpearWake(runtime_t& runtime, const efEffect::CFireSpear& spear, double delay,
                     std::uint32_t ringColour) {
+    const call_scope_t reported(runtime, "SpawnSpearWake", spear, delay, ringColour);
     runtime_t& rt = runtime;
     const float L = spear.length;
     const float w = 1.5f * L;
@@ -239,6 +243,7 @@ void ThrownSpearHover(runtime_t& runtime, const float caster[3], const float tar
 
 void SpawnFlameSpearFan(runtime_t& runtime, const float caster[3], const float target[3],
                         float impactSize) {
+    const call_scope_t reported(runtime, "SpawnFlameSpearFan", caster, target, impactSize);
     runtime_t& rt = runtime;
     const float* const P = caster;
     static constexpr double kOrder[9] = {0.4, 0.1, 0.3, 0.2, 0.0, 0.35, 0.05, 0.25, 0.15};
@@ -265,6 +270,7 @@ void SpawnFlameSpearFan(runtime_t& runtime, const float caster[3], const float t
 
 efEffect::CFireSpear* SpawnThrownSpear(runtime_t& runtime, const char16_t* texture,
                                        const float caster[3], const float target[3]) {
+    const call_scope_t reported(runtime, "SpawnThrownSpear", texture, caster, target);
     float H[3];
     ThrownSpearHover(runtime, caster, target, H);
     return new efEffect::CFireSpear(runtime, texture, caster, H, target, 3.0f, 0.0f, 0, 0.3, 0.05,
@@ -272,6 +278,7 @@ efEffect::CFireSpear* SpawnThrownSpear(runtime_t& runtime, const char16_t* textu
 }
 
 void SpawnSpearRain(runtime_t& runtime, const float point[3], float impactSize) {
+    const call_scope_t reported(runtime, "SpawnSpearRain", point, impactSize);
     runtime_t& rt = runtime;
     const float* const P = point;
     for (int k = 0; k < 30; ++k) {
@@ -296,6 +303,7 @@ void SpawnSpearRain(runtime_t& runtime, const float point[3], float impactSize) 
 
 void SpawnBladeStorm(runtime_t& runtime, const float caster[3], const float target[3],
                      float impactSize) {
+    const call_scope_t reported(runtime, "SpawnBladeStorm", caster, target, impactSize);
     runtime_t& rt = runtime;
     const float* const S = caster;
     const float* const B = target;
@@ -325,6 +333,7 @@ void SpawnBladeStorm(runtime_t& runtime, const float caster[3], const float targ
 }
 
 void SpawnPowerCharge(runtime_t& runtime, const float point[3], float height, float scale) {
+    const call_scope_t reported(runtime, "SpawnPowerCharge", point, height, scale);
     runtime_t& rt = runtime;
     const float* const P = point;
     const float s = scale;

@@ -7,6 +7,7 @@
 #include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -27,6 +28,7 @@ bool TrackLerpSway(float* out, const float* base, double age, double life,
 }
 
 void SpawnBubble(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnBubble", position, size);
     const float s = (0.4f + 0.200000018f * draw_u(runtime)) * size;
     auto* const made =
         new CBBSprite(runtime, record(position, 0.2f * s, 0.2f * s, 0xC8C86496u), 5, 1.8);
@@ -102,6 +104,7 @@ void splash_bubble(runtime_t& runtime, const float p[3], float reach, float f) {
 }  // namespace
 
 void SpawnBubbleSplash(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnBubbleSplash", request);
     const float* const p = request.position;
     const float s = request.scale[0];
     SpawnBillboard(runtime, u"ball_02", p, 0.2, 0.4f * s, 0xDC3232C8u, 5);

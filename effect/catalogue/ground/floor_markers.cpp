@@ -7,6 +7,7 @@
 #include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -109,7 +110,9 @@ CSquareTrap::CSquareTrap(runtime_t& runtime, const float position[3], float size
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       position{position[0], position[1], position[2]},
       size(size),
-      colour(colour) {}
+      colour(colour) {
+    const call_scope_t reported(runtime, this, "CSquareTrap", position, size, colour);
+}
 
 void CSquareTrap::SetPosition(const float p[3]) {
     for (int i = 0; i < 3; ++i)
@@ -167,7 +170,9 @@ bool CSquareTrap::Update(double dt) {
 CFlowerLight::CFlowerLight(runtime_t& runtime, const float position[3], float size)
     : CEffect(runtime, 16, 1, 1, 0.0, 5),
       position{position[0], position[1], position[2]},
-      size(size) {}
+      size(size) {
+    const call_scope_t reported(runtime, this, "CFlowerLight", position, size);
+}
 
 void CFlowerLight::SetPosition(const float p[3]) {
     for (int i = 0; i < 3; ++i)

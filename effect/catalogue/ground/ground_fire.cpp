@@ -6,6 +6,7 @@
 #include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -43,11 +44,15 @@ CBillboard* ground_puff(runtime_t& runtime, std::int32_t layer, const float posi
 
 CBillboard* SpawnGroundFlamePuff(runtime_t& runtime, const float position[3], std::uint32_t colour,
                                  float radius, float rise, double lifetime, double startAge) {
+    const call_scope_t reported(runtime, "SpawnGroundFlamePuff", position, colour, radius, rise,
+                                lifetime, startAge);
     return ground_puff(runtime, 5, position, colour, radius, rise, lifetime, startAge);
 }
 
 CBillboard* SpawnGroundSmokePuff(runtime_t& runtime, const float position[3], std::uint32_t colour,
                                  float radius, float rise, double lifetime, double startAge) {
+    const call_scope_t reported(runtime, "SpawnGroundSmokePuff", position, colour, radius, rise,
+                                lifetime, startAge);
     return ground_puff(runtime, 2, position, colour, radius, rise, lifetime, startAge);
 }
 
@@ -60,7 +65,10 @@ CGroundFire::CGroundFire(runtime_t& runtime, const float position[3], std::uint3
       radius(radius),
       rise(rise),
       colour(colour),
-      flame(flame) {}
+      flame(flame) {
+    const call_scope_t reported(runtime, this, "CGroundFire", position, colour, flame, radius,
+                                rise);
+}
 
 void CGroundFire::SetParam2(std::uint32_t argb) {
     if (argb < 0x1000000u)

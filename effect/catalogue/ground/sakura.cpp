@@ -9,6 +9,7 @@
 #include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/runtime.h"
 
@@ -72,7 +73,10 @@ CSakura::CSakura(runtime_t& runtime, const char16_t* texture, const float positi
       limit(limit),
       ground_height(groundHeight),
       layer(layer),
-      hold(hold) {}
+      hold(hold) {
+    const call_scope_t reported(runtime, this, "CSakura", texture, position, size, colour, spread,
+                                limit, groundHeight, layer, hold, lifetime, delay);
+}
 
 bool CSakura::Update(double dt) {
     const std::uint32_t events = EmissionCount(time, dt, kPetalPeriod);
@@ -92,11 +96,14 @@ efEffect::CSakura* SpawnSakura(runtime_t& runtime, const char16_t* texture, cons
                                float size, std::uint32_t colour, float spread, std::int32_t limit,
                                float groundHeight, std::int32_t layer, double lifetime,
                                double delay) {
+    const call_scope_t reported(runtime, "SpawnSakura", texture, position, size, colour, spread,
+                                limit, groundHeight, layer, lifetime, delay);
     return new efEffect::CSakura(runtime, texture, position, size, colour, spread, limit,
                                  groundHeight, layer, false, lifetime, delay);
 }
 
 void SpawnLeafHealing(runtime_t& runtime, const float position[3], float size, float height) {
+    const call_scope_t reported(runtime, "SpawnLeafHealing", position, size, height);
     SpawnAreaHealing(runtime, position, size, height);
     const float at[3] = {position[0], position[1] + 0.7f * height, position[2]};
     // Mended: the petal count came from the size unchecked (NaN or huge

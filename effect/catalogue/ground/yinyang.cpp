@@ -6,6 +6,7 @@
 #include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -31,7 +32,9 @@ namespace efEffect {
 CYinyang::CYinyang(runtime_t& runtime, const float position[3], float size)
     : CEffect(runtime, 16, 1, 1, 0.0, 5),
       position{position[0], position[1], position[2]},
-      size(size) {}
+      size(size) {
+    const call_scope_t reported(runtime, this, "CYinyang", position, size);
+}
 
 bool CYinyang::Update(double dt) {
     runtime_t& rt = runtime();

@@ -10,6 +10,7 @@
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -49,6 +50,8 @@ CAreaHealing::CAreaHealing(runtime_t& runtime, const float position[3], float ra
       height(height),
       crossScale((std::max(0.0f, radius - 3.0f) / 6.0f + 1.0f) * sizeFactor),
       flashSize(flashSize) {
+    const call_scope_t reported(runtime, this, "CAreaHealing", position, radius, height, sizeFactor,
+                                flashSize);
     for (const char16_t* key : {u"cross_00", u"cross_01", u"circle_01"})
         hold_texture(runtime, resources, key);
     PlaySE(runtime, u"ef071", 100, 0.0);
@@ -141,20 +144,24 @@ bool CAreaHealing::Update(double dt) {
 
 efEffect::CAreaHealing* SpawnAreaHealing(runtime_t& runtime, const float position[3], float scale,
                                          float height) {
+    const call_scope_t reported(runtime, "SpawnAreaHealing", position, scale, height);
     return new efEffect::CAreaHealing(runtime, position, scale, height, 1.0f, 1.2f * scale);
 }
 
 efEffect::CHealing* SpawnBlueHealing(runtime_t& runtime, const float position[3], float scale,
                                      float height) {
+    const call_scope_t reported(runtime, "SpawnBlueHealing", position, scale, height);
     return new efEffect::CHealing(runtime, position, 0.9f, 0xC86464C8u, 0, 0.0f, scale, height);
 }
 
 efEffect::CHealing* SpawnPurpleHealingNoBurst(runtime_t& runtime, const float position[3],
                                               float scale, float height) {
+    const call_scope_t reported(runtime, "SpawnPurpleHealingNoBurst", position, scale, height);
     return new efEffect::CHealing(runtime, position, 0.9f, 0xC8A050F0u, 0, 0.0f, scale, height);
 }
 
 void SpawnHealingRain(runtime_t& runtime, const float position[3], float scale, float height) {
+    const call_scope_t reported(runtime, "SpawnHealingRain", position, scale, height);
     const float* const p = position;
     for (int i = 0; i < 40; ++i) {
         const float theta = kTwoPi * draw_u(runtime);

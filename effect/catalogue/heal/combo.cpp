@@ -12,6 +12,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -72,7 +73,10 @@ CCombo::CCombo(runtime_t& runtime, float size, const float position[3], std::uin
       colour(colour),
       streakColour(streakColour),
       drawCategory(category),
-      withSound(withSound ? 1 : 0) {}
+      withSound(withSound ? 1 : 0) {
+    const call_scope_t reported(runtime, this, "CCombo", size, position, colour, streakColour,
+                                withSound, category);
+}
 
 void CCombo::streak() {
     runtime_t& rt = runtime();
@@ -165,6 +169,8 @@ CAria::CAria(runtime_t& runtime, const float position[3], std::uint32_t firstCol
       position{position[0], position[1], position[2] - 1.0f},
       size(0.75f * size),
       colours{firstColour, secondColour, thirdColour} {
+    const call_scope_t reported(runtime, this, "CAria", position, firstColour, secondColour,
+                                thirdColour, duration, size);
     PlaySE(runtime, u"ef805", 100, 0.0);
 }
 
@@ -240,6 +246,7 @@ void AriaColours(std::int32_t type, std::uint32_t out[3]) {
 
 efEffect::CAria* SpawnAriaByType(runtime_t& runtime, const float position[3], std::int32_t type,
                                  float size, double duration) {
+    const call_scope_t reported(runtime, "SpawnAriaByType", position, type, size, duration);
     std::uint32_t colours[3];
     AriaColours(type, colours);
     return new efEffect::CAria(runtime, position, colours[0], colours[1], colours[2], duration,
@@ -247,6 +254,7 @@ efEffect::CAria* SpawnAriaByType(runtime_t& runtime, const float position[3], st
 }
 
 efEffect::CAria* SpawnAriaFromRequest(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnAriaFromRequest", request);
     const double duration = request.param2 != 0.0f ? static_cast<double>(request.param2) : 1.2;
     return SpawnAriaByType(runtime, request.position, CountFromValue(request.param1()),
                            request.scale[0], duration);

@@ -14,6 +14,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -101,6 +102,7 @@ void ResetEnchantRainbow(runtime_t& runtime) {
 
 void SpawnEnchantStreak(runtime_t& runtime, const float position[3], std::uint32_t colour,
                         float radius, float size) {
+    const call_scope_t reported(runtime, "SpawnEnchantStreak", position, colour, radius, size);
     runtime_t& rt = runtime;
     const float len = (0.4f + 0.4f * draw_u(rt)) * size;
     const float f = 0.5f + 0.3f * draw_u(rt);
@@ -151,6 +153,8 @@ CHeal::CHeal(runtime_t& runtime, const float position[3], std::uint32_t colour, 
       alpha(static_cast<std::int32_t>(colour >> 24)),
       flashesToMake(flashesToMake),
       sparkling(sparkling ? 1 : 0) {
+    const call_scope_t reported(runtime, this, "CHeal", position, colour, height, particleSize,
+                                flashesToMake, sparkling);
     for (const char16_t* key : {u"cross_00", u"cross_01", u"circle_01"})
         hold_texture(runtime, resources, key);
     PlaySE(runtime, u"ef071", 100, 0.0);
@@ -256,7 +260,9 @@ bool CHeal::Update(double dt) {
 CSimpleHeal::CSimpleHeal(runtime_t& runtime, const float position[3], float scale)
     : CEffect(runtime, 16, 1, 1, 0.0, 0),
       position{position[0], position[1], position[2]},
-      scale(scale) {}
+      scale(scale) {
+    const call_scope_t reported(runtime, this, "CSimpleHeal", position, scale);
+}
 
 void CSimpleHeal::SetPosition(const float p[3]) {
     for (int i = 0; i < 3; ++i)
@@ -303,7 +309,9 @@ CEffectEnchant::CEffectEnchant(runtime_t& runtime, float size, const float posit
     : CEffect(runtime, 5, 1, 1, 0.0, 0),
       position{position[0], position[1], position[2]},
       size(size),
-      colour(colour) {}
+      colour(colour) {
+    const call_scope_t reported(runtime, this, "CEffectEnchant", size, position, colour);
+}
 
 void CEffectEnchant::SetPosition(const float p[3]) {
     for (int i = 0; i < 3; ++i)

@@ -10,6 +10,7 @@
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -49,6 +50,8 @@ CHealing::CHealing(runtime_t& runtime, const float position[3], float baseSize,
       alpha(static_cast<std::int32_t>(colour >> 24)),
       flashSteps(flashSteps),
       flashSize(flashSize) {
+    const call_scope_t reported(runtime, this, "CHealing", position, baseSize, colour, flashSteps,
+                                flashSize, spread, height);
     for (const char16_t* key : {u"cross_00", u"cross_01", u"circle_01"})
         hold_texture(runtime, resources, key);
     PlaySE(runtime, u"ef071", 100, 0.0);
@@ -170,6 +173,8 @@ CPointCure::CPointCure(runtime_t& runtime, const float position[3], std::uint32_
       colour(colour),
       ringFlag(ringFlag),
       crossScale(crossScale) {
+    const call_scope_t reported(runtime, this, "CPointCure", position, colour, ringFlag, crossScale,
+                                size);
     PlaySE(runtime, u"ef70z", 100, 0.0);
 }
 
@@ -256,6 +261,7 @@ bool CPointCure::Update(double dt) {
 }  // namespace efEffect
 
 efEffect::CHealing* SpawnPurpleHealing(runtime_t& runtime, const float position[3], float t) {
+    const call_scope_t reported(runtime, "SpawnPurpleHealing", position, t);
     return new efEffect::CHealing(runtime, position, 1.0f, 0xC8643296u, 6, 3.6f * t, t, 2.0f * t);
 }
 

@@ -8,6 +8,7 @@
 #include "effect/catalogue/ice/ice.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -93,6 +94,7 @@ CBlackHole::CBlackHole(runtime_t& runtime, const float position[3], double start
       life(life),
       position{position[0], position[1], position[2]},
       radius(radius) {
+    const call_scope_t reported(runtime, this, "CBlackHole", position, startTime, radius, life);
     holder =
         std::make_unique<CBillboard>(runtime, record(position, 0.0f, 0.0f, 0xFFFFFFFFu), 5, life);
     set_track<2>(holder->size_track, TrackLerp2, curve_t(CurveRoot16), {radius, radius});
@@ -126,6 +128,7 @@ void CBlackHole::CollectScreenRects(std::vector<screen_rect_t>& rects) {
 }  // namespace efEffect
 
 void SpawnOrbSphere(runtime_t& runtime, const float centre[3], std::int32_t type, float r) {
+    const call_scope_t reported(runtime, "SpawnOrbSphere", centre, type, r);
     const std::uint32_t colour = OrbSphereColour(type);
     const float s = 0.2f * r;
     for (int c = 0; c < kLatitudes; ++c) {
@@ -149,6 +152,7 @@ void SpawnOrbSphere(runtime_t& runtime, const float centre[3], std::int32_t type
 }
 
 void SpawnOrbRing(runtime_t& runtime, const float centre[3], std::int32_t type, float r) {
+    const call_scope_t reported(runtime, "SpawnOrbRing", centre, type, r);
     const std::uint32_t colour = OrbRingColour(type);
     const float s = 0.2f * r;
     const CEffectView& view = runtime.view;

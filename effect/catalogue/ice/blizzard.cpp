@@ -9,6 +9,7 @@
 #include "effect/catalogue/ice/ice.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
@@ -65,6 +66,8 @@ CBlizzard::CBlizzard(runtime_t& runtime, const float position[3], std::uint8_t r
       position{position[0], position[1], position[2]},
       radius(radius),
       spread(spread) {
+    const call_scope_t reported(runtime, this, "CBlizzard", position, registerNow, noRing, life,
+                                startTime, radius, spread);
     if (registerNow == 0) {
         holder = std::make_unique<CBillboard>(runtime, record(position, 0.0f, 0.0f, 0xFFFFFFFFu), 5,
                                               life);
@@ -151,6 +154,7 @@ void CBlizzard::CollectScreenRects(std::vector<screen_rect_t>& rects) {
 }  // namespace efEffect
 
 void SpawnBlizzard(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnBlizzard", position, scale);
     for (int i = 0; i < 2; ++i) {
         const float k = (1.0f + 0.3f * static_cast<float>(i)) * scale;
         new efEffect::CBlizzard(runtime, position, 1, 0, 3.0, 0.0, 8.0f * scale, 12.0f * k);
@@ -171,15 +175,18 @@ void four_blizzards(runtime_t& runtime, const float position[3], float scale, st
 }  // namespace
 
 void SpawnBlizzardDouble(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnBlizzardDouble", position, scale);
     four_blizzards(runtime, position, scale, 0);
     play_all(runtime, {u"ef077b", u"ef117c", u"ef121", u"ef075"});
 }
 
 void SpawnBlizzardSilent(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnBlizzardSilent", position, scale);
     four_blizzards(runtime, position, scale, 1);
 }
 
 void SpawnSnowVortex(runtime_t& runtime, const float position[3], float a) {
+    const call_scope_t reported(runtime, "SpawnSnowVortex", position, a);
     const std::array<float, 4> from = colour_floats(0x506464C8u);
     const std::array<float, 4> to = colour_floats(0x783232C8u);
     for (int i = 0; i < 10; ++i) {

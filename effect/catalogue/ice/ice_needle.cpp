@@ -12,6 +12,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
@@ -211,6 +212,8 @@ CIceNeedle::CIceNeedle(runtime_t& runtime, const float origin[3], std::int32_t c
       direction{step, 3.0f, 0.0f},
       size(size),
       count(count < 1 ? 1u : static_cast<std::uint32_t>(count)) {
+    const call_scope_t reported(runtime, this, "CIceNeedle", origin, count, registerNow, startTime,
+                                step, size);
     const D3DXVECTOR3 raw{step, 3.0f, 0.0f};
     D3DXVECTOR3 unit;
     D3DXVec3Normalize(&unit, &raw);
@@ -298,7 +301,9 @@ CIceSpecial::CIceSpecial(runtime_t& runtime, double startTime, double life, cons
       life(life),
       top{top[0], top[1], top[2]},
       height(height),
-      width(width) {}
+      width(width) {
+    const call_scope_t reported(runtime, this, "CIceSpecial", startTime, life, top, height, width);
+}
 
 CIceSpecial::~CIceSpecial() = default;
 
@@ -323,6 +328,7 @@ void CIceSpecial::CollectScreenRects(std::vector<screen_rect_t>& rects) {
 }  // namespace efEffect
 
 efEffect::CIceNeedle* SpawnIceNeedle(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnIceNeedle", request);
     // Mended: the count was the value truncated to an integer and its sign
     // dropped unchecked (NaN and infinities undefined, the smallest integer
     // overflowing); it goes through the one checked conversion, held to
@@ -336,6 +342,7 @@ efEffect::CIceNeedle* SpawnIceNeedle(runtime_t& runtime, const EffectRequest& re
 }
 
 efEffect::CIceSpecial* SpawnIceSpecial(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnIceSpecial", request);
     const float* const p = request.position;
     const float s = 1.5f * request.scale[0];
     const float s2 = 1.5f * s;

@@ -8,6 +8,7 @@
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -54,6 +55,7 @@ CDirImpact::CDirImpact(runtime_t& runtime, const float position[3], const float 
       position{position[0], position[1], position[2]},
       direction{direction[0], direction[1], direction[2]},
       size(size) {
+    const call_scope_t reported(runtime, this, "CDirImpact", position, direction, size);
     const float c = size;
     const std::array<float, 3> start = along(position, 0.5f * c, direction);
     const EffectModelParam param = cone_record(start.data(), {0.3f * c, -0.5f * c, 0.3f * c}, 0.0f,

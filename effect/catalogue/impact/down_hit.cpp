@@ -11,6 +11,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
@@ -56,6 +57,7 @@ CDownHitEx::CDownHitEx(runtime_t& runtime, const float position[3], float size)
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       position{position[0], position[1], position[2]},
       size(size) {
+    const call_scope_t reported(runtime, this, "CDownHitEx", position, size);
     const float s = size;
     SpawnCylinderModelFade(runtime, position, 0xA06464C8u, 13.0f * s, 0xC8C85032u, 1.0f, 0.9);
     const float raised[3] = {position[0], position[1] + 0.7f * s, position[2]};
@@ -84,6 +86,7 @@ bool CDownHitEx::Update(double dt) {
 }  // namespace efEffect
 
 void SpawnDownHitRingBurst(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnDownHitRingBurst", position, size);
     const float s = size == 0.0f ? 6.0f : size;
     const float k = 0.7f * s;
     for (int m = 1; m <= 3; ++m) {
@@ -104,6 +107,7 @@ void SpawnDownHitRingBurst(runtime_t& runtime, const float position[3], float si
 }
 
 void SpawnGroundSparkBurst(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnGroundSparkBurst", position, size);
     const float s = size;
     const float* const p = position;
     for (int i = 0; i < 2; ++i) {

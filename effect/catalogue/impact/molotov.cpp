@@ -13,6 +13,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
@@ -94,6 +95,9 @@ CMolotov::CMolotov(runtime_t& runtime, const float position[3], float sparkSize,
       sparkCount(sparkCount),
       smokeColour(smokeColour),
       sparkColour(sparkColour) {
+    const call_scope_t reported(runtime, this, "CMolotov", position, sparkSize, sparkSpeed,
+                                sparkCount, smokeColour, sparkColour, sparkPeriod, sparkLifetime,
+                                smokeSize, flameSize);
     hold_texture(runtime, resources, u"smoke_00");
 }
 
@@ -175,6 +179,8 @@ bool CMolotov::Update(double dt) {
 CBillboard* SpawnMolotovSmokePuff(runtime_t& runtime, const float position[3], std::uint32_t colour,
                                   double lifetime, float size, double startTime, float spread,
                                   std::int32_t category) {
+    const call_scope_t reported(runtime, "SpawnMolotovSmokePuff", position, colour, lifetime, size,
+                                startTime, spread, category);
     const float z0 = size;
     const float h = (0.4f + 0.200000018f * draw_u(runtime)) * z0;
     const float rotation = kTwoPi * draw_u(runtime);
@@ -204,14 +210,17 @@ CBillboard* SpawnMolotovSmokePuff(runtime_t& runtime, const float position[3], s
 }
 
 efEffect::CMolotov* SpawnMolotovSmall(runtime_t& runtime, const float position[3], float h) {
+    const call_scope_t reported(runtime, "SpawnMolotovSmall", position, h);
     return tier(runtime, position, h, kSmall);
 }
 
 efEffect::CMolotov* SpawnMolotovMedium(runtime_t& runtime, const float position[3], float h) {
+    const call_scope_t reported(runtime, "SpawnMolotovMedium", position, h);
     return tier(runtime, position, h, kMedium);
 }
 
 efEffect::CMolotov* SpawnMolotovLarge(runtime_t& runtime, const float position[3], float h) {
+    const call_scope_t reported(runtime, "SpawnMolotovLarge", position, h);
     for (const double start : {-0.1, -0.18}) {
         if (CPrimitive* const glow = SpawnGlowPrimitive(runtime, u"circle_11", position, 0.4,
                                                         1.4f * (3.0f * h), 0x64C85032u, nullptr))

@@ -10,6 +10,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -48,6 +49,7 @@ CGlaciation::CGlaciation(runtime_t& runtime, const float centre[3], float scale,
       duration(duration),
       centre{centre[0], centre[1], centre[2]},
       scale(scale) {
+    const call_scope_t reported(runtime, this, "CGlaciation", centre, scale, duration, delay);
     if (scale < 1.0f) {
         billboard = std::make_unique<CBillboard>(
             runtime, record(centre, 0.0f, 0.0f, 0xFFFFFFFFu, 0.0f, 0.0f, 1.0f), 5, duration);
@@ -149,6 +151,7 @@ CIce::CIce(runtime_t& runtime, const float origin[3], const float direction[3], 
       side{0.0f, 0.0f, 0.0f},
       scale(scale),
       spacing(spacing) {
+    const call_scope_t reported(runtime, this, "CIce", origin, direction, scale, spacing);
     // The direction as a point through the turn (w = 1), each product and
     // sum in the order written.
     D3DXMATRIX turn;
@@ -224,12 +227,14 @@ bool CIce::Update(double dt) {
 }  // namespace efEffect
 
 efEffect::CGlaciation* SpawnGlaciation(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnGlaciation", request);
     const float at[3] = {request.position[0], request.position[1], request.position[2] - 1.0f};
     return new efEffect::CGlaciation(runtime, at, request.scale[0], 1.3, 0.0);
 }
 
 efEffect::CIce* SpawnIce(runtime_t& runtime, const float origin[3], float angle, float scale,
                          float spacing) {
+    const call_scope_t reported(runtime, "SpawnIce", origin, angle, scale, spacing);
     const float direction[3] = {std::sin(angle), 0.0f, std::cos(angle)};
     return new efEffect::CIce(runtime, origin, direction, scale, spacing);
 }

@@ -14,6 +14,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
@@ -185,6 +186,7 @@ bool ShatterIceSpike(CEffectModel& model) {
 
 CEffectModel* SpawnIceSpike(runtime_t& runtime, const float position[3], const float lean[3],
                             float scale) {
+    const call_scope_t reported(runtime, "SpawnIceSpike", position, lean, scale);
     const float s = 4.0f * scale;
     const float l = 24.0f * scale;
     float axis[3] = {lean[0] + 0.0f, lean[1] + 1.0f, lean[2] + 0.0f};
@@ -209,6 +211,7 @@ CEffectModel* SpawnIceSpike(runtime_t& runtime, const float position[3], const f
 
 void SpawnIceCluster(runtime_t& runtime, const float position[3], std::int32_t count, float size,
                      std::int32_t loud) {
+    const call_scope_t reported(runtime, "SpawnIceCluster", position, count, size, loud);
     const float e = size / 6.0f;
     const float d = 1.3f * size;
     const float l = 4.0f * size;
@@ -239,6 +242,7 @@ void SpawnIceCluster(runtime_t& runtime, const float position[3], std::int32_t c
 }
 
 void SpawnIceRain(runtime_t& runtime, const float position[3], float size, std::int32_t loud) {
+    const call_scope_t reported(runtime, "SpawnIceRain", position, size, loud);
     const float c = size / 6.0f;
     for (int d = 0; d < 5; ++d) {
         const double lifetime = 1.6 - 0.1 * d;
@@ -283,6 +287,7 @@ void SpawnIceRain(runtime_t& runtime, const float position[3], float size, std::
 }
 
 void SpawnIceBall(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnIceBall", position, size);
     for (int k = 0; k < 2; ++k) {
         const float turn = kTwoPi * draw_u(runtime);
         const EffectModelParam param = ice_param(position, 0.0f, 0.0f, 0.0f, turn, 3.0f, 3.0f);

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/effect_release.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -48,6 +49,8 @@ CCatasStone::CCatasStone(runtime_t& runtime, double lifetime, const char16_t* mo
       start_angle(0.0f),
       angle(0.0f),
       spin(spin) {
+    const call_scope_t reported(runtime, this, "CCatasStone", lifetime, model, scale, position,
+                                drop, spin);
     if (model != nullptr)
         this->model.Load(model, 20, true);
     start_angle = kTwoPi * draw_u(runtime);
@@ -83,6 +86,8 @@ bool CCatasStone::Update(double /*dt*/) {
 CSpFire::CSpFire(runtime_t& runtime, double lifetime, float distance, const float position[3],
                  float size, float angle)
     : CFlyingFire(runtime, 0.0, 16) {
+    const call_scope_t reported(runtime, this, "CSpFire", lifetime, distance, position, size,
+                                angle);
     flight = lifetime;
     this->size = size;
     colour = 0xC8C85032u;
@@ -105,6 +110,7 @@ CSpecialFire::CSpecialFire(runtime_t& runtime, const float centre[3], float size
       centre{centre[0], centre[1], centre[2]},
       size(size),
       angle(angle) {
+    const call_scope_t reported(runtime, this, "CSpecialFire", centre, size, angle);
     billboard =
         std::make_unique<CBillboard>(runtime, record(centre, 100.0f, 100.0f, 0xFFFFFFFFu), 5, 1.0);
     hold_texture(runtime, resources, u"explo_16");
@@ -174,6 +180,7 @@ void CSpecialFire::CollectScreenRects(std::vector<screen_rect_t>& rects) {
 }  // namespace efEffect
 
 efEffect::CSpecialFire* SpawnSpecialFire(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnSpecialFire", request);
     float at[3] = {0.0f, 0.0f, 0.0f};
     device_camera_t camera;
     if (runtime.device() != nullptr && runtime.device()->camera(camera)) {

@@ -16,6 +16,7 @@
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_resources.h"
@@ -105,7 +106,10 @@ CExplosion::CExplosion(runtime_t& runtime, const float position[3], float size, 
       size(size),
       sounds(sounds ? 1 : 0),
       flash(flash),
-      element(element) {}
+      element(element) {
+    const call_scope_t reported(runtime, this, "CExplosion", position, size, sounds, flash,
+                                element);
+}
 
 bool CExplosion::Update(double dt) {
     runtime_t& rt = runtime();
@@ -203,6 +207,7 @@ bool CExplosion::Update(double dt) {
 }  // namespace efEffect
 
 void SpawnSparkScatter(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnSparkScatter", position, scale);
     const float reach = 1.4f * scale;
     for (int i = 0; i < 20; ++i) {
         const float k = i < 10 ? 1.0f : 0.5f;
@@ -229,6 +234,8 @@ void SpawnSparkScatter(runtime_t& runtime, const float position[3], float scale)
 
 void SpawnFlameSmokeBurst(runtime_t& runtime, const float position[3], float scale,
                           double timeOffset, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnFlameSmokeBurst", position, scale, timeOffset,
+                                lifetime);
     for (int i = 0; i < 20; ++i) {
         const float z = RandomFloatRange(std::pair{0.8f, 1.2f}, runtime.random) * scale;
         SpawnFlameSmoke(runtime, position, 0xA0C85032u, lifetime, z, false, timeOffset - 0.4, 5.0f,
@@ -237,6 +244,7 @@ void SpawnFlameSmokeBurst(runtime_t& runtime, const float position[3], float sca
 }
 
 efEffect::CExplosion* SpawnFireExplosion(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnFireExplosion", request);
     const float* const p = request.position;
     const float s = request.scale[0];
     SpawnPrimitiveRoot4(runtime, u"circle_11", p, 0.7, 2.0f * s, 0xC8C85032u, 5);
@@ -275,10 +283,12 @@ void fire_blast(runtime_t& runtime, const float p[3], float s, bool sparks) {
 }  // namespace
 
 void SpawnFireBlast(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnFireBlast", position, scale);
     fire_blast(runtime, position, scale, false);
 }
 
 void SpawnFireBlastSparks(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnFireBlastSparks", position, scale);
     fire_blast(runtime, position, scale, true);
 }
 

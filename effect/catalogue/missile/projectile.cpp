@@ -15,6 +15,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_resources.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -52,7 +53,10 @@ namespace efEffect {
 
 CProjectile::CProjectile(runtime_t& runtime, std::int32_t kind, const float start[3],
                          const float apex[3], const float end[3], float size, double flightTime)
-    : CProjectile(runtime, kind, start, apex, end, size, flightTime, 1.5f * size) {}
+    : CProjectile(runtime, kind, start, apex, end, size, flightTime, 1.5f * size) {
+    const call_scope_t reported(runtime, this, "CProjectile", kind, start, apex, end, size,
+                                flightTime);
+}
 
 CProjectile::CProjectile(runtime_t& runtime, std::int32_t kind, const float start[3],
                          const float apex[3], const float end[3], float size, double flightTime,
@@ -64,6 +68,8 @@ CProjectile::CProjectile(runtime_t& runtime, std::int32_t kind, const float star
       apex{apex[0], apex[1], apex[2]},
       end{end[0], end[1], end[2]},
       size(size) {
+    const call_scope_t reported(runtime, this, "CProjectile", kind, start, apex, end, size,
+                                flightTime, glowSize);
     D3DXMatrixIdentity(&world);
     LoadEffectMesh(runtime, mesh, u"arrow01", u"arrow");
     if (kind == 1) {
@@ -244,6 +250,7 @@ bool CProjectile::Draw() {
 
 efEffect::CProjectile* SpawnGlowArrow(runtime_t& runtime, const float start[3], const float end[3],
                                       float size, double flightTime) {
+    const call_scope_t reported(runtime, "SpawnGlowArrow", start, end, size, flightTime);
     float apex[3];
     RaisedMidpoint(start, end, 0.0f, apex);
     return new efEffect::CProjectile(runtime, 1, start, apex, end, 1.5f * size, flightTime,

@@ -11,6 +11,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/effect_thunder.h"
 #include "effect/runtime/runtime.h"
@@ -160,6 +161,7 @@ CRurevSkill7::CRurevSkill7(runtime_t& runtime, const float position[3], float si
       position{position[0], position[1], position[2]},
       size(size),
       variant(variant) {
+    const call_scope_t reported(runtime, this, "CRurevSkill7", position, size, variant, delay);
     const double d = DelayFromValue(delay);
     const float s = size;
     const float quarter = s / 4.0f;
@@ -210,6 +212,7 @@ CHoumeizan::CHoumeizan(runtime_t& runtime, const float position[3], float size)
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       position{position[0], position[1], position[2]},
       size(size) {
+    const call_scope_t reported(runtime, this, "CHoumeizan", position, size);
     const float s = size;
     const float half = s / 2.0f;
     const pillar_t pillar{lifetime,     u"beam_00", half, 10.0f / s, 1.4f, 0xA06464C8u,

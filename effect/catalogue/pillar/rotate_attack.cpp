@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/effect_thunder.h"
 #include "effect/runtime/runtime.h"
@@ -52,6 +53,8 @@ constexpr double kWhirlDuration = 1.3;
 
 void SpawnSwirlCylinder(runtime_t& runtime, const float position[3], std::uint32_t colour,
                         float radius, float height, float turn, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnSwirlCylinder", position, colour, radius, height,
+                                turn, lifetime);
     bool built = false;
     CEffectModel* const cone = new_model(
         runtime, model_record(position, {radius, height, radius}, 0.0f, colour, {0, 0, 3, 1}),
@@ -76,6 +79,8 @@ CRotateAttack::CRotateAttack(runtime_t& runtime, const float position[3], std::u
       position{position[0], position[1], position[2]},
       size(size),
       sparkColour(sparkColour) {
+    const call_scope_t reported(runtime, this, "CRotateAttack", position, sparkColour, coneColour,
+                                ringColour, duration, size, ringSize);
     const float turn = static_cast<float>(duration * kTurnPerSecond);
     SpawnSwirlCylinder(runtime, position, coneColour, size, 1.5f * size, turn, duration);
     SpawnSwirlCylinder(runtime, position, coneColour, 1.5f * size, size, -turn, duration);
@@ -98,6 +103,8 @@ CSwordSkill::CSwordSkill(runtime_t& runtime, const float position[3], float angl
       secondSize(secondSize),
       angle(angle),
       lightning(lightning) {
+    const call_scope_t reported(runtime, this, "CSwordSkill", position, angle, lightning, size,
+                                secondSize);
     for (const char16_t* key : {u"ef908", u"ef933", u"ef060"})
         PlaySE(runtime, key, 100, 0.0);
 }
@@ -217,6 +224,7 @@ bool CSwordSkill::Update(double dt) {
 }  // namespace efEffect
 
 void SpawnRotateAttack(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnRotateAttack", position, size);
     whirl_glows(runtime, position, size);
     new efEffect::CRotateAttack(runtime, position, kSparkColour, kConeColour, kRingColour,
                                 kWhirlDuration, size / 3.0f, size);
@@ -226,6 +234,7 @@ void SpawnRotateAttack(runtime_t& runtime, const float position[3], float size) 
 }
 
 void SpawnRotateAttackDouble(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnRotateAttackDouble", position, size);
     SpawnRotateAttack(runtime, position, size);
     new efEffect::CRotateAttack(runtime, position, kSparkColour, kConeColour, kRingColour,
                                 kWhirlDuration, 0.7f * size, 1.5f * size);

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -46,7 +47,9 @@ CSkillHit10::CSkillHit10(runtime_t& runtime, const float position[3], const floa
       axis{axis[0], axis[1], axis[2]},
       reach(12.0f * size),
       size(size),
-      sounds(sounds) {}
+      sounds(sounds) {
+    const call_scope_t reported(runtime, this, "CSkillHit10", position, axis, sounds, size);
+}
 
 bool CSkillHit10::Update(double dt) {
     runtime_t& rt = runtime();
@@ -198,6 +201,8 @@ bool CSkillHit10::Update(double dt) {
 
 void SpawnSkillHitMote(runtime_t& runtime, const float point[3], std::uint32_t colour,
                        double lifetime, float distance, float size, bool depthTest) {
+    const call_scope_t reported(runtime, "SpawnSkillHitMote", point, colour, lifetime, distance,
+                                size, depthTest);
     const std::uint32_t alpha = 128u + XorShift128Next(runtime.random) % 127u;
     CBillboard* const mote = CBillboard::Register(
         new CBillboard(runtime, record(point, size, size, with_alpha(colour, alpha)), 5, lifetime));
@@ -218,6 +223,7 @@ void SpawnSkillHitMote(runtime_t& runtime, const float point[3], std::uint32_t c
 }
 
 void SpawnSkillHit10(runtime_t& runtime, const float position[3], float size, double delay) {
+    const call_scope_t reported(runtime, "SpawnSkillHit10", position, size, delay);
     for (const double late : {delay, 0.08 + delay}) {
         if (CPrimitive* const glow = SpawnGlowPrimitive(runtime, u"circle_04", position, 0.4,
                                                         2.0f * size, 0x64FFFFFFu, nullptr))
@@ -228,6 +234,7 @@ void SpawnSkillHit10(runtime_t& runtime, const float position[3], float size, do
 }
 
 CPrimitive* SpawnSkillHit10Ring(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnSkillHit10Ring", position, size);
     const float* const P = position;
     for (int i = 0; i < 6; ++i) {
         const float angle = static_cast<float>(i) * 1.0471976f;
@@ -247,6 +254,7 @@ CPrimitive* SpawnSkillHit10Ring(runtime_t& runtime, const float position[3], flo
 }
 
 void SpawnSkillHit10Cross(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnSkillHit10Cross", position, size);
     const float* const P = position;
     SpawnSkillHit10(runtime, P, size, 0.0);
     constexpr float kShrink[3] = {0.8f, 0.7f, 0.6f};

@@ -13,6 +13,7 @@
 #include "effect/catalogue/poison/poison_local.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -30,6 +31,7 @@ void play(runtime_t& runtime, std::initializer_list<const char16_t*> keys, doubl
 }  // namespace
 
 void SpawnSpiderWebBurst(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnSpiderWebBurst", position, scale);
     const float s = scale;
     for (int i = 0; i < 5; ++i) {
         const float z = (0.8f + 0.40000004f * draw_u(runtime)) * 1.5f * s;
@@ -52,6 +54,8 @@ void SpawnSpiderWebBurst(runtime_t& runtime, const float position[3], float scal
 CBillboard* SpawnBallisticSmoke(runtime_t& runtime, const float position[3], std::uint32_t colour,
                                 float size, float spread, std::int32_t drawLayer, double lifetime,
                                 double startAge) {
+    const call_scope_t reported(runtime, "SpawnBallisticSmoke", position, colour, size, spread,
+                                drawLayer, lifetime, startAge);
     const float s = size;
     const float z = (0.4f + 0.20000002f * draw_u(runtime)) * s;
     const float phi = kTwoPi * draw_u(runtime);
@@ -81,6 +85,7 @@ CBillboard* SpawnBallisticSmoke(runtime_t& runtime, const float position[3], std
 
 void SpawnDarkSpiral(runtime_t& runtime, const float position[3], float scale, float radius,
                      float turn, double delay) {
+    const call_scope_t reported(runtime, "SpawnDarkSpiral", position, scale, radius, turn, delay);
     // The ground plane of the spiral turned onto the viewing direction: the
     // plane of the screen.
     const D3DXVECTOR3& v = runtime.view.direction;
@@ -125,6 +130,7 @@ void SpawnDarkSpiral(runtime_t& runtime, const float position[3], float scale, f
 }
 
 void SpawnDarkRedPoison(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnDarkRedPoison", position, scale);
     const float s3 = scale / 3.0f;
     new efEffect::CBatPoison(runtime, position, s3, 0.6f, 0xA0000000u, 0x78000000u, 2);
     new efEffect::CBatPoison(runtime, position, s3, 0.6f, 0xA0C83232u, 0x78C83232u, 5);

@@ -3,6 +3,7 @@
 
 #include "effect/catalogue/poison/downer.h"
 #include "effect/catalogue/poison/poison_local.h"
+#include "effect/runtime/call_record.h"
 
 #include <cmath>
 
@@ -26,6 +27,7 @@ CDowner::CDowner(runtime_t& runtime, const float position[3], float heightFactor
       heightFactor(heightFactor),
       spread(spread),
       colour(colour) {
+    const call_scope_t reported(runtime, this, "CDowner", position, heightFactor, spread, colour);
     PlaySE(runtime, u"ef064", 100, 0.0);
     PlaySE(runtime, u"ef098", 100, 0.0);
 }
@@ -79,14 +81,17 @@ bool CDowner::Update(double dt) {
 }  // namespace efEffect
 
 efEffect::CDowner* SpawnRedDowner(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnRedDowner", position, scale);
     return new efEffect::CDowner(runtime, position, 3.0f, scale + 1.0f, 0xC8C83232u);
 }
 
 efEffect::CDowner* SpawnOrangeDowner(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnOrangeDowner", position, scale);
     return new efEffect::CDowner(runtime, position, 3.0f, scale + 1.0f, 0xC8C86432u);
 }
 
 efEffect::CDowner* SpawnCrossDowner(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnCrossDowner", position, scale);
     const float s = scale;
     for (int i = 0; i < 40; ++i) {
         const float f = static_cast<float>(i) / 40.0f;

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -31,6 +32,7 @@ void draw_direction(runtime_t& runtime, float out[3]) {
 
 void SpawnPoisonSmoke(runtime_t& runtime, const float position[3], float size, float heightFactor,
                       std::uint32_t colour) {
+    const call_scope_t reported(runtime, "SpawnPoisonSmoke", position, size, heightFactor, colour);
     float n[3];
     draw_direction(runtime, n);
     const float u3 = draw_u(runtime);
@@ -47,6 +49,7 @@ void SpawnPoisonSmoke(runtime_t& runtime, const float position[3], float size, f
 
 CBBSprite* SpawnPoisonBubble(runtime_t& runtime, const float position[3], float z,
                              std::uint32_t colour, std::int32_t layer) {
+    const call_scope_t reported(runtime, "SpawnPoisonBubble", position, z, colour, layer);
     auto* const sprite = new CBBSprite(runtime, record(position, z, z, colour), layer, 1.0);
     sprite->sprite.mode = 2;
     sprite->sprite.duration = 1.0;
@@ -81,6 +84,8 @@ CBatPoison::CBatPoison(runtime_t& runtime, const float position[3], float size, 
       smokeColour(smokeColour),
       bubbleColour(bubbleColour),
       bubbleLayer(bubbleLayer) {
+    const call_scope_t reported(runtime, this, "CBatPoison", position, size, heightFactor,
+                                smokeColour, bubbleColour, bubbleLayer);
     hold_texture(runtime, resources, u"smoke_00");
 }
 
@@ -121,7 +126,10 @@ CBatFailItem::CBatFailItem(runtime_t& runtime, const float position[3], float si
       position{position[0], position[1], position[2]},
       size(size),
       heightFactor(heightFactor),
-      colour(colour) {}
+      colour(colour) {
+    const call_scope_t reported(runtime, this, "CBatFailItem", position, size, heightFactor,
+                                colour);
+}
 
 bool CBatFailItem::Update(double dt) {
     runtime_t& rt = runtime();
@@ -140,7 +148,9 @@ CBatBlind::CBatBlind(runtime_t& runtime, const float position[3], float size, st
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       position{position[0], position[1], position[2]},
       size(size),
-      colour(colour) {}
+      colour(colour) {
+    const call_scope_t reported(runtime, this, "CBatBlind", position, size, colour);
+}
 
 bool CBatBlind::Update(double dt) {
     // Only the first update makes a burst without a boundary; a step that

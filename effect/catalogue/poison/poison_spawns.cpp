@@ -11,6 +11,7 @@
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/storm/storm.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -46,22 +47,26 @@ void green_cloud(runtime_t& runtime, const float position[3], float scale) {
 }  // namespace
 
 void SpawnGreenPoison(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnGreenPoison", position, scale);
     new efEffect::CBatPoison(runtime, position, scale / 3.0f, 0.6f, kGreenSmoke, kGreenBubble, 5);
     PlaySE(runtime, u"ef072", 100, 0.0);
     PlaySE(runtime, u"ef807z", 100, 0.0);
 }
 
 void SpawnGreenPoisonSparkle(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnGreenPoisonSparkle", position, scale);
     SpawnGreenPoison(runtime, position, scale);
     SpawnBallSparkle(runtime, position, 0.6f * scale, kGreenBubble, 5, 0.0);
     PlaySE(runtime, u"ef098", 100, 0.0);
 }
 
 void SpawnGreenPoisonCloud(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnGreenPoisonCloud", position, scale);
     green_cloud(runtime, position, scale);
 }
 
 void SpawnPoisonStrike(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnPoisonStrike", position, scale);
     const float s = scale;
     const float q[3] = {position[0], position[1] + 1.4f * s, position[2]};
     const float size = 1.4f * s;
@@ -76,6 +81,7 @@ void SpawnPoisonStrike(runtime_t& runtime, const float position[3], float scale)
 
 void SpawnBubbleFountain(runtime_t& runtime, const float position[3], float scale,
                          std::uint32_t colour, std::int32_t count) {
+    const call_scope_t reported(runtime, "SpawnBubbleFountain", position, scale, colour, count);
     const float s = scale;
     for (std::int32_t i = 0; i < count; ++i) {
         const float f = static_cast<float>(i) / static_cast<float>(count);
@@ -101,6 +107,7 @@ void SpawnBubbleFountain(runtime_t& runtime, const float position[3], float scal
 }
 
 void SpawnGreenBubbleFountain(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnGreenBubbleFountain", position, scale);
     SpawnBubbleFountain(runtime, position, scale, kGreenSmoke, 60);
     PlaySE(runtime, u"ef072", 100, 0.0);
     PlaySE(runtime, u"ef807z", 100, 0.0);

@@ -6,6 +6,7 @@
 #include "effect/catalogue/poison/downer.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -86,6 +87,7 @@ void ring_stack(runtime_t& runtime, const float position[3], float s, std::uint3
 }  // namespace
 
 void SpawnSpiralRings(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnSpiralRings", position, scale);
     const float s = scale;
     for (int i = 0; i < 3; ++i) {
         const float at[3] = {position[0], position[1] + static_cast<float>(i) * s / 4.0f,
@@ -106,12 +108,14 @@ void SpawnSpiralRings(runtime_t& runtime, const float position[3], float scale) 
 }
 
 void SpawnShrinkingRingStack(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnShrinkingRingStack", position, scale);
     ring_stack(runtime, position, scale, 0xFFC86432u, 0xFFC83232u, CurveLateRamp30, 0.0f, 1.0f);
     PlaySE(runtime, u"ef098", 100, 0.0);
     PlaySE(runtime, u"ef103", 100, 0.4199999928474426);
 }
 
 void SpawnPulsingRingStack(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnPulsingRingStack", position, scale);
     ring_stack(runtime, position, scale, 0xFFC86496u, 0xFF50283Cu, CurvePulseSettle, 0.5f * scale,
                0.9f);
     PlaySE(runtime, u"ef098", 100, 0.0);

@@ -6,6 +6,7 @@
 
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -22,6 +23,8 @@ constexpr float kEightPi = 25.132742f;
 
 bool SpawnWindWisp(runtime_t& runtime, const float position[3], float startSize, float endSize,
                    float radius, float startAngle, double lifetime, double delay) {
+    const call_scope_t reported(runtime, "SpawnWindWisp", position, startSize, endSize, radius,
+                                startAngle, lifetime, delay);
     const float theta = kTwoPi * draw_u(runtime);
     // An even step mirrors the texture along that axis.
     const float b1 = static_cast<float>(1u - draw_bit(runtime));
@@ -46,6 +49,7 @@ bool SpawnWindWisp(runtime_t& runtime, const float position[3], float startSize,
 
 void SpawnWindColumn(runtime_t& runtime, const float position[3], float scale, float height,
                      double delay) {
+    const call_scope_t reported(runtime, "SpawnWindColumn", position, scale, height, delay);
     const float a = scale;
     for (int i = 0; i < 60; ++i) {
         const float f = static_cast<float>(i) / 60.0f;

@@ -7,6 +7,7 @@
 #include "effect/catalogue/rising/popup_curves.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_view.h"
 #include "effect/runtime/runtime.h"
 
@@ -35,6 +36,7 @@ CPopup::CPopup(runtime_t& runtime, const float position[3], PopupKind kind)
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       position{position[0], position[1], position[2]},
       kind(kind) {
+    const call_scope_t reported(runtime, this, "CPopup", position, kind);
     digits.fill(-1);
 }
 
@@ -45,6 +47,7 @@ CPopup::CPopup(runtime_t& runtime, const float position[3], std::int32_t number,
       magnitude(std::abs(static_cast<std::int64_t>(number))),
       kind(kind),
       large(large) {
+    const call_scope_t reported(runtime, this, "CPopup", position, number, kind, large);
     digits.fill(-1);
     if (magnitude == 0) {
         digits[0] = 0;

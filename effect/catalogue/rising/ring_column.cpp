@@ -5,6 +5,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -44,6 +45,7 @@ void spark_steps(runtime_t& runtime, const float position[3], float size, int pe
 
 void SpawnRingColumn(runtime_t& runtime, const float position[3], const char16_t* texture,
                      float size, float height) {
+    const call_scope_t reported(runtime, "SpawnRingColumn", position, texture, size, height);
     for (int i = 0; i < kRings; ++i) {
         const float point[3] = {position[0], position[1] + static_cast<float>(i) / 10.0f * height,
                                 position[2]};
@@ -62,6 +64,8 @@ void SpawnRingColumn(runtime_t& runtime, const float position[3], const char16_t
 
 void SpawnColumnSpark(runtime_t& runtime, const float position[3], float radius, float height,
                       float width, double delay) {
+    const call_scope_t reported(runtime, "SpawnColumnSpark", position, radius, height, width,
+                                delay);
     const double life = 0.8 + 0.4 * draw_U(runtime);
     const float b = draw_u(runtime) * kTwoPi;
     const float k = 1.0f + 0.200000048f * draw_u(runtime);
@@ -85,12 +89,14 @@ void SpawnColumnSpark(runtime_t& runtime, const float position[3], float radius,
 }
 
 void SpawnRingColumnBurst(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnRingColumnBurst", position, size);
     SpawnRingColumn(runtime, position, u"s_ring0", size, kRingColumnHeight);
     spark_steps(runtime, position, size, 2);
     play_column_sounds(runtime, false);
 }
 
 void SpawnRingColumnCluster(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnRingColumnCluster", position, size);
     for (int j = 0; j < 5; ++j) {
         const float b = static_cast<float>(j) * kFifthTurn;
         const float spread = 0.6f * size;

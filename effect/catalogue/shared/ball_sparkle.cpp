@@ -6,6 +6,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -14,6 +15,8 @@ using namespace spawn;
 
 void SpawnBallSparkle(runtime_t& runtime, const float position[3], float size, std::uint32_t colour,
                       std::int32_t drawLayer, double delay) {
+    const call_scope_t reported(runtime, "SpawnBallSparkle", position, size, colour, drawLayer,
+                                delay);
     const float s = size;
     const auto alpha = static_cast<std::uint32_t>(0.6f * static_cast<float>(colour >> 24));
     const std::uint32_t start_colour = with_alpha(colour, alpha);

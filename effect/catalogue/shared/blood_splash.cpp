@@ -4,6 +4,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -60,10 +61,12 @@ CBillboard* splash(runtime_t& runtime, const float position[3], float size, bool
 }  // namespace
 
 CBillboard* SpawnBloodSplash(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnBloodSplash", position, size);
     return splash(runtime, position, size, false);
 }
 
 CBillboard* SpawnBloodSplashBig(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnBloodSplashBig", position, size);
     CBillboard* last = splash(runtime, position, size, true);
     const float s = 0.9f * size;
     if (CBBSprite* const centre = splash_sprite(runtime, record(position, s, s, 0xFFFFFFFFu), 0)) {

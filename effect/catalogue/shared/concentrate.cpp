@@ -6,6 +6,7 @@
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -25,6 +26,8 @@ CConcentrate::CConcentrate(runtime_t& runtime, const float position[3], float le
       width(width),
       colour(colour),
       category_of_streaks(category) {
+    const call_scope_t reported(runtime, this, "CConcentrate", position, length, width, colour,
+                                category, lifetime, period);
     hold_texture(runtime, resources, u"ball_03");
     hold_texture(runtime, resources, u"ball_05");
 }

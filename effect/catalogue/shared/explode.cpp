@@ -10,6 +10,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
@@ -56,6 +57,8 @@ CExplode::CExplode(runtime_t& runtime, const float position[3], float puffSize, 
       mask(mask),
       period(spherical != 0 ? 0.05 : 0.1),
       depth(depth) {
+    const call_scope_t reported(runtime, this, "CExplode", position, puffSize, startRadius,
+                                endRadius, spherical, colour, mask, depth, lifetime);
     hold_texture(runtime, resources, u"explo_00");
 }
 
@@ -125,6 +128,7 @@ void ExplodeEmitPuff(CExplode& explode, const float point[3]) {
 
 void SpawnBigExplosion(runtime_t& runtime, const float position[3], std::uint32_t colour,
                        float size) {
+    const call_scope_t reported(runtime, "SpawnBigExplosion", position, colour, size);
     for (int i = 0; i < 2; ++i) {
         CEffectModel* const ring = SpawnCylinderModelFade(runtime, position, 0x506464C8u,
                                                           2.4f * size, 0x64C85032u, 1.0f, 0.6);

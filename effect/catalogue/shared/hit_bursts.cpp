@@ -6,6 +6,7 @@
 
 #include "effect/catalogue/shared/hits.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
+#include "effect/runtime/call_record.h"
 
 namespace tavrin::effect {
 
@@ -23,27 +24,32 @@ void hit_rings(runtime_t& runtime, const float position[3], std::uint32_t colour
 }  // namespace
 
 void SpawnBlueHitFlash(runtime_t& runtime, const float position[3], float scale, float angle) {
+    const call_scope_t reported(runtime, "SpawnBlueHitFlash", position, scale, angle);
     SpawnSlashHitBlue(runtime, position, scale, angle);
     hit_rings(runtime, position, kBlueHit, scale, 1);
 }
 
 void SpawnBlueHitBurstRings(runtime_t& runtime, const float position[3], float scale, float angle) {
+    const call_scope_t reported(runtime, "SpawnBlueHitBurstRings", position, scale, angle);
     SpawnSlashHitBlueSparks(runtime, position, scale, angle);
     hit_rings(runtime, position, kBlueHit, scale, 2);
 }
 
 void SpawnOrangeHitFlash(runtime_t& runtime, const float position[3], float scale, float angle) {
+    const call_scope_t reported(runtime, "SpawnOrangeHitFlash", position, scale, angle);
     SpawnSlashHitOrange(runtime, position, scale, angle);
     hit_rings(runtime, position, kOrangeHit, scale, 1);
 }
 
 void SpawnOrangeHitBurstRings(runtime_t& runtime, const float position[3], float scale,
                               float angle) {
+    const call_scope_t reported(runtime, "SpawnOrangeHitBurstRings", position, scale, angle);
     SpawnSlashHitOrangeSparks(runtime, position, scale, angle, 0.0);
     hit_rings(runtime, position, kOrangeHit, scale, 2);
 }
 
 void SpawnSparkHitRings(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnSparkHitRings", position, scale);
     SpawnSparkHitFlare(runtime, position, scale);
     hit_rings(runtime, position, kSparkHit, scale, 1);
 }

@@ -11,6 +11,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -68,6 +69,7 @@ float CurveRoot4Early(double t) {
 }
 
 CBillboard* SpawnCrossBurst(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnCrossBurst", position, size);
     CBillboard* last = nullptr;
     const float start = 6.0f * size;
     for (int i = 0; i < 3; ++i) {
@@ -91,6 +93,8 @@ CBillboard* SpawnCrossBurst(runtime_t& runtime, const float position[3], float s
 
 CBillboard* SpawnSlashStreakPair(runtime_t& runtime, const float position[3], float size,
                                  float rotation, float aspect, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnSlashStreakPair", position, size, rotation, aspect,
+                                lifetime);
     CBillboard* last = nullptr;
     const float c = 1.5f * size;
     for (int i = 0; i < 2; ++i) {
@@ -113,6 +117,7 @@ CBillboard* SpawnSlashStreakPair(runtime_t& runtime, const float position[3], fl
 }
 
 void SpawnCrossSlash(runtime_t& runtime, const float position[3], float size, float angle) {
+    const call_scope_t reported(runtime, "SpawnCrossSlash", position, size, angle);
     const D3DXMATRIX m = flat_view_turn(runtime);
     const float a = angle - kFifthTurn;
     const D3DXVECTOR3 along{std::sin(a), std::cos(a), 0.0f};
@@ -145,6 +150,7 @@ float ElementHitFlashRotation(float degrees, float angle) {
 }
 
 CBillboard* SpawnElementHitFlash(runtime_t& runtime, const EffectRequest& request, double delay) {
+    const call_scope_t reported(runtime, "SpawnElementHitFlash", request, delay);
     // Mended: the type was the float parameter converted unchecked; it takes
     // the saturating conversion (NaN 0), and a type outside the table the
     // default row.
@@ -184,6 +190,7 @@ CBillboard* SpawnElementHitFlash(runtime_t& runtime, const EffectRequest& reques
 }
 
 CBillboard* SpawnElementHitFlashSE(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnElementHitFlashSE", request);
     CBillboard* const last = SpawnElementHitFlash(runtime, request, 0.0);
     PlaySE(runtime, u"sb024", 100, 0.0);
     return last;

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -38,7 +39,9 @@ CEncount::CEncount(runtime_t& runtime, const float position[3], float scale, std
     : CEffect(runtime, 16, 1, 1, 0.0, 0),
       position{position[0], position[1], position[2]},
       scale(scale),
-      alpha(alpha) {}
+      alpha(alpha) {
+    const call_scope_t reported(runtime, this, "CEncount", position, scale, alpha);
+}
 
 void CEncount::SetPosition(const float value[3]) {
     for (int i = 0; i < 3; ++i)
@@ -72,7 +75,9 @@ CMagicBarrier::CMagicBarrier(runtime_t& runtime, const float position[3], float 
       position{position[0], position[1], position[2]},
       scale(scale),
       colour(colour),
-      alpha(alpha) {}
+      alpha(alpha) {
+    const call_scope_t reported(runtime, this, "CMagicBarrier", position, scale, colour, alpha);
+}
 
 void CMagicBarrier::SetPosition(const float value[3]) {
     for (int i = 0; i < 3; ++i)

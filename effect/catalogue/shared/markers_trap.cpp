@@ -12,6 +12,7 @@
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -52,6 +53,8 @@ void DrawDiscPoint(runtime_t& runtime, const float position[3], float radius, fl
 
 void SpawnTrapTwinkle(runtime_t& runtime, const float position[3], float scale, std::int32_t a,
                       std::uint32_t base, std::uint32_t spread, const double* startAge) {
+    const call_scope_t reported(runtime, "SpawnTrapTwinkle", position, scale, a, base, spread,
+                                startAge);
     const double lifetime = (0.5 + 0.3 * draw_u(runtime)) * 2.2;
     const float size = (0.3f + 0.3f * draw_u(runtime)) * scale;
     const float theta = draw_u(runtime) * kTwoPi;
@@ -83,6 +86,7 @@ CMarker::CMarker(runtime_t& runtime, const char16_t* key, const float position[3
       position{position[0], position[1], position[2]},
       scale(scale),
       colour(colour) {
+    const call_scope_t reported(runtime, this, "CMarker", key, position, scale, colour);
     Ref<D3DTexture> texture;
     if (LoadEffectTexture(runtime, texture, key))
         resources.AddTexture(texture.detach());
@@ -115,6 +119,7 @@ double CMarker::running_dt(double dt) const {
 
 CCircleTrap::CCircleTrap(runtime_t& runtime, const float position[3], float scale)
     : CMarker(runtime, u"ball_03", position, scale, 0x64FFFFFFu) {
+    const call_scope_t reported(runtime, this, "CCircleTrap", position, scale);
     time += 1.0;
     EmitTrapCircle(runtime, this->position, colour, this->scale, alpha, marker_layer, twinkles, 1.0,
                    1.0);
@@ -128,7 +133,9 @@ bool CCircleTrap::Update(double dt) {
 }
 
 CTwinkle::CTwinkle(runtime_t& runtime, const float position[3], float scale)
-    : CMarker(runtime, u"cross_00", position, scale, 0xFFFFFFFFu) {}
+    : CMarker(runtime, u"cross_00", position, scale, 0xFFFFFFFFu) {
+    const call_scope_t reported(runtime, this, "CTwinkle", position, scale);
+}
 
 bool CTwinkle::Update(double dt) {
     if (alpha == 0)
@@ -210,6 +217,7 @@ void EmitTrapCircle(runtime_t& runtime, const float position[3], std::uint32_t c
 }
 
 efEffect::CTwinkle* SpawnTwinkle(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnTwinkle", position, scale);
     return new efEffect::CTwinkle(runtime, position, scale);
 }
 

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/runtime.h"
 
@@ -23,14 +24,17 @@ constexpr std::uint32_t kGreySmoke = 0xA0F0F0F0u;
 }  // namespace
 
 void SpawnGreySmokePuff(runtime_t& runtime, const float point[3], float size) {
+    const call_scope_t reported(runtime, "SpawnGreySmokePuff", point, size);
     SpawnSmokePuff(runtime, nullptr, 0.0, point, kGreySmoke, size);
 }
 
 void SpawnGreySmokeBurst(runtime_t& runtime, const float point[3], float size) {
+    const call_scope_t reported(runtime, "SpawnGreySmokeBurst", point, size);
     SpawnSmokeRingRaised(runtime, point, kGreySmoke, size, nullptr, 0.4);
 }
 
 void SpawnMusicNote(runtime_t& runtime, const float point[3], std::int32_t note, float size) {
+    const call_scope_t reported(runtime, "SpawnMusicNote", point, note, size);
     const float z = (0.8f + 0.2f * draw_u(runtime)) * size;
     const float tilt = draw_u(runtime) * 0.62831855f - 0.31415927f;
     const float u0 = static_cast<float>(note % 4) * 0.25f;
@@ -53,6 +57,8 @@ void SpawnMusicNote(runtime_t& runtime, const float point[3], std::int32_t note,
 CEffectModel* SpawnRingPillar(runtime_t& runtime, const float point[3], std::uint32_t colour,
                               float radius, float height, float topRadius, std::int32_t layer,
                               double lifetime, double delay) {
+    const call_scope_t reported(runtime, "SpawnRingPillar", point, colour, radius, height,
+                                topRadius, layer, lifetime, delay);
     EffectModelParam param;
     for (int i = 0; i < 3; ++i) {
         param.position[i] = point[i];

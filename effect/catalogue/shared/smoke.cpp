@@ -10,6 +10,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -38,6 +39,8 @@ CSmoke::CSmoke(runtime_t& runtime, const float position[3], float spread, float 
       colour(colour),
       alpha(colour >> 24),
       hasDrift(drift != nullptr ? 1 : 0) {
+    const call_scope_t reported(runtime, this, "CSmoke", position, spread, startRadius, endRadius,
+                                colour, drift, period);
     if (drift != nullptr) {
         for (int i = 0; i < 3; ++i)
             this->drift[i] = drift[i];
@@ -91,6 +94,7 @@ CSmokeBall::CSmokeBall(runtime_t& runtime, const float position[3], double rate)
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       position{position[0], position[1], position[2]},
       rate(rate) {
+    const call_scope_t reported(runtime, this, "CSmokeBall", position, rate);
     hold_texture(runtime, resources, u"smoke_00");
     PlaySE(runtime, u"ef072", 100, 0.0);
 }
@@ -127,6 +131,7 @@ bool CSmokeBall::Update(double dt) {
 
 efEffect::CSmoke* SpawnSmokeRingQuick(runtime_t& runtime, const float position[3],
                                       std::uint32_t colour, float size) {
+    const call_scope_t reported(runtime, "SpawnSmokeRingQuick", position, colour, size);
     auto* const smoke =
         new efEffect::CSmoke(runtime, position, 1.0f, 0.0f, size, colour, nullptr, 0.012);
     smoke->time = 0.2;
@@ -135,6 +140,8 @@ efEffect::CSmoke* SpawnSmokeRingQuick(runtime_t& runtime, const float position[3
 
 bool SpawnSmokeRingRaised(runtime_t& runtime, const float position[3], std::uint32_t colour,
                           float size, const float* drift, double startTime) {
+    const call_scope_t reported(runtime, "SpawnSmokeRingRaised", position, colour, size, drift,
+                                startTime);
     const float raised[3] = {position[0], position[1] + size / 4.0f, position[2]};
     auto* const smoke =
         new efEffect::CSmoke(runtime, raised, 1.0f, 0.0f, size, colour, drift, 0.015);

@@ -6,6 +6,7 @@
 #include "effect/catalogue/shared/markers.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/runtime.h"
 
@@ -16,7 +17,9 @@ using namespace spawn;
 namespace efEffect {
 
 CSmokeTest::CSmokeTest(runtime_t& runtime, const float position[3], float scale)
-    : CMarker(runtime, u"smoke_00", position, scale, 0x80808080u) {}
+    : CMarker(runtime, u"smoke_00", position, scale, 0x80808080u) {
+    const call_scope_t reported(runtime, this, "CSmokeTest", position, scale);
+}
 
 bool CSmokeTest::Update(double dt) {
     if (alpha == 0)
@@ -47,6 +50,7 @@ bool CSmokeTest::Update(double dt) {
 }  // namespace efEffect
 
 void SpawnSmokeTest(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnSmokeTest", position, scale);
     new efEffect::CSmokeTest(runtime, position, scale);
 }
 

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_resources.h"
 #include "effect/runtime/runtime.h"
@@ -99,6 +100,8 @@ CBillboard* flash_part(runtime_t& runtime, const char16_t* key, const float posi
 CBillboard* SpawnBillboard(runtime_t& runtime, const char16_t* key, const float position[3],
                            double lifetime, float size, std::uint32_t colour,
                            std::int32_t category) {
+    const call_scope_t reported(runtime, "SpawnBillboard", key, position, lifetime, size, colour,
+                                category);
     return grow(new CBillboard(runtime, record(position, 0.0f, 0.0f, colour), category, lifetime),
                 key, size, CurveRoot2, 0);
 }
@@ -106,6 +109,8 @@ CBillboard* SpawnBillboard(runtime_t& runtime, const char16_t* key, const float 
 CBillboard* SpawnBillboardRoot4(runtime_t& runtime, const char16_t* key, const float position[3],
                                 double lifetime, float size, std::uint32_t colour,
                                 std::int32_t category) {
+    const call_scope_t reported(runtime, "SpawnBillboardRoot4", key, position, lifetime, size,
+                                colour, category);
     return grow(new CBillboard(runtime, record(position, 0.0f, 0.0f, colour), category, lifetime),
                 key, size, CurveRoot4, 0);
 }
@@ -113,6 +118,8 @@ CBillboard* SpawnBillboardRoot4(runtime_t& runtime, const char16_t* key, const f
 CPrimitive* SpawnPrimitiveRoot4(runtime_t& runtime, const char16_t* key, const float position[3],
                                 double lifetime, float size, std::uint32_t colour,
                                 std::int32_t category) {
+    const call_scope_t reported(runtime, "SpawnPrimitiveRoot4", key, position, lifetime, size,
+                                colour, category);
     return grow(new CPrimitive(runtime, record(position, 0.0f, 0.0f, colour), category, 0, kUpAxis,
                                lifetime),
                 key, size, CurveRoot4, 1);
@@ -121,6 +128,8 @@ CPrimitive* SpawnPrimitiveRoot4(runtime_t& runtime, const char16_t* key, const f
 CPrimitive* SpawnGlowPrimitive(runtime_t& runtime, const char16_t* key, const float position[3],
                                double lifetime, float size, std::uint32_t colour,
                                const float* direction) {
+    const call_scope_t reported(runtime, "SpawnGlowPrimitive", key, position, lifetime, size,
+                                colour, direction);
     const std::uint8_t mode = direction != nullptr ? 1 : 0;
     auto* made = new CPrimitive(runtime, record(position, 0.0f, 0.0f, colour), 5, mode,
                                 direction != nullptr ? direction : kUpAxis, lifetime);
@@ -130,18 +139,24 @@ CPrimitive* SpawnGlowPrimitive(runtime_t& runtime, const char16_t* key, const fl
 CEffectModel* SpawnCylinderModel(runtime_t& runtime, const float position[3], std::uint32_t colourA,
                                  float radius, std::uint32_t colourB, float vSpan,
                                  double lifetime) {
+    const call_scope_t reported(runtime, "SpawnCylinderModel", position, colourA, radius, colourB,
+                                vSpan, lifetime);
     return spawn_cylinder(runtime, position, colourA, radius, colourB, vSpan, lifetime, true);
 }
 
 CEffectModel* SpawnCylinderModelFade(runtime_t& runtime, const float position[3],
                                      std::uint32_t colourA, float radius, std::uint32_t colourB,
                                      float vSpan, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnCylinderModelFade", position, colourA, radius,
+                                colourB, vSpan, lifetime);
     return spawn_cylinder(runtime, position, colourA, radius, colourB, vSpan, lifetime, false);
 }
 
 CPrimitive* SpawnStreakPrimitive(runtime_t& runtime, const float position[3], std::uint32_t colour,
                                  float length, float width, const float direction[3],
                                  float distance, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnStreakPrimitive", position, colour, length, width,
+                                direction, distance, lifetime);
     CPrimitive* const p = register_with(
         u"ball_03", new CPrimitive(runtime, record(position, 0.7f * width, 0.7f * length, colour),
                                    2, 0, kUpAxis, lifetime));
@@ -161,6 +176,8 @@ CPrimitive* SpawnStreakPrimitive(runtime_t& runtime, const float position[3], st
 CBillboard* SpawnSparkBallBillboard(runtime_t& runtime, const float position[3],
                                     std::uint32_t colour, double lifetime, float height,
                                     float width, float rotation, float pivotEnd) {
+    const call_scope_t reported(runtime, "SpawnSparkBallBillboard", position, colour, lifetime,
+                                height, width, rotation, pivotEnd);
     CBillboard* const b = register_with(
         u"spark_ball", new CBillboard(runtime,
                                       record(position, 0.7f * width, 0.7f * height, colour,
@@ -178,6 +195,8 @@ CBillboard* SpawnSparkBallBillboard(runtime_t& runtime, const float position[3],
 CBillboard* SpawnSparkBallInward(runtime_t& runtime, const float position[3], std::uint32_t colour,
                                  float height, float width, float rotation, float pivotStart,
                                  double lifetime) {
+    const call_scope_t reported(runtime, "SpawnSparkBallInward", position, colour, height, width,
+                                rotation, pivotStart, lifetime);
     CBillboard* const b = register_with(
         u"spark_ball", new CBillboard(runtime,
                                       record(position, width, height, colour, rotation, 0.0f,
@@ -195,6 +214,8 @@ CBillboard* SpawnSparkBallInward(runtime_t& runtime, const float position[3], st
 CPrimitive* SpawnRingPrimitive(runtime_t& runtime, const float position[3], double lifetime,
                                float startSize, float endSize, std::uint32_t colour,
                                std::int32_t category, std::uint8_t depth) {
+    const call_scope_t reported(runtime, "SpawnRingPrimitive", position, lifetime, startSize,
+                                endSize, colour, category, depth);
     CPrimitive* const p = register_with(
         u"circle_18", new CPrimitive(runtime, record(position, startSize, startSize, colour),
                                      category, 0, kUpAxis, lifetime));
@@ -208,6 +229,8 @@ CPrimitive* SpawnRingPrimitive(runtime_t& runtime, const float position[3], doub
 
 void SpawnShine(runtime_t& runtime, const float position[3], std::uint32_t colour, float size,
                 std::uint32_t endColour, double lifetime, double delay) {
+    const call_scope_t reported(runtime, "SpawnShine", position, colour, size, endColour, lifetime,
+                                delay);
     const std::array<float, 4> end = colour_floats(endColour);
     shine_flare(runtime, u"shine_00", position, 0.6f * size, with_alpha(colour, 0xC8u), 0.0f, end,
                 lifetime, delay);
@@ -219,6 +242,8 @@ void SpawnShine(runtime_t& runtime, const float position[3], std::uint32_t colou
 
 CBillboard* SpawnImpactRings(runtime_t& runtime, const float position[3], std::uint32_t colour,
                              float size, std::int32_t count, float flareScale, double delay) {
+    const call_scope_t reported(runtime, "SpawnImpactRings", position, colour, size, count,
+                                flareScale, delay);
     SpawnShine(runtime, position, 0xC86432u, 1.5f * size * flareScale, 0x00C83232u, 0.2, delay);
     SpawnShine(runtime, position, 0xC86432u, 2.0f * size * flareScale, 0x00C83232u, 0.2, delay);
     const std::uint32_t ring_colour = half_alpha(colour);
@@ -243,6 +268,8 @@ CBillboard* SpawnImpactRings(runtime_t& runtime, const float position[3], std::u
 bool SpawnWindSwirl(runtime_t& runtime, float radius, float azimuth, std::int32_t category,
                     double lifetime, const float centre[3], std::uint32_t colour, float size,
                     float endSize) {
+    const call_scope_t reported(runtime, "SpawnWindSwirl", radius, azimuth, category, lifetime,
+                                centre, colour, size, endSize);
     const float rotation = kTwoPi * draw_u(runtime);
     const float a = static_cast<float>(1u - draw_bit(runtime));
     const float b = static_cast<float>(1u - draw_bit(runtime));
@@ -267,6 +294,8 @@ bool SpawnWindSwirl(runtime_t& runtime, float radius, float azimuth, std::int32_
 CBillboard* SpawnWindSpin(runtime_t& runtime, const float position[3], float startSize,
                           float endSize, std::uint32_t colour, std::int32_t category,
                           double lifetime) {
+    const call_scope_t reported(runtime, "SpawnWindSpin", position, startSize, endSize, colour,
+                                category, lifetime);
     const float rotation = kTwoPi * draw_u(runtime);
     CBillboard* const b = register_with(
         u"wind_03",
@@ -286,6 +315,8 @@ CBillboard* SpawnWindSpin(runtime_t& runtime, const float position[3], float sta
 CBillboard* SpawnHitFlash(runtime_t& runtime, std::uint32_t coreColour, float aspect,
                           std::uint8_t sideSparks, double delay, const float position[3],
                           std::uint32_t lineColour, float size, float rotation) {
+    const call_scope_t reported(runtime, "SpawnHitFlash", coreColour, aspect, sideSparks, delay,
+                                position, lineColour, size, rotation);
     CBillboard* last = nullptr;
     if (CBillboard* const line = register_with(
             u"ball_03",
@@ -334,6 +365,7 @@ CBillboard* SpawnHitFlash(runtime_t& runtime, std::uint32_t coreColour, float as
 
 CBillboard* SpawnHitBurst(runtime_t& runtime, const float position[3], std::uint32_t colour,
                           float size, double delay) {
+    const call_scope_t reported(runtime, "SpawnHitBurst", position, colour, size, delay);
     CBillboard* last = nullptr;
     const struct {
         const char16_t* key;

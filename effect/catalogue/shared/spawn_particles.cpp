@@ -11,6 +11,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_resources.h"
 #include "effect/runtime/runtime.h"
@@ -82,6 +83,7 @@ void spawn_flat_sparks(runtime_t& runtime, const float position[3], std::uint32_
 
 CBillboard* SpawnSmokeBillboard(runtime_t& runtime, const float position[3], std::uint32_t colour,
                                 float size, const float* velocity) {
+    const call_scope_t reported(runtime, "SpawnSmokeBillboard", position, colour, size, velocity);
     const float s = size * (0.4f + 0.2f * draw_u(runtime));
     const double lifetime = 0.7 + 0.2 * draw_U(runtime);
     CBillboard* const b = register_with(
@@ -98,6 +100,8 @@ CBillboard* SpawnSmokeBillboard(runtime_t& runtime, const float position[3], std
 
 bool SpawnSmokePuff(runtime_t& runtime, const float* velocity, double startTime,
                     const float position[3], std::uint32_t colour, float size) {
+    const call_scope_t reported(runtime, "SpawnSmokePuff", velocity, startTime, position, colour,
+                                size);
     const float above[3] = {position[0], position[1] + size / 4.0f, position[2]};
     if (CBillboard* const b = SpawnSmokeBillboard(runtime, above, colour, size, velocity))
         b->time = startTime;
@@ -113,6 +117,8 @@ bool SpawnSmokePuff(runtime_t& runtime, const float* velocity, double startTime,
 
 CBillboard* SpawnSmokeBillboardAt(runtime_t& runtime, const float position[3], std::uint32_t colour,
                                   float size, const float* velocityOffset, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnSmokeBillboardAt", position, colour, size,
+                                velocityOffset, lifetime);
     const float s = (0.4f + 0.2f * draw_u(runtime)) * size;
     CBillboard* const b = register_with(
         u"smoke", new CBillboard(runtime, record(position, s, s, colour), 5, lifetime));
@@ -142,6 +148,8 @@ CBillboard* SpawnSmokeBillboardAt(runtime_t& runtime, const float position[3], s
 
 bool SpawnSmokePuffTrio(runtime_t& runtime, const float position[3], std::uint32_t colour,
                         float size, const float* velocityOffset, double startTime, double rate) {
+    const call_scope_t reported(runtime, "SpawnSmokePuffTrio", position, colour, size,
+                                velocityOffset, startTime, rate);
     const float base = kTwoPi * draw_u(runtime);
     for (int i = 0; i < 3; ++i) {
         const float s = (0.4f + 0.2f * draw_u(runtime)) * size;
@@ -175,6 +183,7 @@ bool SpawnSmokePuffTrio(runtime_t& runtime, const float position[3], std::uint32
 
 void SpawnSparkFountain(runtime_t& runtime, const float position[3], std::uint32_t colour,
                         float size, double delay) {
+    const call_scope_t reported(runtime, "SpawnSparkFountain", position, colour, size, delay);
     for (int i = 0; i < 16; ++i) {
         const double lifetime = 0.35 + 0.15 * draw_U(runtime);
         const float s = 0.2f + 0.3f * draw_u(runtime);
@@ -197,6 +206,7 @@ void SpawnSparkFountain(runtime_t& runtime, const float position[3], std::uint32
 
 void SpawnBallBurst(runtime_t& runtime, const float position[3], std::uint32_t colour,
                     float scale) {
+    const call_scope_t reported(runtime, "SpawnBallBurst", position, colour, scale);
     const float clamped = std::clamp(scale, 1.5f, 4.5f);
     const float gravity = -(33.0f - std::max(0.0f, 10.0f * (4.0f - scale)));
     for (int i = 0; i < 16; ++i) {
@@ -219,6 +229,8 @@ void SpawnBallBurst(runtime_t& runtime, const float position[3], std::uint32_t c
 
 void SpawnHitSparks(runtime_t& runtime, const float position[3], std::uint32_t colour,
                     float thickness, float size, double lifetime, double delay) {
+    const call_scope_t reported(runtime, "SpawnHitSparks", position, colour, thickness, size,
+                                lifetime, delay);
     for (int i = 0; i < 12; ++i) {
         streak_t spark;
         spark.thickness = (1.4f + 0.7f * draw_u(runtime)) * thickness;
@@ -237,17 +249,23 @@ void SpawnHitSparks(runtime_t& runtime, const float position[3], std::uint32_t c
 
 void SpawnHitSparksN(runtime_t& runtime, const float position[3], std::uint32_t colour, float size,
                      std::int32_t count, float thickness, double lifetime, double delay) {
+    const call_scope_t reported(runtime, "SpawnHitSparksN", position, colour, size, count,
+                                thickness, lifetime, delay);
     spawn_flat_sparks(runtime, position, colour, size, count, thickness, lifetime, delay, false);
 }
 
 void SpawnHitSparksAt(runtime_t& runtime, const float position[3], std::uint32_t colour, float size,
                       std::int32_t count, float thickness, double lifetime, double delay) {
+    const call_scope_t reported(runtime, "SpawnHitSparksAt", position, colour, size, count,
+                                thickness, lifetime, delay);
     spawn_flat_sparks(runtime, position, colour, size, count, thickness, lifetime, delay, true);
 }
 
 void SpawnBallStreaks(runtime_t& runtime, const float position[3], std::uint32_t colour,
                       float thickness, float size, std::int32_t count, double lifetime,
                       double delay) {
+    const call_scope_t reported(runtime, "SpawnBallStreaks", position, colour, thickness, size,
+                                count, lifetime, delay);
     for (std::int32_t i = 0; i < count; ++i) {
         streak_t spark;
         spark.thickness = (1.4f + 0.7f * draw_u(runtime)) * thickness * 0.5f;

@@ -8,6 +8,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_resources.h"
 #include "effect/runtime/runtime.h"
 
@@ -50,6 +51,8 @@ CBillboard* spark_ring(runtime_t& runtime, const float centre[3], float radius, 
 CBillboard* SpawnBallSpark(runtime_t& runtime, std::uint32_t colour, std::uint32_t endColour,
                            std::int32_t category, double lifetime, const float position[3],
                            float scale) {
+    const call_scope_t reported(runtime, "SpawnBallSpark", colour, endColour, category, lifetime,
+                                position, scale);
     const float s = (0.8f + 0.2f * draw_u(runtime)) * scale;
     const float rotation = kTwoPi * draw_u(runtime);
     CBillboard* const b = register_with(
@@ -75,6 +78,8 @@ CBillboard* SpawnBallSpark(runtime_t& runtime, std::uint32_t colour, std::uint32
 
 CBillboard* SpawnEmberSpark(runtime_t& runtime, const float position[3], std::uint32_t colour,
                             double lifetime, float size, double startAge) {
+    const call_scope_t reported(runtime, "SpawnEmberSpark", position, colour, lifetime, size,
+                                startAge);
     const float half = (0.4f + 0.2f * draw_u(runtime)) * size;
     const float rotation = kTwoPi * draw_u(runtime);
     CBillboard* const b = register_with(
@@ -100,23 +105,27 @@ CBillboard* SpawnEmberSpark(runtime_t& runtime, const float position[3], std::ui
 
 CBillboard* SpawnSparkleRingOrange(runtime_t& runtime, const float centre[3], float radius,
                                    float scale) {
+    const call_scope_t reported(runtime, "SpawnSparkleRingOrange", centre, radius, scale);
     const ring_spark_t sparks[1] = {{0x3CC85032u, 0, 5}};
     return spark_ring(runtime, centre, radius, scale, 0.0f, sparks, 1);
 }
 
 CBillboard* SpawnSparkleRing(runtime_t& runtime, const float centre[3], float radius, float scale) {
+    const call_scope_t reported(runtime, "SpawnSparkleRing", centre, radius, scale);
     const ring_spark_t sparks[2] = {{0x646464C8u, 0x32000000u, 2}, {0x1E6464C8u, 0, 5}};
     return spark_ring(runtime, centre, radius, scale, 0.6f, sparks, 2);
 }
 
 CBillboard* SpawnSparkleRingBlue(runtime_t& runtime, const float centre[3], float radius,
                                  float scale) {
+    const call_scope_t reported(runtime, "SpawnSparkleRingBlue", centre, radius, scale);
     const ring_spark_t sparks[1] = {{0x506464C8u, 0, 5}};
     return spark_ring(runtime, centre, radius, scale, 0.0f, sparks, 1);
 }
 
 CBillboard* SpawnSparkleRingDeepBlue(runtime_t& runtime, const float centre[3], float radius,
                                      float scale) {
+    const call_scope_t reported(runtime, "SpawnSparkleRingDeepBlue", centre, radius, scale);
     const ring_spark_t sparks[2] = {{0x643232C8u, 0x32000000u, 2}, {0x1E3232C8u, 0, 5}};
     return spark_ring(runtime, centre, radius, scale, 0.6f, sparks, 2);
 }
@@ -130,6 +139,7 @@ bool ElementSparkleColour(std::int32_t element, std::uint32_t& colour) {
 
 CBillboard* SpawnElementSparkleRing(runtime_t& runtime, const float centre[3], std::int32_t element,
                                     float radius, float scale) {
+    const call_scope_t reported(runtime, "SpawnElementSparkleRing", centre, element, radius, scale);
     std::uint32_t colour = 0;
     // Mended: the element indexed the seven colours unchecked; one outside
     // them reads past the table, so it makes nothing.
@@ -173,6 +183,7 @@ void TypedSparkleColour(std::int32_t type, std::uint32_t& colour, std::int32_t& 
 
 CBillboard* SpawnTypedSparkleRing(runtime_t& runtime, const float centre[3], std::int32_t type,
                                   float radius, float scale) {
+    const call_scope_t reported(runtime, "SpawnTypedSparkleRing", centre, type, radius, scale);
     ring_spark_t sparks[1];
     TypedSparkleColour(type, sparks[0].colour, sparks[0].category);
     return spark_ring(runtime, centre, radius, scale, 0.0f, sparks, 1);
@@ -180,6 +191,8 @@ CBillboard* SpawnTypedSparkleRing(runtime_t& runtime, const float centre[3], std
 
 CPrimitive* SpawnWindPuff(runtime_t& runtime, const float position[3], std::uint32_t colour,
                           double lifetime, float size, float targetSize, std::int32_t category) {
+    const call_scope_t reported(runtime, "SpawnWindPuff", position, colour, lifetime, size,
+                                targetSize, category);
     const float rotation = kTwoPi * draw_u(runtime);
     CPrimitive* const p = register_with(
         u"wind_00", new CPrimitive(runtime, record(position, size, size, colour, rotation),
@@ -197,6 +210,7 @@ CPrimitive* SpawnWindPuff(runtime_t& runtime, const float position[3], std::uint
 
 CBillboard* SpawnFlickerBall(runtime_t& runtime, const float start[3], const float end[3],
                              std::uint32_t colour, double lifetime, float size) {
+    const call_scope_t reported(runtime, "SpawnFlickerBall", start, end, colour, lifetime, size);
     CBillboard* const b = register_with(
         u"ball_02",
         new CBillboard(runtime, record(start, size, size, colour & 0x00FFFFFFu), 5, lifetime));
@@ -210,6 +224,7 @@ CBillboard* SpawnFlickerBall(runtime_t& runtime, const float start[3], const flo
 
 CBBAfter* SpawnCrossStreak(runtime_t& runtime, const float start[3], const float end[3],
                            std::uint32_t colour, double lifetime, float size) {
+    const call_scope_t reported(runtime, "SpawnCrossStreak", start, end, colour, lifetime, size);
     CBBAfter* const b = register_with(
         u"cross_00",
         new CBBAfter(runtime, record(start, size, size, colour & 0x00FFFFFFu), 5, lifetime));

@@ -7,6 +7,7 @@
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/skill/skill.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -77,6 +78,7 @@ CBubblePoison::CBubblePoison(runtime_t& runtime, const float position[3], const 
       direction{direction[0], direction[1], direction[2]},
       reach(reach),
       colour(colour) {
+    const call_scope_t reported(runtime, this, "CBubblePoison", position, direction, colour, reach);
     const float up[3] = {0.0f, 1.0f, 0.0f};
     D3DXVECTOR3 axis;
     float angle = 0.0f;
@@ -114,6 +116,7 @@ bool CBubblePoison::Update(double dt) {
 }  // namespace efEffect
 
 void SpawnRisingWhirl(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnRisingWhirl", request);
     const float* const p = request.position;
     const float s = request.scale[0];
     const float foot[3] = {p[0], p[1] - s, p[2]};
@@ -143,6 +146,7 @@ void SpawnRisingWhirl(runtime_t& runtime, const EffectRequest& request) {
 }
 
 void SpawnBloodScatter(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnBloodScatter", position, size);
     const float q = size / 3.0f;
     for (int i = 0; i < 24; ++i) {
         float d[3];
@@ -161,6 +165,7 @@ void SpawnBloodScatter(runtime_t& runtime, const float position[3], float size) 
 }
 
 void SpawnBloodDrip(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnBloodDrip", position, size);
     blood(runtime, u"blood_01", position, 2.8f * size / 3.0f);
     PlaySE(runtime, u"se089", 100, 0.0);
 }

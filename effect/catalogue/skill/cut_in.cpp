@@ -15,6 +15,7 @@
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/skill/skill.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/effect_draw.h"
 #include "effect/runtime/effect_sound.h"
@@ -132,6 +133,8 @@ CCutIn::CCutIn(runtime_t& runtime, std::int32_t picture, std::int32_t letter, st
       screen_scale(DisplayScale),
       opacity(opacity),
       mirror(mirror) {
+    const call_scope_t reported(runtime, this, "CCutIn", picture, letter, second, opacity, position,
+                                scale, mirror, sound);
     first_picture = load_picture(runtime, CutInPictureName(picture, letter));
     if (first_picture)
         resources.AddTexture(Ref<D3DTexture>::share(first_picture.get()).detach());
@@ -407,6 +410,7 @@ void CCutIn::draw_picture(const D3DTexture& picture, const float position[3], co
 
 efEffect::CCutIn* SpawnCutIn(runtime_t& runtime, std::int32_t picture, std::int32_t letter,
                              float scale, std::int32_t angle, std::uint8_t sound) {
+    const call_scope_t reported(runtime, "SpawnCutIn", picture, letter, scale, angle, sound);
     const group2_guard_t group2(runtime, true);
     const float pair[2] = {scale, scale};
     const float origin[3] = {0.0f, 0.0f, 0.0f};

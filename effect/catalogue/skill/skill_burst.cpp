@@ -10,6 +10,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/skill/skill.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -42,7 +43,9 @@ CDuradSkill1::CDuradSkill1(runtime_t& runtime, const float position[3], std::uin
       position{position[0], position[1], position[2]},
       length(length),
       colour(colour),
-      rotation(rotation) {}
+      rotation(rotation) {
+    const call_scope_t reported(runtime, this, "CDuradSkill1", position, colour, rotation, length);
+}
 
 bool CDuradSkill1::Update(double dt) {
     runtime_t& rt = runtime();
@@ -62,6 +65,7 @@ bool CDuradSkill1::Update(double dt) {
 }  // namespace efEffect
 
 void SpawnSkillSlash(runtime_t& runtime, const float position[3], float rotation) {
+    const call_scope_t reported(runtime, "SpawnSkillSlash", position, rotation);
     SpawnSlashHitBlueSparks(runtime, position, 6.0f, 0.0f);
     SpawnImpactRings(runtime, position, 0xC85A5AE6u, 6.0f, 2, 1.0f, 0.0);
     for (int i = 0; i < 2; ++i) {
@@ -79,6 +83,8 @@ void SpawnSkillSlash(runtime_t& runtime, const float position[3], float rotation
 
 efEffect::CDuradSkill1* SpawnSkillBurst(runtime_t& runtime, const float position[3], bool lightning,
                                         float size, float length, float rotation) {
+    const call_scope_t reported(runtime, "SpawnSkillBurst", position, lightning, size, length,
+                                rotation);
     const float s = size;
     SpawnSparkFountain(runtime, position, lightning ? 0xC8969632u : 0xC8C86432u, s, 0.0);
     if (lightning) {
@@ -122,10 +128,12 @@ efEffect::CDuradSkill1* SpawnSkillBurst(runtime_t& runtime, const float position
 }
 
 void SpawnSkillBurstShort(runtime_t& runtime, const float position[3], bool lightning, float size) {
+    const call_scope_t reported(runtime, "SpawnSkillBurstShort", position, lightning, size);
     SpawnSkillBurst(runtime, position, lightning, size == 0.0f ? 6.0f : size, 40.0f, -0.1f);
 }
 
 void SpawnSkillBurstLong(runtime_t& runtime, const float position[3], bool lightning, float size) {
+    const call_scope_t reported(runtime, "SpawnSkillBurstLong", position, lightning, size);
     const float s = size == 0.0f ? 12.0f : size;
     for (int i = 0; i < 24; ++i) {
         const float length = (1.6f + 0.99999988f * draw_u(runtime)) * 1.5f * 0.35f * s;

@@ -3,6 +3,7 @@
 #include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/spawns/spawns.h"
+#include "effect/runtime/call_record.h"
 
 namespace tavrin::effect {
 
@@ -37,6 +38,7 @@ combo_colours_t combo_colours(std::int32_t kind) {
 
 efEffect::CCombo* SpawnComboByKind(runtime_t& runtime, const float position[3], float scale,
                                    std::int32_t kind) {
+    const call_scope_t reported(runtime, "SpawnComboByKind", position, scale, kind);
     const group2_guard_t group2(runtime, true);
     const combo_colours_t c = combo_colours(kind);
     return new efEffect::CCombo(runtime, scale, position, c.first, c.second, true, 5);

@@ -8,6 +8,7 @@
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/spawns/spawns.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -22,6 +23,7 @@ constexpr double kSummonDelay = 0.7;
 }  // namespace
 
 void SpawnShikigami(runtime_t& runtime, const float point[3], float size) {
+    const call_scope_t reported(runtime, "SpawnShikigami", point, size);
     const float target[3] = {point[0], point[1] + size, point[2]};
     if (CPrimitive* const charm = register_with(
             u"shikigami",

@@ -6,6 +6,7 @@
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/spawns/spawns.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -33,6 +34,7 @@ constexpr wind_ring_t kWindRings[] = {
 }  // namespace
 
 void SpawnWindPillar(runtime_t& runtime, const float point[3], float size, float delay) {
+    const call_scope_t reported(runtime, "SpawnWindPillar", point, size, delay);
     const auto late = static_cast<double>(delay);
     for (const wind_ring_t& ring : kWindRings)
         SpawnRingPillar(runtime, point, ring.colour, ring.radius * size, ring.height * size,

@@ -11,6 +11,7 @@
 #include "effect/catalogue/spells/spells.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
@@ -70,6 +71,7 @@ CCureBadStatus::CCureBadStatus(runtime_t& runtime, const float position[3], floa
       radius(radius),
       colour(colour),
       coloured((colour & 0x00FFFFFFu) != 0) {
+    const call_scope_t reported(runtime, this, "CCureBadStatus", position, size, colour, radius);
     hold_texture(runtime, resources, u"ball_03");
     hold_texture(runtime, resources, u"cross_00");
     PlaySE(runtime, u"ef109", 100, 0.0);
@@ -137,6 +139,7 @@ CRevival::CRevival(runtime_t& runtime, const float position[3], float size, std:
       waves(waves),
       flashSize(flashSize),
       light(light) {
+    const call_scope_t reported(runtime, this, "CRevival", position, size, waves, flashSize, light);
     const float d = size;
     const float top[3] = {position[0], position[1] + 6.0f * d * 1.6f, position[2]};
     const std::uint32_t colour = revival_colours(light).column;
@@ -241,10 +244,12 @@ void CRevival::cross() {
 }  // namespace efEffect
 
 efEffect::CCureBadStatus* SpawnWhiteCure(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnWhiteCure", position, scale);
     return new efEffect::CCureBadStatus(runtime, position, scale, 0x78FFFFFFu, 1.0f);
 }
 
 efEffect::CCureBadStatus* SpawnCureRain(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnCureRain", position, scale);
     const float s = scale;
     for (int i = 0; i < 60; ++i) {
         const float theta = kTwoPi * draw_u(runtime);

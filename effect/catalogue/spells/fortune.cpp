@@ -13,6 +13,7 @@
 #include "effect/catalogue/spells/spells.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
@@ -58,7 +59,10 @@ CFortune::CFortune(runtime_t& runtime, const float position[3], std::uint32_t co
       colourA(colourA),
       colourB(colourB),
       liftedA(lifted_floats(colourA)),
-      liftedB(lifted_floats(colourB)) {}
+      liftedB(lifted_floats(colourB)) {
+    const call_scope_t reported(runtime, this, "CFortune", position, colourA, colourB,
+                                pillarLifetime, size);
+}
 
 bool CFortune::Update(double dt) {
     runtime_t& rt = runtime();
@@ -132,6 +136,7 @@ void CFortune::sparkle() {
 }  // namespace efEffect
 
 void SpawnFortuneAura(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnFortuneAura", position, scale);
     struct pillar_t {
         std::uint32_t a;
         std::uint32_t b;
@@ -149,6 +154,7 @@ void SpawnFortuneAura(runtime_t& runtime, const float position[3], float scale) 
 }
 
 void SpawnCrossSparkleBurst(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnCrossSparkleBurst", position, scale);
     const float s = scale;
     if (CBillboard* const ring = register_with(
             u"circle_11",

@@ -16,6 +16,7 @@
 #include "effect/catalogue/spells/spells.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_beam.h"
 #include "effect/runtime/effect_resources.h"
@@ -56,6 +57,7 @@ CLimeBomb::CLimeBomb(runtime_t& runtime, const float position[3], float size, do
       lifetime(lifetime),
       position{position[0], position[1], position[2]},
       size(size) {
+    const call_scope_t reported(runtime, this, "CLimeBomb", position, size, lifetime);
     const float at[3] = {position[0], position[1] + 0.1f, position[2]};
     CPrimitive* const ring = flat_ring(runtime, u"s_ring0", at, lifetime, 6.0f * size, 0xB4286408u);
     if (ring == nullptr)
@@ -107,7 +109,10 @@ CLimeBombFire::CLimeBombFire(runtime_t& runtime, const float position[3], double
       position{position[0], position[1], position[2]},
       size(size),
       fromAbove(fromAbove),
-      sound(sound) {}
+      sound(sound) {
+    const call_scope_t reported(runtime, this, "CLimeBombFire", position, lifetime, secondDuration,
+                                size, fromAbove, sound);
+}
 
 bool CLimeBombFire::Update(double dt) {
     runtime_t& rt = runtime();
@@ -139,6 +144,8 @@ CLimeBombMeteo::CLimeBombMeteo(runtime_t& runtime, const float position[3], floa
       height(height),
       fromAbove(fromAbove),
       sound(sound) {
+    const call_scope_t reported(runtime, this, "CLimeBombMeteo", position, height, fromAbove, sound,
+                                lifetime, size);
     const float s = size;
     beam = new (std::nothrow) CEffectBeam(runtime, 0xFFB47832u, 1, tailTime, s, 1.0f);
     if (beam != nullptr) {
@@ -202,6 +209,7 @@ bool CLimeBombMeteo::Update(double dt) {
 
 CPrimitive* SpawnFlameWisp(runtime_t& runtime, const float position[3], double durationScale,
                            float size) {
+    const call_scope_t reported(runtime, "SpawnFlameWisp", position, durationScale, size);
     const double life = (0.4 + 0.2 * static_cast<double>(draw_u(runtime))) * durationScale;
     const float width = (0.02f + 0.04f * draw_u(runtime)) * size;
     const float length = (0.8f + 0.8f * draw_u(runtime)) * size;

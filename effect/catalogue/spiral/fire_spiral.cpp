@@ -11,6 +11,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/spiral/spiral.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -39,6 +40,7 @@ void play_all(runtime_t& rt, std::initializer_list<const char16_t*> keys, double
 }  // namespace
 
 void SpawnFireSpiral(runtime_t& runtime, const float position[3], float size, double speed) {
+    const call_scope_t reported(runtime, "SpawnFireSpiral", position, size, speed);
     runtime_t& rt = runtime;
     const float* const P = position;
     const float x = size;
@@ -89,6 +91,7 @@ void SpawnFireSpiral(runtime_t& runtime, const float position[3], float size, do
 
 void SpawnSpiralWinds(runtime_t& runtime, const float position[3], float size, double speed,
                       std::int32_t category) {
+    const call_scope_t reported(runtime, "SpawnSpiralWinds", position, size, speed, category);
     runtime_t& rt = runtime;
     const float* const P = position;
     const float x = size;
@@ -114,6 +117,7 @@ void SpawnSpiralWinds(runtime_t& runtime, const float position[3], float size, d
 }
 
 void SpawnFireSpiralRings(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnFireSpiralRings", position, size);
     runtime_t& rt = runtime;
     const float* const P = position;
     const float x = size;

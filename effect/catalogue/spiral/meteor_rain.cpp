@@ -8,6 +8,7 @@
 #include "effect/catalogue/spiral/spiral.h"
 #include "effect/catalogue/volley/volley.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -16,6 +17,7 @@ namespace tavrin::effect {
 using namespace spawn;
 
 void SpawnMeteorRain(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnMeteorRain", position, size);
     runtime_t& rt = runtime;
     const float* const P = position;
     const float x = size;

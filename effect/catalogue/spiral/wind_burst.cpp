@@ -4,6 +4,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/spiral/spiral.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -74,6 +75,7 @@ void burst(runtime_t& rt, bool flat, const float P[3], const layer_colours_t& co
 
 void SpawnWindBurst(runtime_t& runtime, const float position[3], std::uint32_t colour, float size,
                     std::int32_t count, float spread) {
+    const call_scope_t reported(runtime, "SpawnWindBurst", position, colour, size, count, spread);
     // The outer swirl's alpha: trunc(0.4 A).
     const auto alpha = static_cast<std::uint32_t>(0.4 * static_cast<double>(colour >> 24));
     burst(runtime, false, position, {colour, with_alpha(colour, alpha), 0x50FFFFFFu}, size, count,
@@ -81,6 +83,7 @@ void SpawnWindBurst(runtime_t& runtime, const float position[3], std::uint32_t c
 }
 
 void SpawnGroundWindBurst(runtime_t& runtime, const float position[3], float size, float spread) {
+    const call_scope_t reported(runtime, "SpawnGroundWindBurst", position, size, spread);
     burst(runtime, true, position, {0xC8C85032u, 0x50C85032u, 0x50FFFFFFu}, size, 3, spread);
 }
 

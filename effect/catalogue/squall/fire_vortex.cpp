@@ -8,6 +8,7 @@
 #include "effect/catalogue/squall/squall.h"
 #include "effect/catalogue/storm/storm.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_resources.h"
@@ -91,6 +92,7 @@ bool TrackSpiralRise(float* out, const float* base, double age, double life,
 }
 
 void SpawnBlueFireStorm(runtime_t& runtime, const float position[3]) {
+    const call_scope_t reported(runtime, "SpawnBlueFireStorm", position);
     PlaySE(runtime, u"ef063", 100, 0.0);
     PlaySE(runtime, u"ef064", 100, 0.0);
     PlaySE(runtime, u"ef704", 100, 0.0);
@@ -100,6 +102,7 @@ void SpawnBlueFireStorm(runtime_t& runtime, const float position[3]) {
 }
 
 efEffect::CFireStorm* SpawnFireVortex(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnFireVortex", position, scale);
     runtime_t& rt = runtime;
     const float* const p = position;
     const float s = scale;

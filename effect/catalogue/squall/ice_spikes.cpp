@@ -13,6 +13,7 @@
 #include "effect/catalogue/squall/squall.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
@@ -110,6 +111,8 @@ void crystal_axis(const float offset[3], float a, float turn, float out[3]) {
 
 double SpawnIceSpikeBurst(runtime_t& runtime, const float position[3], float size, float wind,
                           float turn, float tilt, float spread, double delay) {
+    const call_scope_t reported(runtime, "SpawnIceSpikeBurst", position, size, wind, turn, tilt,
+                                spread, delay);
     runtime_t& rt = runtime;
     const float* const p = position;
     const float s = size;
@@ -157,6 +160,7 @@ double SpawnIceSpikeBurst(runtime_t& runtime, const float position[3], float siz
 }
 
 void SpawnIceTower(runtime_t& runtime, const float position[3], float scale, double delay) {
+    const call_scope_t reported(runtime, "SpawnIceTower", position, scale, delay);
     runtime_t& rt = runtime;
     const float* const p = position;
     const float s = scale;

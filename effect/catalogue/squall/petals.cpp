@@ -14,6 +14,7 @@
 #include "effect/catalogue/squall/squall.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -50,10 +51,12 @@ void flare(runtime_t& rt, const float at[3], std::uint32_t colour, double delay)
 }  // namespace
 
 void SpawnKnifeFlurryRed(runtime_t& runtime, const float position[3]) {
+    const call_scope_t reported(runtime, "SpawnKnifeFlurryRed", position);
     SpawnKnifeFlurry(runtime, position, 24, 8.0f, true, 0xC8C83232u, 0.03);
 }
 
 void SpawnSakuraWhirl(runtime_t& runtime, const float position[3]) {
+    const call_scope_t reported(runtime, "SpawnSakuraWhirl", position);
     runtime_t& rt = runtime;
     const float* const p = position;
     for (int i = 0; i < 2; ++i) {
@@ -75,6 +78,7 @@ void SpawnSakuraWhirl(runtime_t& runtime, const float position[3]) {
 }
 
 void SpawnSakuraFlurry(runtime_t& runtime, const float position[3]) {
+    const call_scope_t reported(runtime, "SpawnSakuraFlurry", position);
     runtime_t& rt = runtime;
     const float* const p = position;
     for (int i = 0; i < kFlurryHits; ++i) {
@@ -98,6 +102,7 @@ void SpawnSakuraFlurry(runtime_t& runtime, const float position[3]) {
 }
 
 void SpawnMapleFall(runtime_t& runtime, const float position[3], float size, double delay) {
+    const call_scope_t reported(runtime, "SpawnMapleFall", position, size, delay);
     const float s = size;
     const struct {
         std::uint32_t colour;

@@ -11,6 +11,7 @@
 #include "effect/catalogue/squall/squall.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -38,7 +39,9 @@ namespace efEffect {
 CReppa::CReppa(runtime_t& runtime, const float position[3], float size, double delay)
     : CEffect(runtime, 16, 1, 1, -delay, 1),
       position{position[0], position[1], position[2]},
-      size(size) {}
+      size(size) {
+    const call_scope_t reported(runtime, this, "CReppa", position, size, delay);
+}
 
 bool CReppa::Update(double) {
     runtime_t& rt = runtime();
@@ -72,6 +75,7 @@ bool CReppa::Update(double) {
 
 CPrimitive* SpawnWindStreak(runtime_t& runtime, const float from[3], const float to[3], float size,
                             std::uint32_t colour, double travel, double delay) {
+    const call_scope_t reported(runtime, "SpawnWindStreak", from, to, size, colour, travel, delay);
     CPrimitive* const blade = register_with(
         u"wind_00",
         new CPrimitive(runtime, record(from, size, size, colour, kPi), 5, 0, kUpAxis, travel));
@@ -88,6 +92,8 @@ CPrimitive* SpawnWindStreak(runtime_t& runtime, const float from[3], const float
 
 void SpawnReppaStrike(runtime_t& runtime, const float from[3], const float to[3], float size,
                       bool colourFlag, bool sparkBall, double travel) {
+    const call_scope_t reported(runtime, "SpawnReppaStrike", from, to, size, colourFlag, sparkBall,
+                                travel);
     runtime_t& rt = runtime;
     const float* const b = to;
     const float r = size;
@@ -118,6 +124,8 @@ void SpawnReppaStrike(runtime_t& runtime, const float from[3], const float to[3]
 
 void SpawnReppaStrikeFromRequest(runtime_t& runtime, bool sparkBall, double travel,
                                  const float from[3], const float to[3], float size) {
+    const call_scope_t reported(runtime, "SpawnReppaStrikeFromRequest", sparkBall, travel, from, to,
+                                size);
     SpawnReppaStrike(runtime, from, to, size != 0.0f ? size : 5.0f, true, sparkBall, travel);
 }
 

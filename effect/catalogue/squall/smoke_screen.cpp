@@ -10,6 +10,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/squall/squall.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_device.h"
 #include "effect/runtime/runtime.h"
@@ -59,6 +60,7 @@ D3DXMATRIX facing_rotation(const D3DXVECTOR3& v) {
 }  // namespace
 
 void SpawnSmokeScreen(runtime_t& runtime, const float position[3]) {
+    const call_scope_t reported(runtime, "SpawnSmokeScreen", position);
     runtime_t& rt = runtime;
     const float* const p = position;
     new efEffect::CSmokeBall(rt, p, 1.0);

@@ -8,6 +8,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/squall/squall.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_resources.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/effect_thunder.h"
@@ -48,6 +49,8 @@ void cell_bolts(runtime_t& rt, const float c[3], float top_y, float h, bool plai
 void SpawnThunderGrid(runtime_t& runtime, const float position[3], std::int32_t halfSize,
                       float size, bool plain, bool diamond, float ballFactor, float spacing,
                       bool centreOnly, double delay) {
+    const call_scope_t reported(runtime, "SpawnThunderGrid", position, halfSize, size, plain,
+                                diamond, ballFactor, spacing, centreOnly, delay);
     runtime_t& rt = runtime;
     const float* const p = position;
     const std::int32_t n = std::clamp(halfSize, 0, kLargestHalfSize);
@@ -77,6 +80,8 @@ void SpawnThunderGrid(runtime_t& runtime, const float position[3], std::int32_t 
 
 void SpawnThunderGridStrike(runtime_t& runtime, const float position[3], std::int32_t halfSize,
                             float size, bool diamond) {
+    const call_scope_t reported(runtime, "SpawnThunderGridStrike", position, halfSize, size,
+                                diamond);
     SpawnThunderGrid(runtime, position, halfSize, size, true, diamond, 0.5f, 5.0f, false, 0.0);
     PlaySE(runtime, u"ef153", 100, 0.0);
     PlaySE(runtime, u"ef931", 100, 0.0);
@@ -85,6 +90,8 @@ void SpawnThunderGridStrike(runtime_t& runtime, const float position[3], std::in
 
 void SpawnThunderGridStrikeLoud(runtime_t& runtime, const float position[3], std::int32_t halfSize,
                                 float size, bool diamond) {
+    const call_scope_t reported(runtime, "SpawnThunderGridStrikeLoud", position, halfSize, size,
+                                diamond);
     SpawnThunderGrid(runtime, position, halfSize, size, true, diamond, 0.5f, 5.0f, false, 0.0);
     PlaySE(runtime, u"ef153", 100, 0.0);
     PlaySE(runtime, u"ef931", 100, 0.0);

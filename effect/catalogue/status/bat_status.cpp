@@ -7,6 +7,7 @@
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/status/status.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -30,6 +31,8 @@ CBatStatus::CBatStatus(runtime_t& runtime, const float position[3], std::uint32_
       smokeColour(smokeColour),
       bubbleColour(bubbleColour),
       bubbleCategory(bubbleCategory) {
+    const call_scope_t reported(runtime, this, "CBatStatus", position, smokeColour, bubbleColour,
+                                bubbleCategory);
     hold_texture(runtime, resources, u"smoke_00");
     PlaySE(runtime, u"ef072", 100, 0.0);
     PlaySE(runtime, u"ef098", 100, 0.0);

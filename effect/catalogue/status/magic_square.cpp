@@ -4,6 +4,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/status/status.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -26,7 +27,10 @@ CMagicSquare::CMagicSquare(runtime_t& runtime, const float position[3], float si
       position{position[0], position[1], position[2]},
       size(size),
       colour(colour),
-      spin(spin) {}
+      spin(spin) {
+    const call_scope_t reported(runtime, this, "CMagicSquare", position, size, colour, spin,
+                                lifetime);
+}
 
 void CMagicSquare::SetPosition(const float value[3]) {
     for (int i = 0; i < 3; ++i)

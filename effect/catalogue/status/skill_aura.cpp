@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/status/status.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/runtime.h"
 
@@ -103,7 +104,9 @@ CSkill::CSkill(runtime_t& runtime, const float position[3], float size, float he
       size(size),
       height(height),
       colour(colour),
-      rate(rate) {}
+      rate(rate) {
+    const call_scope_t reported(runtime, this, "CSkill", position, size, height, colour, rate);
+}
 
 CSkill::~CSkill() {
     ReleaseHolder(resources);

@@ -7,6 +7,7 @@
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/status/status.h"
+#include "effect/runtime/call_record.h"
 
 namespace tavrin::effect {
 
@@ -31,6 +32,8 @@ float StatusSparkleSize(float size) {
 efEffect::CBatStatus* SpawnStatusCloud(runtime_t& runtime, const float position[3],
                                        std::uint32_t smokeColour, float height, float size,
                                        std::uint32_t bubbleColour, std::int32_t bubbleCategory) {
+    const call_scope_t reported(runtime, "SpawnStatusCloud", position, smokeColour, height, size,
+                                bubbleColour, bubbleCategory);
     if (height > 0.0f)
         cloud_smoke(runtime, position, smokeColour, height, size);
     return new efEffect::CBatStatus(runtime, position, smokeColour, bubbleColour, bubbleCategory);
@@ -40,6 +43,8 @@ efEffect::CBatStatus* SpawnStatusCloudSparkle(runtime_t& runtime, const float po
                                               std::uint32_t smokeColour, float height, float size,
                                               std::uint32_t bubbleColour,
                                               std::int32_t bubbleCategory) {
+    const call_scope_t reported(runtime, "SpawnStatusCloudSparkle", position, smokeColour, height,
+                                size, bubbleColour, bubbleCategory);
     for (int i = 0; i < 3; ++i)
         SpawnBallSparkle(runtime, position, StatusSparkleSize(size), bubbleColour, 5, 0.3 * i);
     return SpawnStatusCloud(runtime, position, smokeColour, height, size, bubbleColour,
@@ -48,17 +53,20 @@ efEffect::CBatStatus* SpawnStatusCloudSparkle(runtime_t& runtime, const float po
 
 efEffect::CBatStatus* SpawnStatusCloudDark(runtime_t& runtime, const float position[3],
                                            float size) {
+    const call_scope_t reported(runtime, "SpawnStatusCloudDark", position, size);
     return SpawnStatusCloudSparkle(runtime, position, 0x78000000u, size / 3.0f, size, 0xF0000000u,
                                    2);
 }
 
 efEffect::CBatStatus* SpawnStatusCloudYellow(runtime_t& runtime, const float position[3],
                                              float size) {
+    const call_scope_t reported(runtime, "SpawnStatusCloudYellow", position, size);
     return SpawnStatusCloudSparkle(runtime, position, 0xA0969632u, size / 3.0f, size, 0x78969632u,
                                    5);
 }
 
 CEffect* SpawnStatusCloudRainbow(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnStatusCloudRainbow", position, size);
     const float sparkle = StatusSparkleSize(size);
     for (int i = 0; i < 3; ++i) {
         SpawnBallSparkle(runtime, position, sparkle, 0xF0000000u, 2, 0.3 * i);

@@ -16,6 +16,7 @@
 #include "effect/catalogue/storm/storm.h"
 #include "effect/runtime/billboard.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
@@ -79,6 +80,7 @@ CGodPower::CGodPower(runtime_t& runtime, const float position[3], const float di
       chargeTime(0.15 * (shellCount > 0 ? shellCount : 0)),
       position{position[0], position[1], position[2]},
       size(size) {
+    const call_scope_t reported(runtime, this, "CGodPower", position, direction, shellCount, size);
     const D3DXVECTOR3 given{direction[0], direction[1], direction[2]};
     D3DXVECTOR3 unit;
     D3DXVec3Normalize(&unit, &given);
@@ -164,6 +166,7 @@ CAzusaSkill7::CAzusaSkill7(runtime_t& runtime, const float position[3], const fl
       position{position[0], position[1], position[2]},
       direction{direction[0], direction[1], direction[2]},
       size(size) {
+    const call_scope_t reported(runtime, this, "CAzusaSkill7", position, direction, size);
     const float* const P = this->position;
     const float* const D = this->direction;
     const float S = size;
@@ -256,6 +259,7 @@ bool CAzusaSkill7::Update(double dt) {
 
 void SpawnAzusaSkill7(runtime_t& runtime, const float position[3], bool smoke, float angle,
                       float size) {
+    const call_scope_t reported(runtime, "SpawnAzusaSkill7", position, smoke, angle, size);
     const float S = size == 0.0f ? 6.0f : size;
     const float* const P = position;
     const float D[3] = {std::sin(angle), 0.0f, std::cos(angle)};

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/storm/storm.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
@@ -42,6 +43,8 @@ float storm_scale(float scale) {
 
 void SpawnFlamePillar(runtime_t& runtime, const float position[3], bool blue, float width,
                       float height, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnFlamePillar", position, blue, width, height,
+                                lifetime);
     const std::uint32_t rgb = blue ? 0x6464C8u : 0xC86432u;
     // The flame grows up from its foot (anchor (0, 1)).
     if (CBillboard* const flame = register_with(
@@ -76,6 +79,7 @@ void SpawnFlamePillar(runtime_t& runtime, const float position[3], bool blue, fl
 
 efEffect::CFireStorm* SpawnFireStormScaled(runtime_t& runtime, const float position[3],
                                            float size) {
+    const call_scope_t reported(runtime, "SpawnFireStormScaled", position, size);
     return new efEffect::CFireStorm(runtime, position, false, size / 7.0f);
 }
 
@@ -88,7 +92,9 @@ CFireStorm::CFireStorm(runtime_t& runtime, const float position[3], bool blue, f
       radius(6.0f * this->scale),
       height(12.0f * this->scale),
       swirlLimit(SaturatingTruncate(height * 3.0f)),
-      blue(blue) {}
+      blue(blue) {
+    const call_scope_t reported(runtime, this, "CFireStorm", position, blue, scale);
+}
 
 bool CFireStorm::Update(double dt) {
     runtime_t& rt = runtime();

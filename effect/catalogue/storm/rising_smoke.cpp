@@ -3,6 +3,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/storm/storm.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -11,6 +12,8 @@ using namespace spawn;
 
 CBillboard* SpawnRisingSmoke(runtime_t& runtime, const float position[3], std::uint32_t colour,
                              double lifetime, float size, float rise, float stretch) {
+    const call_scope_t reported(runtime, "SpawnRisingSmoke", position, colour, lifetime, size, rise,
+                                stretch);
     const float s = (0.4f + 0.2f * draw_u(runtime)) * size;
     CBillboard* const smoke = register_with(
         u"smoke_00", new CBillboard(runtime, record(position, s, s, colour), 5, lifetime));

@@ -15,6 +15,7 @@
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/storm/storm.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -44,6 +45,7 @@ CSwordSkill04::CSwordSkill04(runtime_t& runtime, const float position[3], float 
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       position{position[0], position[1], position[2]},
       size(size) {
+    const call_scope_t reported(runtime, this, "CSwordSkill04", position, size);
     const float s = size;
     const float* const P = this->position;
     const float width = s / 4.0f;
@@ -114,6 +116,8 @@ bool CSwordSkill04::Update(double dt) {
 
 double SpawnSlashFlashes(runtime_t& runtime, const float position[3], std::uint32_t streakColour,
                          float size, float angle, std::uint32_t coreColour) {
+    const call_scope_t reported(runtime, "SpawnSlashFlashes", position, streakColour, size, angle,
+                                coreColour);
     // The camera's horizontal direction.
     const D3DXVECTOR3 flat{runtime.view.direction.x, 0.0f, runtime.view.direction.z};
     D3DXVECTOR3 v{0.0f, 0.0f, 1.0f};
@@ -141,6 +145,7 @@ double SpawnSlashFlashes(runtime_t& runtime, const float position[3], std::uint3
 }
 
 void SpawnSpiralSlash(runtime_t& runtime, const float position[3], float size, float angle) {
+    const call_scope_t reported(runtime, "SpawnSpiralSlash", position, size, angle);
     // The spiral turns one way for slashes with a leftward (negative cosine)
     // angle and the other way for the rest.
     const float turn = std::cos(angle) < 0.0f ? 1.0f : -1.0f;
@@ -153,6 +158,7 @@ void SpawnSpiralSlash(runtime_t& runtime, const float position[3], float size, f
 }
 
 void SpawnSkillHit10Smoke(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnSkillHit10Smoke", position, size);
     SpawnSkillHit10(runtime, position, size, 0.0);
     const float raised[3] = {position[0], position[1] + size / 8.0f, position[2]};
     for (int i = 0; i < 2; ++i) {

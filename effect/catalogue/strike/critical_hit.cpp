@@ -12,6 +12,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/strike/strike.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -147,6 +148,7 @@ void CCriticalHit::SpawnFlash() {
 }  // namespace efEffect
 
 void SpawnBallSpray(runtime_t& runtime, const float point[3], std::uint32_t colour, float radius) {
+    const call_scope_t reported(runtime, "SpawnBallSpray", point, colour, radius);
     for (int i = 0; i < 24; ++i) {
         const double life = 0.3 + 0.2 * static_cast<double>(draw_u(runtime));
         const float size = (0.3f + 0.4f * draw_u(runtime)) * 0.7f;
@@ -172,6 +174,7 @@ void SpawnBallSpray(runtime_t& runtime, const float point[3], std::uint32_t colo
 
 void SpawnCriticalHit(runtime_t& runtime, const float position[3], std::uint32_t strikeColour,
                       std::uint32_t flashColour) {
+    const call_scope_t reported(runtime, "SpawnCriticalHit", position, strikeColour, flashColour);
     new efEffect::CCriticalHit(runtime, position, strikeColour, flashColour, 0, 1.0f);
 }
 

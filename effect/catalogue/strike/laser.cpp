@@ -9,6 +9,7 @@
 #include "effect/catalogue/strike/strike.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -101,6 +102,7 @@ void CLaser::pair() {
 }  // namespace efEffect
 
 void SpawnLaser(runtime_t& runtime, const float position[3], float scale, float angle) {
+    const call_scope_t reported(runtime, "SpawnLaser", position, scale, angle);
     for (const char16_t* key : {u"ef925b", u"ef077c", u"ef048", u"ef082", u"ef810"})
         PlaySE(runtime, key, 100, 0.0);
     SpawnShine(runtime, position, 0xC86432u, 3.0f * scale, 0x00C83232u, 2.0, 0.0);

@@ -7,6 +7,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/strike/strike.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_fade.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
@@ -37,7 +38,9 @@ constexpr std::uint32_t kDeep = 0xFF141450u;
 namespace efEffect {
 
 CLastCurse::CLastCurse(runtime_t& runtime, const float centre[3], float size)
-    : CEffect(runtime, 16, 1, 1, 0.0, 1), centre{centre[0], centre[1], centre[2]}, size(size) {}
+    : CEffect(runtime, 16, 1, 1, 0.0, 1), centre{centre[0], centre[1], centre[2]}, size(size) {
+    const call_scope_t reported(runtime, this, "CLastCurse", centre, size);
+}
 
 bool CLastCurse::Update(double dt) {
     time += dt;
@@ -191,6 +194,7 @@ void CLastCurse::burst() {
 }  // namespace efEffect
 
 efEffect::CLastCurse* SpawnLastCurse(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnLastCurse", position, scale);
     auto* const curse = new efEffect::CLastCurse(runtime, position, scale / 10.0f);
     PlaySE(runtime, u"ef075", 100, 0.0);
     PlaySE(runtime, u"ef104", 100, 0.0);

@@ -13,6 +13,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/strike/strike.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -46,6 +47,7 @@ CQuillStrike::CQuillStrike(runtime_t& runtime, const float position[3], float sc
       scale(scale),
       position{position[0], position[1], position[2]},
       yaw(angle + kPi) {
+    const call_scope_t reported(runtime, this, "CQuillStrike", position, scale, angle);
     if (LoadEffectFieldMap(holder, u"effect\\obj033", kFieldModelKind, true)) {
         const D3DXVECTOR3 none(0.0f, 0.0f, 0.0f);
         const D3DXVECTOR3 above(position[0], position[1] + dropHeight, position[2]);
@@ -103,10 +105,12 @@ void CQuillStrike::land() {
 
 efEffect::CQuillStrike* SpawnQuillStrike(runtime_t& runtime, const float position[3], float scale,
                                          float angle) {
+    const call_scope_t reported(runtime, "SpawnQuillStrike", position, scale, angle);
     return new efEffect::CQuillStrike(runtime, position, scale, angle);
 }
 
 void SpawnGroundBurst(runtime_t& runtime, const float point[3], float size) {
+    const call_scope_t reported(runtime, "SpawnGroundBurst", point, size);
     const float s = size;
     const float r = 0.4f * s;
     for (int j = 0; j < 2; ++j) {
@@ -173,6 +177,7 @@ void SpawnGroundBurst(runtime_t& runtime, const float point[3], float size) {
 }
 
 void SpawnGroundBurstGlow(runtime_t& runtime, const float point[3], float size) {
+    const call_scope_t reported(runtime, "SpawnGroundBurstGlow", point, size);
     SpawnGroundBurst(runtime, point, size);
     for (int i = 0; i < 2; ++i) {
         if (CPrimitive* const glow = SpawnGlowPrimitive(runtime, u"circle_11", point, 0.4,

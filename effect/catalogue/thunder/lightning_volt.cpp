@@ -7,6 +7,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/thunder/thunder.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/effect_thunder.h"
 #include "effect/runtime/runtime.h"
@@ -29,6 +30,8 @@ CLightningVolt::CLightningVolt(runtime_t& runtime, const float position[3], floa
                                float length)
     : CEffect(runtime, 5, 1, 1, startTime, registerNow != 0 ? 5 : 0),
       registered(registerNow != 0 ? 1 : 0) {
+    const call_scope_t reported(runtime, this, "CLightningVolt", position, size, registerNow,
+                                startTime, angle, length);
     const float* const p = position;
     const float end[3] = {p[0] + length * std::cos(angle), p[1] + 0.0f,
                           p[2] + length * std::sin(angle)};
@@ -67,6 +70,7 @@ void CLightningVolt::CollectScreenRects(std::vector<screen_rect_t>& rects) {
 
 efEffect::CLightningVolt* SpawnLightningSpray(runtime_t& runtime, const EffectRequest& request,
                                               std::uint8_t registerNow) {
+    const call_scope_t reported(runtime, "SpawnLightningSpray", request, registerNow);
     const float* const p = request.position;
     const float scale = request.scale[0];
     SpawnShine(runtime, p, 0x00C86432u, 3.0f * scale, 0x00C83232u, 0.5, 0.0);

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/effect_thunder.h"
@@ -39,6 +40,8 @@ CRailgun::CRailgun(runtime_t& runtime, const float position[3], float width, std
       length(length),
       width(width),
       tinted(tinted) {
+    const call_scope_t reported(runtime, this, "CRailgun", position, width, tinted, life, direction,
+                                length);
     const bool ahead = direction >= 0.0f;
     holder = std::make_unique<CBillboard>(
         runtime, record(position, length, 0.0f, 0xFFFFFFFFu, 0.0f, ahead ? -1.0f : 1.0f, 0.0f), 5,
@@ -126,6 +129,7 @@ void CRailgun::CollectScreenRects(std::vector<screen_rect_t>& rects) {
 }  // namespace efEffect
 
 efEffect::CRailgun* SpawnRailgun(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnRailgun", request);
     const float duration = request.param1();
     const bool tinted = request.param2 != 0.0f;
     const float* const p = request.position;

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/effect_thunder.h"
 #include "effect/runtime/runtime.h"
@@ -37,6 +38,7 @@ std::int32_t cell_draw(runtime_t& rt) {
 
 std::vector<CLightningVolt*> SpawnThunderStrike(runtime_t& runtime, const float top[3],
                                                 const float ground[3], float b) {
+    const call_scope_t reported(runtime, "SpawnThunderStrike", top, ground, b);
     const float mid[3] = {(top[0] + ground[0]) / 2.0f, (top[1] + ground[1]) / 2.0f,
                           (top[2] + ground[2]) / 2.0f};
     std::vector<CLightningVolt*> bolts;
@@ -54,6 +56,7 @@ std::vector<CLightningVolt*> SpawnThunderStrike(runtime_t& runtime, const float 
 
 bool SpawnThunderRing(runtime_t& runtime, const float position[3], std::uint32_t colour,
                       double lifetime, float size) {
+    const call_scope_t reported(runtime, "SpawnThunderRing", position, colour, lifetime, size);
     CBillboard* const ring = register_with(
         u"circle_11", new CBillboard(runtime, record(position, 0.0f, 0.0f, colour), 5, lifetime));
     if (ring == nullptr)
@@ -65,6 +68,7 @@ bool SpawnThunderRing(runtime_t& runtime, const float position[3], std::uint32_t
 }
 
 void SpawnThunderFlash(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnThunderFlash", position, size);
     PlaySE(runtime, u"ef153", 100, 0.0);
     SpawnThunderBall(runtime, position, 1, 0.5, 1.5f * size + 5.5f, 0.7f);
 }
@@ -78,6 +82,7 @@ CThunder::CThunder(runtime_t& runtime, const float position[3], float height, fl
       size(size),
       ringSize(ringSize),
       height(height) {
+    const call_scope_t reported(runtime, this, "CThunder", position, height, size, ringSize);
     grid[3 * kGridSide + 3] = 1;
 }
 
@@ -125,6 +130,8 @@ CThunderVolt::CThunderVolt(runtime_t& runtime, const float position[3], std::uin
       size(size),
       tinted(tinted),
       delay(delay) {
+    const call_scope_t reported(runtime, this, "CThunderVolt", position, tinted, delay, startTime,
+                                size);
     holder = std::make_unique<CBillboard>(
         runtime, record(position, 0.5f * size, kVoltHeight, 0xFFFFFFFFu, 0.0f, 0.0f, 1.0f), 5, 1.0);
     holder->time = 0.0 - delay;

@@ -12,6 +12,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/effect_thunder.h"
@@ -83,6 +84,8 @@ CThunderBeam::CThunderBeam(runtime_t& runtime, const float centre[3], float size
       startAngle(startAngle),
       blue(blue ? 1 : 0),
       plainBolts(plainBolts ? 1 : 0) {
+    const call_scope_t reported(runtime, this, "CThunderBeam", centre, size, radius, startAngle,
+                                blue, plainBolts, lifetime);
     const beam_colours_t& colours = blue ? kBlueBeam : kGoldBeam;
     for (std::unique_ptr<CEffectBeam>& trail : trails) {
         trail = std::make_unique<CEffectBeam>(runtime, 0x96FFFFFFu, 1, 0.7, size, -20.0f);
@@ -237,6 +240,7 @@ bool CThunderBeam::Draw() {
 
 CThunderBomb::CThunderBomb(runtime_t& runtime, const float centre[3], float scale)
     : CEffect(runtime, 16, 1, 1, 0.0, 1), centre{centre[0], centre[1], centre[2]}, scale(scale) {
+    const call_scope_t reported(runtime, this, "CThunderBomb", centre, scale);
     SpawnCylinderModel(runtime, centre, 0x00969632u, 20.0f * scale, 0xFFC85032u, 1.0f, 0.8);
 }
 
@@ -308,6 +312,7 @@ bool CThunderBomb::Update(double dt) {
 CPlanetThunderSpark::CPlanetThunderSpark(runtime_t& runtime, const float centre[3],
                                          double startTime)
     : CEffect(runtime, 5, 1, 1, startTime, 0), centre{centre[0], centre[1], centre[2]} {
+    const call_scope_t reported(runtime, this, "CPlanetThunderSpark", centre, startTime);
     billboard =
         std::make_unique<CBillboard>(runtime, record(centre, 100.0f, 100.0f, 0xFFFFFFFFu), 5, 1.0);
     new CThunderBeam(runtime, centre, 0.4f, 20.0f, 0.0f, false, false, 1.2);

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/upper/upper.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_beam.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
@@ -51,6 +52,8 @@ CDrain::CDrain(runtime_t& runtime, const float source[3], const float target[3],
       headColour(colours.head),
       sparkleColour(colours.sparkle),
       makeTrail(new_trail) {
+    const call_scope_t reported(runtime, this, "CDrain", source, target, size, blue, speed, colours,
+                                startTime);
     const float elevation = draw_u(runtime) * kTwoPi;
     const float azimuth = draw_u(runtime) * kTwoPi;
     DirectionFromAngles(elevation, azimuth, launch);
@@ -164,35 +167,41 @@ void closing_sounds(runtime_t& runtime, double delay) {
 }  // namespace
 
 void SpawnDrainBlue(runtime_t& runtime, const float source[3], const float target[3], float size) {
+    const call_scope_t reported(runtime, "SpawnDrainBlue", source, target, size);
     drain_three(runtime, source, target, size, 0.0, true, efEffect::kDrainBlue);
     PlaySE(runtime, u"ef104", 100, 0.0);
 }
 
 void SpawnDrainMagenta(runtime_t& runtime, const float source[3], const float target[3],
                        float size) {
+    const call_scope_t reported(runtime, "SpawnDrainMagenta", source, target, size);
     drain_three(runtime, source, target, size, 0.0, false, efEffect::kDrainMagenta);
     PlaySE(runtime, u"ef104", 100, 0.0);
 }
 
 void SpawnDrainBlueDelayed(runtime_t& runtime, const float source[3], const float target[3],
                            float size, double delay) {
+    const call_scope_t reported(runtime, "SpawnDrainBlueDelayed", source, target, size, delay);
     drain_three(runtime, source, target, size, delay, true, efEffect::kDrainBlue);
     closing_sounds(runtime, delay);
 }
 
 void SpawnDrainMagentaDelayed(runtime_t& runtime, const float source[3], const float target[3],
                               float size, double delay) {
+    const call_scope_t reported(runtime, "SpawnDrainMagentaDelayed", source, target, size, delay);
     drain_three(runtime, source, target, size, delay, false, efEffect::kDrainMagenta);
     closing_sounds(runtime, delay);
 }
 
 void SpawnDrainGreen(runtime_t& runtime, const float source[3], const float target[3], float size,
                      double delay) {
+    const call_scope_t reported(runtime, "SpawnDrainGreen", source, target, size, delay);
     drain_three(runtime, source, target, size, delay, true, efEffect::kDrainGreen);
     closing_sounds(runtime, delay);
 }
 
 void SpawnDrainFromRequest(runtime_t& runtime, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnDrainFromRequest", request);
     const float* const T = request.position;
     const float S[3] = {T[0] + request.param1() * request.rotation[0], T[1] + request.param2,
                         T[2] + 0.0f};
@@ -204,6 +213,7 @@ void SpawnDrainFromRequest(runtime_t& runtime, const EffectRequest& request) {
 
 void SpawnRisingMotes(runtime_t& runtime, const float position[3], float size, std::uint32_t colour,
                       std::int32_t drawLayer) {
+    const call_scope_t reported(runtime, "SpawnRisingMotes", position, size, colour, drawLayer);
     const std::uint32_t A = colour >> 24;
     const auto alpha = static_cast<std::uint32_t>(static_cast<double>(A * A / 255u) * 0.6);
     const std::uint32_t mote = with_alpha(colour, alpha);
@@ -227,6 +237,7 @@ void SpawnRisingMotes(runtime_t& runtime, const float position[3], float size, s
 }
 
 void SpawnRisingMotesOrange(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnRisingMotesOrange", position, size);
     SpawnRisingMotes(runtime, position, size, 0xC8643296u, 5);
 }
 

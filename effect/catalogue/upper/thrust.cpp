@@ -13,6 +13,7 @@
 #include "effect/catalogue/thunder/thunder.h"
 #include "effect/catalogue/upper/upper.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -67,6 +68,7 @@ CHitThrust3::CHitThrust3(runtime_t& runtime, const float point[3], const float d
       direction{direction[0], direction[1], direction[2]},
       size(size),
       blue(blue) {
+    const call_scope_t reported(runtime, this, "CHitThrust3", point, direction, size, blue);
     for (const char16_t* key : {u"ball_02", u"explo_00", u"circle_11", u"effect06", u"effect09"})
         hold_texture(runtime, resources, key);
 }
@@ -164,6 +166,7 @@ bool CHitThrust3::Update(double dt) {
 
 void SpawnThrust(runtime_t& runtime, const float position[3], float size, double delay,
                  const float direction[3]) {
+    const call_scope_t reported(runtime, "SpawnThrust", position, size, delay, direction);
     auto* const thrust =
         new efEffect::CHitThrust3(runtime, position, direction, size / 2.0f, false);
     thrust->time = -delay;
@@ -172,12 +175,14 @@ void SpawnThrust(runtime_t& runtime, const float position[3], float size, double
 }
 
 void SpawnThrustAtAngle(runtime_t& runtime, const float position[3], float size, float angle) {
+    const call_scope_t reported(runtime, "SpawnThrustAtAngle", position, size, angle);
     const float direction[3] = {std::sin(angle), 0.0f, std::cos(angle)};
     SpawnThrust(runtime, position, size, 0.0, direction);
 }
 
 void SpawnThrustBlue(runtime_t& runtime, const float position[3], float size,
                      const float direction[3]) {
+    const call_scope_t reported(runtime, "SpawnThrustBlue", position, size, direction);
     for (const double late : {0.0, 0.08}) {
         if (CPrimitive* const glow = SpawnGlowPrimitive(runtime, u"circle_11", position, 0.4,
                                                         2.0f * size, 0x646464C8u, direction))
@@ -191,6 +196,7 @@ void SpawnThrustBlue(runtime_t& runtime, const float position[3], float size,
 }
 
 void SpawnThrustBlueAtAngle(runtime_t& runtime, const float position[3], float size, float angle) {
+    const call_scope_t reported(runtime, "SpawnThrustBlueAtAngle", position, size, angle);
     const float direction[3] = {std::sin(angle), 0.0f, std::cos(angle)};
     SpawnThrustBlue(runtime, position, size, direction);
 }
@@ -206,6 +212,7 @@ EffectRequest ThrustVoltRequest(const float position[3], float size, float angle
 }
 
 void SpawnThrustBlueVolt(runtime_t& runtime, const float position[3], float size, float angle) {
+    const call_scope_t reported(runtime, "SpawnThrustBlueVolt", position, size, angle);
     SpawnLightningSpray(runtime, ThrustVoltRequest(position, size, angle), 1);
     SpawnThrustBlueAtAngle(runtime, position, size, angle);
 }

@@ -7,6 +7,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/upper/upper.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -52,6 +53,8 @@ CUpper::CUpper(runtime_t& runtime, const float position[3], float radius, std::u
       colour(colour),
       heightScale(heightScale == 0.0f ? 1.0f : heightScale),
       drawLayer(drawLayer) {
+    const call_scope_t reported(runtime, this, "CUpper", position, radius, colour, heightScale,
+                                playSounds, drawLayer);
     if (playSounds) {
         for (const char16_t* key : {u"ef064", u"ef109", u"ef802"})
             PlaySE(runtime, key, 100, 0.0);
@@ -166,24 +169,29 @@ void upper_triple(runtime_t& runtime, const float position[3], float radius, flo
 }  // namespace
 
 efEffect::CUpper* SpawnUpperOrange(runtime_t& runtime, const float position[3], float radius) {
+    const call_scope_t reported(runtime, "SpawnUpperOrange", position, radius);
     return upper_in_five(runtime, position, radius, 0xC8C85032u);
 }
 
 efEffect::CUpper* SpawnUpperRed(runtime_t& runtime, const float position[3], float radius) {
+    const call_scope_t reported(runtime, "SpawnUpperRed", position, radius);
     return upper_in_five(runtime, position, radius, 0xC8C83232u);
 }
 
 efEffect::CUpper* SpawnUpperWhite(runtime_t& runtime, const float position[3], float radius) {
+    const call_scope_t reported(runtime, "SpawnUpperWhite", position, radius);
     return upper_in_five(runtime, position, radius, 0xC8FFFFFFu);
 }
 
 void SpawnUpperTriple(runtime_t& runtime, const float position[3], float radius) {
+    const call_scope_t reported(runtime, "SpawnUpperTriple", position, radius);
     upper_triple(runtime, position, radius, 1.0f, 0xC8C85032u);
     PlaySE(runtime, u"ef026", 100, 0.0);
     PlaySE(runtime, u"ef098", 100, 0.0);
 }
 
 void SpawnUpperTripleLow(runtime_t& runtime, const float position[3], float radius) {
+    const call_scope_t reported(runtime, "SpawnUpperTripleLow", position, radius);
     upper_triple(runtime, position, radius, 0.3f, 0xC8C83232u);
     for (const char16_t* key : {u"ef026", u"ef098", u"sb022", u"sb023"})
         PlaySE(runtime, key, 100, 0.0);

@@ -12,6 +12,7 @@
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/volley/volley.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_beam.h"
 #include "effect/runtime/effect_resources.h"
 #include "effect/runtime/effect_sound.h"
@@ -67,7 +68,10 @@ CByako::CByako(runtime_t& runtime, const float origin[3], const float target[3],
       origin{origin[0], origin[1], origin[2]},
       target{target[0], target[1], target[2]},
       size(size),
-      colourKind(colourKind) {}
+      colourKind(colourKind) {
+    const call_scope_t reported(runtime, this, "CByako", origin, target, size, colourKind,
+                                flightTime);
+}
 
 bool CByako::beam_alive() const {
     return beam != nullptr && IsEffectAlive(runtime(), beamHandle);
@@ -142,6 +146,8 @@ bool CByako::Update(double dt) {
 
 void SpawnByakoStrike(runtime_t& runtime, const float origin[3], const float target[3], float size,
                       std::int32_t colourKind, double flightTime) {
+    const call_scope_t reported(runtime, "SpawnByakoStrike", origin, target, size, colourKind,
+                                flightTime);
     const double d = DelayFromValue(flightTime);
     const byako_colours_t& colours = ByakoColours(colourKind);
     for (int i = 0; i < 3; ++i) {

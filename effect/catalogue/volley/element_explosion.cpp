@@ -6,6 +6,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/volley/volley.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -27,6 +28,7 @@ std::uint32_t ElementGlowColour(std::int32_t element) {
 
 void SpawnElementExplosion(runtime_t& runtime, const float position[3], std::int32_t element,
                            float size, double delay) {
+    const call_scope_t reported(runtime, "SpawnElementExplosion", position, element, size, delay);
     const float s = size;
     const std::uint32_t glow = ElementGlowColour(element);
     for (int i = 0; i < 2; ++i) {

@@ -17,6 +17,7 @@
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/volley/volley.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -85,6 +86,8 @@ CFireball::CFireball(runtime_t& runtime, const float origin[3], const float targ
       target{target[0], target[1], target[2]},
       size(size),
       colour(colour) {
+    const call_scope_t reported(runtime, this, "CFireball", origin, target, colour, flightTime,
+                                size);
     if (CBBAfter* const ball = register_with(
             u"smoke",
             new CBBAfter(runtime, record(origin, size, size, colour), 5, this->flightTime))) {
@@ -122,6 +125,8 @@ bool CFireball::Update(double dt) {
 
 void SpawnFireballVolley(runtime_t& runtime, const float origin[3], const float target[3],
                          float size, std::int32_t colourKind, double flightTime) {
+    const call_scope_t reported(runtime, "SpawnFireballVolley", origin, target, size, colourKind,
+                                flightTime);
     const double d = DelayFromValue(flightTime);
     const float s = size;
     const fireball_colours_t& colours = FireballColours(colourKind);
@@ -161,15 +166,18 @@ void SpawnFireballVolley(runtime_t& runtime, const float origin[3], const float 
 
 void SpawnFireballRed(runtime_t& runtime, const float origin[3], const float target[3],
                       double flightTime) {
+    const call_scope_t reported(runtime, "SpawnFireballRed", origin, target, flightTime);
     SpawnFireballVolley(runtime, origin, target, 3.0f, 1, flightTime);
 }
 
 void SpawnFireballBlue(runtime_t& runtime, const float origin[3], const float target[3],
                        double flightTime) {
+    const call_scope_t reported(runtime, "SpawnFireballBlue", origin, target, flightTime);
     SpawnFireballVolley(runtime, origin, target, 3.0f, 7, flightTime);
 }
 
 void SpawnHeartBurst(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnHeartBurst", position, size);
     const float h = size * (draw_u(runtime) * 0.20000002f + 0.4f);
     const float rotation = draw_u(runtime) * 0.4f - 0.2f;
     if (CBillboard* const heart = register_with(
@@ -183,11 +191,13 @@ void SpawnHeartBurst(runtime_t& runtime, const float position[3], float size) {
 }
 
 void SpawnSmallHitBurst(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnSmallHitBurst", position, size);
     SpawnBlueHitFlash(runtime, position, 0.5f * size, draw_u(runtime) * kTwoPi);
     PlaySE(runtime, u"ef014", 100, 0.0);
 }
 
 void SpawnRotateHitBlue(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnRotateHitBlue", position, size);
     new efEffect::CRotateHit(runtime, position, 0xC86464C8u, 0.3, size);
     PlaySE(runtime, u"ef810", 100, 0.0);
     PlaySE(runtime, u"ef061", 100, 0.0);

@@ -4,12 +4,14 @@
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/burst/burst.h"
 #include "effect/catalogue/volley/volley.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
 
 void SpawnFlameKnifeStrike(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnFlameKnifeStrike", position, size);
     const float* const p = position;
     const float s = size;
     SpawnKnifeStrike(runtime, p, 0.6f * s, 1.5707964f, 0xDCC85032u);

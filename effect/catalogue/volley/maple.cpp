@@ -12,6 +12,7 @@
 #include "effect/catalogue/squall/squall.h"
 #include "effect/catalogue/volley/volley.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -52,12 +53,14 @@ void vortex_leaf(runtime_t& runtime, const float p[3], int i) {
 }  // namespace
 
 void SpawnMapleHit(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnMapleHit", position, size);
     SpawnSparkHitFlare(runtime, position, 0.7f * size);
     SpawnImpactRings(runtime, position, 0xF0C85032u, 0.7f * size, 1, 1.0f, 0.0);
     SpawnMapleFall(runtime, position, size, 0.0);
 }
 
 void SpawnMapleVortex(runtime_t& runtime, const float position[3]) {
+    const call_scope_t reported(runtime, "SpawnMapleVortex", position);
     const float* const p = position;
     SpawnFireVortex(runtime, p, 6.0f);
     for (int i = 0; i < 5; ++i) {

@@ -8,6 +8,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/volley/volley.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -29,6 +30,7 @@ CMorningShot::CMorningShot(runtime_t& runtime, const float position[3], float si
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       position{position[0], position[1], position[2]},
       size(size) {
+    const call_scope_t reported(runtime, this, "CMorningShot", position, size);
     const float above[3] = {position[0] + 0.0f, position[1] + kDropHeight, position[2] + 0.0f};
     CBillboard* const pan = register_with(
         u"frypan", new CBillboard(runtime, record(above, size, size, 0xFFFFFFFFu), 0, impactTime));

@@ -5,6 +5,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/volley/volley.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -13,6 +14,7 @@ using namespace spawn;
 
 void SpawnSparkleRingWhite(runtime_t& runtime, const float position[3], float radius,
                            float sparkSize) {
+    const call_scope_t reported(runtime, "SpawnSparkleRingWhite", position, radius, sparkSize);
     const float* const p = position;
     for (int i = 0; i < 10; ++i) {
         const float a = kTwoPi * draw_u(runtime);

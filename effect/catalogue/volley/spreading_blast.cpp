@@ -3,6 +3,7 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/volley/volley.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
@@ -30,6 +31,7 @@ constexpr float kBlastRotation = 3.926991f;
 }  // namespace
 
 void SpawnSpreadingBlast(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnSpreadingBlast", position, size);
     const float s = size;
     for (const blast_t& blast : kBlasts) {
         const float at[3] = {position[0] + blast.x, position[1] + 0.0f, position[2] + blast.z};

@@ -15,6 +15,7 @@
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/volley/volley.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -52,6 +53,8 @@ CPrimitive* streak(runtime_t& runtime, const char16_t* key, const float position
 
 void SpawnStreakSlash(runtime_t& runtime, const float position[3], float size, float angle,
                       float mirror, float length, double delay) {
+    const call_scope_t reported(runtime, "SpawnStreakSlash", position, size, angle, mirror, length,
+                                delay);
     const float* const p = position;
     const float s = size;
     const float f = length;
@@ -91,6 +94,7 @@ void SpawnStreakSlash(runtime_t& runtime, const float position[3], float size, f
 
 void SpawnStreakLineBurst(runtime_t& runtime, const float position[3], float size, bool large,
                           bool vertical) {
+    const call_scope_t reported(runtime, "SpawnStreakLineBurst", position, size, large, vertical);
     const float* const p = position;
     const float s = size;
     const int n = large ? 2 : 1;
@@ -135,10 +139,12 @@ void SpawnStreakLineBurst(runtime_t& runtime, const float position[3], float siz
 }
 
 void SpawnStreakLineHit(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnStreakLineHit", position, size);
     SpawnStreakLineBurst(runtime, position, size_or_seven(size), false, false);
 }
 
 void SpawnStreakLineBlast(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnStreakLineBlast", position, size);
     const float* const p = position;
     const float s = size_or_seven(size);
     for (int i = 0; i < 2; ++i) {
@@ -154,6 +160,7 @@ void SpawnStreakLineBlast(runtime_t& runtime, const float position[3], float siz
 }
 
 void SpawnBlueStreakBurst(runtime_t& runtime, const float position[3], float size, double delay) {
+    const call_scope_t reported(runtime, "SpawnBlueStreakBurst", position, size, delay);
     const float* const p = position;
     const float s = size;
     for (int i = 0; i < 2; ++i) {
@@ -190,6 +197,7 @@ void SpawnBlueStreakBurst(runtime_t& runtime, const float position[3], float siz
 }
 
 void SpawnBlueStreakBarrage(runtime_t& runtime, const float position[3], float size, bool bell) {
+    const call_scope_t reported(runtime, "SpawnBlueStreakBarrage", position, size, bell);
     for (int i = 0; i < 8; ++i)
         SpawnBlueStreakBurst(runtime, position, size, 0.1 * i);
     PlaySE(runtime, u"ef026", 95, 0.0);

@@ -8,6 +8,7 @@
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/wind/wind.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/curves.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -51,6 +52,8 @@ bool TrackOrbitDriftX(float* out, const float* base, double age, double life,
 
 bool SpawnMovingSwirl(runtime_t& runtime, float radius, float azimuth, float drift, double lifetime,
                       const float centre[3], float size, float endSize) {
+    const call_scope_t reported(runtime, "SpawnMovingSwirl", radius, azimuth, drift, lifetime,
+                                centre, size, endSize);
     const float rotation = kTwoPi * draw_u(runtime);
     const float a = static_cast<float>(1u - draw_bit(runtime));
     const float b = static_cast<float>(1u - draw_bit(runtime));
@@ -124,6 +127,8 @@ bool CTornado::Update(double dt) {
 CMoveTornado::CMoveTornado(runtime_t& runtime, const float position[3], float sideways, float size,
                            double speed, double startTime)
     : CEffect(runtime, 5, 1, 1, startTime, 1), size(size) {
+    const call_scope_t reported(runtime, this, "CMoveTornado", position, sideways, size, speed,
+                                startTime);
     double crossing = 15.0 / speed;
     // Mended: a speed of 0 (or a NaN or negative one) gave an endless or
     // meaningless crossing, so the tornado never ended; it ends at once.

@@ -9,6 +9,7 @@
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/catalogue/wind/wind.h"
 #include "effect/runtime/billboard_kinds.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/effect_thunder.h"
@@ -112,10 +113,12 @@ bool CWindSonic::Update(double dt) {
 }  // namespace efEffect
 
 efEffect::CWindSonic* SpawnWindSonic(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnWindSonic", position, scale);
     return new efEffect::CWindSonic(runtime, position, 1.3f * scale, 0, 1.0f, 0.0);
 }
 
 efEffect::CWindSonic* SpawnWindSonicSpin(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnWindSonicSpin", position, scale);
     auto* const sonic = new efEffect::CWindSonic(runtime, position, 1.3f * scale, 1, 1.0f, 0.0);
     PlaySE(runtime, u"ef933", 100, 0.0);
     PlaySE(runtime, u"ef810", 100, 0.0);
