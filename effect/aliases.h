@@ -567,6 +567,7 @@ inline CBillboard* SpawnSmokeDrift(runtime_t& runtime, const float position[3],
 // cloud emits for `lifetime` seconds and no longer than a whole cloud.
 inline efEffect::CSmoke* SpawnGreySmokeCloud(runtime_t& runtime, const float position[3],
                                              float size, std::uint32_t colour, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnGreySmokeCloud", position, size, colour, lifetime);
     auto* const smoke =
         new efEffect::CSmoke(runtime, position, 1.0f, 0.0f, size, colour, nullptr, 0.012);
     const double held = lifetime > 0.6 ? 0.6 : (lifetime > 0.0 ? lifetime : 0.0);
@@ -581,7 +582,7 @@ inline efEffect::CSmoke* SpawnGreySmokeCloud(runtime_t& runtime, const float pos
 // read by nothing.
 inline void SpawnHitStarBurst(runtime_t& runtime, const float position[3], float size,
                               float parameter) {
-    static_cast<void>(parameter);
+    const call_scope_t reported(runtime, "SpawnHitStarBurst", position, size, parameter);
     SpawnShine(runtime, position, 0x00C86496u, size * 1.5f, 0x00C83232u, 0.2, 0.0);
     SpawnBallStreaks(runtime, position, 0xF028143Cu, 0.15f, size * 1.2f, 12, 0.8, 0.0);
     for (const double delay : {0.0, 0.2, 0.6})
