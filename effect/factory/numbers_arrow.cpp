@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/aliases.h"
 #include "effect/catalogue/arrow/arrow.h"
 #include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/arrow/shingaryusen.h"
@@ -91,12 +92,12 @@ EffectHandle arrow_impact2(runtime_t& runtime, const EffectRequest& request) {
 
 template <std::uint32_t Colour>
 EffectHandle star_flash(runtime_t& runtime, const EffectRequest& request) {
-    SpawnStarFlash(runtime, request.position, Colour, request.scale[0]);
+    SpawnShineCross(runtime, request.position, Colour, request.scale[0]);
     return {};
 }
 
 EffectHandle charge_gather(runtime_t& runtime, const EffectRequest& request) {
-    SpawnChargeGather(runtime, request.position, request.variant);
+    SpawnConcentrateGlow(runtime, request.position, request.variant);
     return {};
 }
 

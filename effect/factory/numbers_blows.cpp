@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "device/texture/d3d_texture.h"
+#include "effect/aliases.h"
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/burst/burst.h"
 #include "effect/catalogue/shared/hit_bursts.h"
@@ -99,21 +100,21 @@ EffectHandle rotate_hit_wide_red(runtime_t& runtime, const EffectRequest& reques
 }
 
 EffectHandle rotate_hit(runtime_t& runtime, const EffectRequest& request) {
-    SpawnRotateHit(runtime, request.position);
+    SpawnRotateHitAt(runtime, request.position);
     return {};
 }
 
 EffectHandle dash_and_rotate(runtime_t& runtime, const EffectRequest& request) {
     const float a = request.rotation[0];
     const float along[3] = {std::sin(a), 0.0f, std::cos(a)};
-    SpawnDashCones(runtime, request.position, along, 0.05);
-    SpawnRotateHit(runtime, request.position);
+    SpawnSpinCylinder(runtime, request.position, along, 0.05);
+    SpawnRotateHitAt(runtime, request.position);
     return {};
 }
 
 template <std::uint8_t Flag>
 EffectHandle rotate_burst(runtime_t& runtime, const EffectRequest& request) {
-    SpawnRotateHitBurst(runtime, request.position, Flag);
+    SpawnRotateHitSE(runtime, request.position, Flag);
     return {};
 }
 
@@ -144,12 +145,12 @@ EffectHandle square_burst(runtime_t& runtime, const EffectRequest& request) {
         const float at[3] = {p[0] + o[0], p[1], p[2] + o[1]};
         SpawnFlameColumn(runtime, at, 0, 3.0f, 6.0f, 0, 0.3, -(0.04 + 0.016 * i));
     }
-    SpawnRotateHitBurst(runtime, p, 0);
+    SpawnRotateHitSE(runtime, p, 0);
     return {};
 }
 
 EffectHandle rotate_dash(runtime_t& runtime, const EffectRequest& request) {
-    SpawnRotateDash(runtime, request.position, request.rotation[0]);
+    SpawnRotateHitCylinder(runtime, request.position, request.rotation[0]);
     return {};
 }
 

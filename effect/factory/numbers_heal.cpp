@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/aliases.h"
 #include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/shared/emission.h"
@@ -101,8 +102,8 @@ EffectHandle coloured_enchant(runtime_t& runtime, const EffectRequest& request) 
 EffectHandle enchant_sparks(runtime_t& runtime, const EffectRequest& request) {
     const float s = request.scale[0];
     const float size = request.param1();
-    SpawnEnchantStreak(runtime, request.position, 0x64C86432u, s, size);
-    SpawnEnchantStreak(runtime, request.position, 0x64969632u, s, size);
+    SpawnBallHalo(runtime, request.position, 0x64C86432u, s, size);
+    SpawnBallHalo(runtime, request.position, 0x64969632u, s, size);
     for (int i = 0; i < 6; ++i) {
         const float theta = kTwoPi * draw_u(runtime);
         const float at[3] = {request.position[0] + s * std::cos(theta), request.position[1],
@@ -158,8 +159,8 @@ EffectHandle aria_from_request(runtime_t& runtime, const EffectRequest& request)
 // 666: the type from the request's integer field, the duration p1 as it
 // is.
 EffectHandle aria_by_variant(runtime_t& runtime, const EffectRequest& request) {
-    return EffectHandle::Active(SpawnAriaByType(runtime, request.position, request.variant,
-                                                request.scale[0], request.param1()));
+    return EffectHandle::Active(
+        SpawnAria(runtime, request.position, request.variant, request.scale[0], request.param1()));
 }
 
 // The healing spiral: spread the scale, height p1 (or 2 s when
@@ -175,14 +176,14 @@ EffectHandle healing(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle purple_healing(runtime_t& runtime, const EffectRequest& request) {
-    SpawnPurpleHealing(runtime, request.position, request.scale[0]);
+    SpawnHealingAt(runtime, request.position, request.scale[0]);
     return {};
 }
 
 // 603: the purple healing and two rising pillars, the second with sounds.
 EffectHandle purple_healing_pillars(runtime_t& runtime, const EffectRequest& request) {
     const float s = request.scale[0];
-    SpawnPurpleHealing(runtime, request.position, s);
+    SpawnHealingAt(runtime, request.position, s);
     new efEffect::CUpper(runtime, request.position, s, 0x64643296u, 1.0f, false, 5);
     new efEffect::CUpper(runtime, request.position, s, 0x64969632u, 1.0f, true, 5);
     return {};

@@ -9,6 +9,7 @@
 
 #include "base/math/math_helpers.h"
 #include "base/math/random_range.h"
+#include "effect/aliases.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hits.h"
@@ -213,7 +214,7 @@ struct big_explosion_t {
 
 template <const big_explosion_t& Row>
 EffectHandle big_explosion(runtime_t& runtime, const EffectRequest& request) {
-    SpawnBigExplosion(runtime, request.position, Row.colour, Row.size);
+    SpawnExplosionBlast(runtime, request.position, Row.colour, Row.size);
     if (Row.sounds >= 1)
         PlaySE(runtime, u"ef073", 100, 0.0);
     if (Row.sounds >= 2)

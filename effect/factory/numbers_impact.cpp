@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/aliases.h"
 #include "effect/catalogue/impact/impact.h"
 #include "effect/catalogue/shared/hit_bursts.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
@@ -27,7 +28,7 @@ EffectHandle dir_impact(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle ground_spark_burst(runtime_t& runtime, const EffectRequest& request) {
-    SpawnGroundSparkBurst(runtime, request.position, request.scale[0]);
+    SpawnHitCircleBurst(runtime, request.position, request.scale[0]);
     return {};
 }
 
@@ -46,7 +47,7 @@ EffectHandle orange_down_hit_rings(runtime_t& runtime, const EffectRequest& requ
 }
 
 EffectHandle down_hit_ring_burst(runtime_t& runtime, const EffectRequest& request) {
-    SpawnDownHitRingBurst(runtime, request.position, request.scale[0]);
+    SpawnDownHitBurst(runtime, request.position, request.scale[0]);
     return {};
 }
 

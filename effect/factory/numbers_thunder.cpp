@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "effect/aliases.h"
 #include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/hits.h"
@@ -105,12 +106,12 @@ EffectHandle volt_rain(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle thunder_flash_3(runtime_t& runtime, const EffectRequest& request) {
-    SpawnThunderFlash(runtime, request.position, 3.0f);
+    SpawnThunderBallSE(runtime, request.position, 3.0f);
     return {};
 }
 
 EffectHandle thunder_flash(runtime_t& runtime, const EffectRequest& request) {
-    SpawnThunderFlash(runtime, request.position, request.scale[0]);
+    SpawnThunderBallSE(runtime, request.position, request.scale[0]);
     return {};
 }
 
