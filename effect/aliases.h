@@ -18,6 +18,7 @@
 #include "effect/catalogue/burst/burst.h"
 #include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/heal/heal.h"
+#include "effect/catalogue/ice/ice.h"
 #include "effect/catalogue/impact/impact.h"
 #include "effect/catalogue/matter/matter.h"
 #include "effect/catalogue/missile/missile.h"
@@ -588,6 +589,39 @@ inline void SpawnHitStarBurst(runtime_t& runtime, const float position[3], float
     for (const double delay : {0.0, 0.2, 0.6})
         SpawnHitSparks(runtime, position, 0xC8C86496u, 0.1f, size, 1.0, delay);
     SpawnImpactRings(runtime, position, 0xF0643296u, size, 2, 1.0f, 0.0);
+}
+
+// The blizzards, the snow vortex, the element orbs, the rainbow status
+// cloud and the cross burst under the names the factory's rows call them
+// by, with the arguments of the function each names, in its order.
+inline void SpawnBlizzardCircle(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnBlizzardCircle", position, scale);
+    SpawnBlizzard(runtime, position, scale);
+}
+inline void SpawnBlizzardCircleSE(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnBlizzardCircleSE", position, scale);
+    SpawnBlizzardDouble(runtime, position, scale);
+}
+inline void SpawnBlizzardPlain(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnBlizzardPlain", position, scale);
+    SpawnBlizzardSilent(runtime, position, scale);
+}
+inline void SpawnIceBlast(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnIceBlast", position, size);
+    SpawnSnowVortex(runtime, position, size);
+}
+inline void SpawnElementOrbs(runtime_t& runtime, const float centre[3], std::int32_t type,
+                             float size) {
+    const call_scope_t reported(runtime, "SpawnElementOrbs", centre, type, size);
+    SpawnOrbRing(runtime, centre, type, size);
+}
+inline CEffect* SpawnStatusCloud(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnStatusCloud", position, size);
+    return SpawnStatusCloudRainbow(runtime, position, size);
+}
+inline CBillboard* SpawnCrossSlash(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnCrossSlash", position, size);
+    return SpawnCrossBurst(runtime, position, size);
 }
 
 }  // namespace tavrin::effect

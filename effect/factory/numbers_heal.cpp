@@ -153,7 +153,7 @@ EffectHandle burst_group2(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle aria_from_request(runtime_t& runtime, const EffectRequest& request) {
-    return EffectHandle::Active(SpawnAriaFromRequest(runtime, request));
+    return EffectHandle::Active(SpawnAriaAt(runtime, request));
 }
 
 // 666: the type from the request's integer field, the duration p1 as it

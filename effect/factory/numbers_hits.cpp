@@ -165,7 +165,7 @@ EffectHandle element_burst(runtime_t& runtime, const EffectRequest& request) {
     SpawnBallStreaks(runtime, p, c[0], 0.15f, 1.1f * s, 8, 0.6, 0.0);
     if (Row.sparks)
         SpawnHitSparksN(runtime, p, c[3], 1.2f * s, 12, 0.5f, 0.8, 0.0);
-    SpawnRingPulse(runtime, p, c[1], Row.ring_size * s, 0.0);
+    SpawnCircleFlash(runtime, p, Row.ring_size * s, c[1], 0.0);
     PlaySE(runtime, Row.sparks ? u"sb021" : u"sb024", 100, 0.0);
     if (Row.second_sound)
         PlaySE(runtime, u"sb023", 100, 0.0);
@@ -201,7 +201,7 @@ EffectHandle blood_splash_big(runtime_t& runtime, const EffectRequest& request) 
 }
 
 EffectHandle cross_burst(runtime_t& runtime, const EffectRequest& request) {
-    SpawnCrossBurst(runtime, request.position, request.scale[0]);
+    SpawnCrossSlash(runtime, request.position, request.scale[0]);
     return {};
 }
 

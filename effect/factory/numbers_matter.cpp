@@ -127,7 +127,7 @@ EffectHandle special_fire_98(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle special_fire_382(runtime_t& runtime, const EffectRequest& request) {
-    SpawnSpecialFire(runtime, request);
+    SpawnSpecialFireAt(runtime, request);
     return {};
 }
 

@@ -91,7 +91,7 @@ EffectHandle blood_scatter_third(runtime_t& runtime, const EffectRequest& reques
 }
 
 EffectHandle blood_scatter(runtime_t& runtime, const EffectRequest& request) {
-    SpawnBloodScatter(runtime, request.position, request.scale[0]);
+    SpawnBloodBurst(runtime, request.position, request.scale[0]);
     return {};
 }
 

@@ -90,7 +90,7 @@ EffectHandle status_cloud_yellow(runtime_t& runtime, const EffectRequest& reques
 }
 
 EffectHandle status_cloud_rainbow(runtime_t& runtime, const EffectRequest& request) {
-    SpawnStatusCloudRainbow(runtime, request.position, request.scale[0]);
+    SpawnStatusCloud(runtime, request.position, request.scale[0]);
     return {};
 }
 

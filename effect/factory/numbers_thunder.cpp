@@ -75,7 +75,7 @@ EffectHandle element_volt(runtime_t& runtime, const EffectRequest& request) {
     const float third = 5.0f / 3.0f;
     SpawnHitBurst(runtime, p, c3, third * s, p1);
     SpawnBallStreaks(runtime, p, c1, 0.15f, third * 1.1f * s, 8, 0.6, p1);
-    SpawnRingPulse(runtime, p, c2, third * 0.8f * s, p1);
+    SpawnCircleFlash(runtime, p, third * 0.8f * s, c2, p1);
     new efEffect::CThunderVolt(runtime, p, 0, p1, request.time, 2.0f / 3.0f * s);
     PlaySE(runtime, u"ef933", 100, p1);
     PlaySE(runtime, u"ef931", 100, p1);
