@@ -594,6 +594,23 @@ inline void SpawnHitStarBurst(runtime_t& runtime, const float position[3], float
 // The blizzards, the snow vortex, the element orbs, the rainbow status
 // cloud and the cross burst under the names the factory's rows call them
 // by, with the arguments of the function each names, in its order.
+// The status aura and the ball burst as the factory's rows call them, with
+// the request handed on (read for nothing more).
+inline efEffect::CBatStatus* SpawnStatusAura(runtime_t& runtime, const float position[3],
+                                             std::uint32_t smokeColour, float height, float size,
+                                             std::uint32_t bubbleColour,
+                                             std::int32_t bubbleCategory,
+                                             const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnStatusAura", position, smokeColour, height, size,
+                                bubbleColour, bubbleCategory, request);
+    return SpawnStatusCloudSparkle(runtime, position, smokeColour, height, size, bubbleColour,
+                                   bubbleCategory);
+}
+inline void SpawnBallBurst(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                           float scale, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnBallBurst", position, colour, scale, request);
+    SpawnBallBurst(runtime, position, colour, scale);
+}
 inline void SpawnBlizzardCircle(runtime_t& runtime, const float position[3], float scale) {
     const call_scope_t reported(runtime, "SpawnBlizzardCircle", position, scale);
     SpawnBlizzard(runtime, position, scale);

@@ -174,7 +174,7 @@ EffectHandle ball_burst_by_variant(runtime_t& runtime, const EffectRequest& requ
     const std::uint32_t burst = PaletteColour(kBallBurst, request.variant, 1, 0xC8C86432u);
     const std::uint32_t ring = PaletteColour(kBallRing, request.variant, 1, 0xF0C83232u);
     const float s = request.scale[0];
-    SpawnBallBurst(runtime, request.position, burst, s);
+    SpawnBallBurst(runtime, request.position, burst, s, request);
     SpawnImpactRings(runtime, request.position, ring, s, 2, 1.4f, 0.0);
     SpawnHitSparksN(runtime, request.position, ring, 1.2f * s, 12, 1.0f, 0.8, 0.0);
     return {};

@@ -65,7 +65,7 @@ struct status_cloud_t {
 template <const status_cloud_t& Row>
 EffectHandle status_cloud(runtime_t& runtime, const EffectRequest& request) {
     const float s = request.scale[0];
-    SpawnStatusAura(runtime, request.position, Row.smoke, s / 3.0f, s, Row.bubble, 5);
+    SpawnStatusAura(runtime, request.position, Row.smoke, s / 3.0f, s, Row.bubble, 5, request);
     return {};
 }
 
@@ -97,8 +97,8 @@ EffectHandle status_cloud_rainbow(runtime_t& runtime, const EffectRequest& reque
 // A black cloud in category 2 and a purple one, with five sounds.
 EffectHandle status_cloud_curse(runtime_t& runtime, const EffectRequest& request) {
     const float s = request.scale[0];
-    SpawnStatusAura(runtime, request.position, 0x78000000u, s / 3.0f, s, 0x5A000000u, 2);
-    SpawnStatusAura(runtime, request.position, 0x78643296u, s / 3.0f, s, 0x5A643296u, 5);
+    SpawnStatusAura(runtime, request.position, 0x78000000u, s / 3.0f, s, 0x5A000000u, 2, request);
+    SpawnStatusAura(runtime, request.position, 0x78643296u, s / 3.0f, s, 0x5A643296u, 5, request);
     for (const char16_t* key : {u"ef807z", u"ef063", u"ef064", u"ef098", u"ef103"})
         PlaySE(runtime, key, 100, 0.0);
     return {};
