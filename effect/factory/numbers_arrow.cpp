@@ -44,11 +44,11 @@ template <bool Large, bool ReadsEnergy>
 EffectHandle arrow_hit(runtime_t& runtime, const EffectRequest& request) {
     const bool energy = ReadsEnergy && Param2Flag(request);
     if constexpr (Large)
-        SpawnArrowHitLarge(runtime, energy, request.param1(), request.position, request.target,
-                           request.scale[0]);
+        SpawnArrowHit3(runtime, energy, request.param1(), request.position, request.target,
+                       request.scale[0]);
     else
-        SpawnArrowHit(runtime, energy, request.param1(), request.position, request.target,
-                      request.scale[0]);
+        SpawnArrowHit2(runtime, energy, request.param1(), request.position, request.target,
+                       request.scale[0]);
     return {};
 }
 
@@ -62,7 +62,7 @@ EffectHandle arrow_shot(runtime_t& runtime, const EffectRequest& request) {
 // The third shot, with the arrival burst (619) or without.
 template <bool Burst>
 EffectHandle arrow_shot3(runtime_t& runtime, const EffectRequest& request) {
-    SpawnArrowShot3(runtime, Burst, request.param1(), request.position, request.target,
+    SpawnArrowShotC(runtime, Burst, request.param1(), request.position, request.target,
                     request.param2, request.scale[0]);
     return {};
 }
@@ -138,15 +138,15 @@ void WireArrowNumbers(effect_case_table_t& table) {
     table.wire(239, arrow_hit<true, false>);
     table.wire(329, arrow_hit<true, false>);
     for (const std::int32_t number : {74, 225, 265, 324})
-        table.wire(number, arrow_shot<SpawnArrowShot1>);
+        table.wire(number, arrow_shot<SpawnArrowShotA>);
     for (const std::int32_t number : {75, 226, 245, 266, 325})
-        table.wire(number, arrow_shot<SpawnArrowShot2>);
+        table.wire(number, arrow_shot<SpawnArrowShotB>);
     for (const std::int32_t number : {76, 227, 267, 326, 379})
         table.wire(number, arrow_shot3<false>);
     table.wire(619, arrow_shot3<true>);
     table.wire(273, arrow_impact3);
-    table.wire(271, arrow_shot<SpawnEnergyArrowShot>);
-    table.wire(605, arrow_shot<SpawnEnergyArrowShot>);
+    table.wire(271, arrow_shot<SpawnArrowShotD>);
+    table.wire(605, arrow_shot<SpawnArrowShotD>);
     table.wire(272, arrow_impact2<1>);
     table.wire(593, arrow_impact2<0>);
     table.wire(177, star_flash<0xC8FFFFFFu>);

@@ -59,9 +59,9 @@ EffectHandle upper_hit2(runtime_t& runtime, const EffectRequest& request) {
     }
     SpawnBillboard(runtime, u"circle_04", p, 0.4, 6.0f * s, 0x64FFFFFFu, 5);
     if (Row.variant == 0)
-        SpawnSlashHitOrangeSparks(runtime, p, s, 0.0f, 0.0);
+        SpawnStreakHitSparks(runtime, p, s, 0.0f, 0.0);
     else
-        SpawnSlashHitBlueSparks(runtime, p, s, 0.0f);
+        SpawnStreakHitSparks3(runtime, p, s, 0.0f);
     SpawnImpactRings(runtime, p, Row.impact, s, 2, 1.0f, 0.0);
     new efEffect::CUpperHitEx2(runtime, p, Row.variant, s);
     return {};
