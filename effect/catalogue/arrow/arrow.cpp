@@ -132,6 +132,8 @@ CArrow::CArrow(runtime_t& runtime, const float start[3], const float control[3],
       energy(energy),
       chargeLevel(chargeLevel),
       impactLevel(impactLevel) {
+    const call_scope_t reported(runtime, this, "CArrow", start, control, end, size, trailWidth,
+                                streakWidth, chargeLevel, impactLevel, energy, flightTime);
     D3DXMatrixIdentity(&world);
     const arrow_colours_t& colours = colours_of(energy);
     if (energy == 0) {

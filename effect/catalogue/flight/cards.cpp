@@ -117,6 +117,8 @@ CHakutoGourai::CHakutoGourai(runtime_t& runtime, const float start[3], const flo
       end{end[0], end[1], end[2]},
       cardSize(cardSize),
       rotation(rotation) {
+    const call_scope_t reported(runtime, this, "CHakutoGourai", start, end, rotation, rise, hold,
+                                cardSize);
     make_card(true, start, cardSize, rotation, 0xFFFFFFFFu, duration);
     Activate(5);
 }
