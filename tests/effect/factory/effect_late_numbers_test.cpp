@@ -7,6 +7,7 @@
 // not 571; and the rows wired with the sparkle numbers make their pieces.
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -30,6 +31,7 @@
 #include "effect/factory/factory_cases.h"
 #include "effect/factory/factory_fixture.h"
 #include "effect/runtime/billboard.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/registry.h"
 #include "support/image_fixtures.h"
 
@@ -464,4 +466,33 @@ TEST_F(EffectLateNumbers, EveryNumberHandsBackItsRowsResultAndRunsWithoutANaNPos
             }
         }
     }
+}
+
+// The cut-in's record takes its screen position and scale pairs by value:
+// 674 with scale 1.5 records the point (0, 0, 0) and the pair as two
+// numbers (the sanitizing build sees no read past the pairs).
+TEST_F(EffectLateNumbers, TheCutInRecordsItsPairsByValue) {
+    call_log_t log;
+    runtime.call_log = &log;
+    EffectRequest r = request(674, 1.5f);
+    r.set_param1(3.0f);
+    EXPECT_FALSE(SpawnEffect(runtime, r));
+    runtime.call_log = nullptr;
+    ASSERT_EQ(log.calls.size(), 1u);
+    const call_entry_t& entry = log.calls[0];
+    EXPECT_EQ(entry.name, "CCutIn");
+    std::vector<double> numbers;
+    std::size_t points = 0;
+    for (const call_arg_t& arg : entry.args) {
+        if (arg.role == call_arg_t::role_t::position) {
+            ++points;
+            EXPECT_EQ(arg.position, (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+        } else if (arg.role == call_arg_t::role_t::number) {
+            numbers.push_back(arg.number);
+        }
+    }
+    EXPECT_EQ(points, 1u);
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 1.5), 2);
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 3.0), 1);
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 10.0), 1);
 }
