@@ -17,6 +17,7 @@
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/burst/burst.h"
 #include "effect/catalogue/fire/fire.h"
+#include "effect/catalogue/flight/spears.h"
 #include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/ice/ice.h"
 #include "effect/catalogue/impact/impact.h"
@@ -610,6 +611,12 @@ inline void SpawnBallBurst(runtime_t& runtime, const float position[3], std::uin
                            float scale, const EffectRequest& request) {
     const call_scope_t reported(runtime, "SpawnBallBurst", position, colour, scale, request);
     SpawnBallBurst(runtime, position, colour, scale);
+}
+// The spear rain under the name (and the arguments) of the blade storm's
+// row without a target.
+inline void SpawnBladeStorm(runtime_t& runtime, const float point[3], float impactSize) {
+    const call_scope_t reported(runtime, "SpawnBladeStorm", point, impactSize);
+    SpawnSpearRain(runtime, point, impactSize);
 }
 inline void SpawnBlizzardCircle(runtime_t& runtime, const float position[3], float scale) {
     const call_scope_t reported(runtime, "SpawnBlizzardCircle", position, scale);
