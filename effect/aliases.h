@@ -8,6 +8,7 @@
 // draw passes draw the effects one layer, that is one category, at a time.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "base/math/random.h"
 #include "device/sound/ds_sound.h"
@@ -16,7 +17,9 @@
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/burst/burst.h"
 #include "effect/catalogue/fire/fire.h"
+#include "effect/catalogue/flight/spears.h"
 #include "effect/catalogue/heal/heal.h"
+#include "effect/catalogue/ice/ice.h"
 #include "effect/catalogue/impact/impact.h"
 #include "effect/catalogue/matter/matter.h"
 #include "effect/catalogue/missile/missile.h"
@@ -560,6 +563,95 @@ inline CBillboard* SpawnSmokeDrift(runtime_t& runtime, const float position[3],
     const call_scope_t reported(runtime, "SpawnSmokeDrift", position, colour, size, drift,
                                 lifetime);
     return SpawnSmokeBillboardAt(runtime, position, colour, size, drift, lifetime);
+}
+
+// The two compositions the factory's rows call by name before anything else
+// did, built from the catalogue's pieces with these values:
+//
+// SpawnGreySmokeCloud: one smoke cloud as SpawnSmokeRingQuick makes it
+// (spread 1, radius growing from 0 to `size`, no drift, a puff every
+// 0.012 s); a smoke cloud emits for the first 0.6 s of its time, so its
+// time starts at 0.6 - `lifetime`, the lifetime held to 0..0.6 (NaN 0): the
+// cloud emits for `lifetime` seconds and no longer than a whole cloud.
+inline efEffect::CSmoke* SpawnGreySmokeCloud(runtime_t& runtime, const float position[3],
+                                             float size, std::uint32_t colour, double lifetime) {
+    const call_scope_t reported(runtime, "SpawnGreySmokeCloud", position, size, colour, lifetime);
+    auto* const smoke =
+        new efEffect::CSmoke(runtime, position, 1.0f, 0.0f, size, colour, nullptr, 0.012);
+    const double held = lifetime > 0.6 ? 0.6 : (lifetime > 0.0 ? lifetime : 0.0);
+    smoke->time = 0.6 - held;
+    return smoke;
+}
+// SpawnHitStarBurst: in this order a shine of 1.5 `size` (0x00C86496 to
+// 0x00C83232 over 0.2 s); ball streaks of 0xF028143C (thickness 0.15, size
+// 1.2 `size`, 12 of them, lifetime 0.8); the hit star, twelve hit sparks of
+// 0xC8C86496 (width 0.1, length `size`, lifetime 1) at 0, 0.2 and 0.6 s; and
+// two impact rings of 0xF0643296 (size `size`, flare 1). `parameter` is
+// read by nothing.
+inline void SpawnHitStarBurst(runtime_t& runtime, const float position[3], float size,
+                              float parameter) {
+    const call_scope_t reported(runtime, "SpawnHitStarBurst", position, size, parameter);
+    SpawnShine(runtime, position, 0x00C86496u, size * 1.5f, 0x00C83232u, 0.2, 0.0);
+    SpawnBallStreaks(runtime, position, 0xF028143Cu, 0.15f, size * 1.2f, 12, 0.8, 0.0);
+    for (const double delay : {0.0, 0.2, 0.6})
+        SpawnHitSparks(runtime, position, 0xC8C86496u, 0.1f, size, 1.0, delay);
+    SpawnImpactRings(runtime, position, 0xF0643296u, size, 2, 1.0f, 0.0);
+}
+
+// The blizzards, the snow vortex, the element orbs, the rainbow status
+// cloud and the cross burst under the names the factory's rows call them
+// by, with the arguments of the function each names, in its order.
+// The status aura and the ball burst as the factory's rows call them, with
+// the request handed on (read for nothing more).
+inline efEffect::CBatStatus* SpawnStatusAura(runtime_t& runtime, const float position[3],
+                                             std::uint32_t smokeColour, float height, float size,
+                                             std::uint32_t bubbleColour,
+                                             std::int32_t bubbleCategory,
+                                             const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnStatusAura", position, smokeColour, height, size,
+                                bubbleColour, bubbleCategory, request);
+    return SpawnStatusCloudSparkle(runtime, position, smokeColour, height, size, bubbleColour,
+                                   bubbleCategory);
+}
+inline void SpawnBallBurst(runtime_t& runtime, const float position[3], std::uint32_t colour,
+                           float scale, const EffectRequest& request) {
+    const call_scope_t reported(runtime, "SpawnBallBurst", position, colour, scale, request);
+    SpawnBallBurst(runtime, position, colour, scale);
+}
+// The spear rain under the name (and the arguments) of the blade storm's
+// row without a target.
+inline void SpawnBladeStorm(runtime_t& runtime, const float point[3], float impactSize) {
+    const call_scope_t reported(runtime, "SpawnBladeStorm", point, impactSize);
+    SpawnSpearRain(runtime, point, impactSize);
+}
+inline void SpawnBlizzardCircle(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnBlizzardCircle", position, scale);
+    SpawnBlizzard(runtime, position, scale);
+}
+inline void SpawnBlizzardCircleSE(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnBlizzardCircleSE", position, scale);
+    SpawnBlizzardDouble(runtime, position, scale);
+}
+inline void SpawnBlizzardPlain(runtime_t& runtime, const float position[3], float scale) {
+    const call_scope_t reported(runtime, "SpawnBlizzardPlain", position, scale);
+    SpawnBlizzardSilent(runtime, position, scale);
+}
+inline void SpawnIceBlast(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnIceBlast", position, size);
+    SpawnSnowVortex(runtime, position, size);
+}
+inline void SpawnElementOrbs(runtime_t& runtime, const float centre[3], std::int32_t type,
+                             float size) {
+    const call_scope_t reported(runtime, "SpawnElementOrbs", centre, type, size);
+    SpawnOrbRing(runtime, centre, type, size);
+}
+inline CEffect* SpawnStatusCloud(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnStatusCloud", position, size);
+    return SpawnStatusCloudRainbow(runtime, position, size);
+}
+inline CBillboard* SpawnCrossSlash(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnCrossSlash", position, size);
+    return SpawnCrossBurst(runtime, position, size);
 }
 
 }  // namespace tavrin::effect

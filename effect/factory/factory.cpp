@@ -46,6 +46,7 @@ const effect_case_table_t& cases() {
         WireCircleNumbers(made);
         WireFlightNumbers(made);
         WireSparkNumbers(made);
+        WireSparkleNumbers(made);
         return made;
     }();
     return table;

@@ -78,6 +78,7 @@ void WireFinisherNumbers(effect_case_table_t& table);
 void WireCircleNumbers(effect_case_table_t& table);
 void WireFlightNumbers(effect_case_table_t& table);
 void WireSparkNumbers(effect_case_table_t& table);
+void WireSparkleNumbers(effect_case_table_t& table);
 
 // The first scale component, or `fallback` when it is 0.
 float ScaleOr(const EffectRequest& request, float fallback);

@@ -1,7 +1,7 @@
-// The arrow and flash numbers: 69 the small arrow hit; 70, 238 and 328 the
+// The arrow and flash numbers: 69 and 327 the small arrow hit; 70, 238 and 328 the
 // arrow hit, 71, 239 and 329 its large form (energy by p2 for 70 and 71);
 // 74, 225, 265 and 324 the first arrow shot, 75, 226, 245, 266 and 325 the
-// second, 76, 227, 267, 326 and 379 the third; 271 and 605 the energy shot;
+// second, 76, 227, 267, 326 and 379 the third (619 with its burst); 271 and 605 the energy shot;
 // 272 and 273 energy bolts and 593 an arrow with maple leaves; 177 and 560-564 the star flash in
 // white, red, yellow, blue, violet and grey; 407 and 408 the charge gathering by variant; 688
 // twenty explosion sheets around the point and three explosions; 604 the
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/aliases.h"
 #include "effect/catalogue/arrow/arrow.h"
 #include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/arrow/shingaryusen.h"
@@ -49,11 +50,11 @@ template <bool Large, energy_t Energy>
 EffectHandle arrow_hit(runtime_t& runtime, const EffectRequest& request) {
     const bool energy = energy_of(Energy, request);
     if constexpr (Large)
-        SpawnArrowHitLarge(runtime, energy, request.param1(), request.position, request.target,
-                           request.scale[0]);
+        SpawnArrowHit3(runtime, energy, request.param1(), request.position, request.target,
+                       request.scale[0]);
     else
-        SpawnArrowHit(runtime, energy, request.param1(), request.position, request.target,
-                      request.scale[0]);
+        SpawnArrowHit2(runtime, energy, request.param1(), request.position, request.target,
+                       request.scale[0]);
     return {};
 }
 
@@ -64,9 +65,10 @@ EffectHandle arrow_shot(runtime_t& runtime, const EffectRequest& request) {
     return {};
 }
 
-// The third shot, without the arrival burst.
+// The third shot, with the arrival burst (619) or without.
+template <bool Burst>
 EffectHandle arrow_shot3(runtime_t& runtime, const EffectRequest& request) {
-    SpawnArrowShot3(runtime, false, request.param1(), request.position, request.target,
+    SpawnArrowShotC(runtime, Burst, request.param1(), request.position, request.target,
                     request.param2, request.scale[0]);
     return {};
 }
@@ -96,12 +98,12 @@ EffectHandle arrow_impact2(runtime_t& runtime, const EffectRequest& request) {
 
 template <std::uint32_t Colour>
 EffectHandle star_flash(runtime_t& runtime, const EffectRequest& request) {
-    SpawnStarFlash(runtime, request.position, Colour, request.scale[0]);
+    SpawnShineCross(runtime, request.position, Colour, request.scale[0]);
     return {};
 }
 
 EffectHandle charge_gather(runtime_t& runtime, const EffectRequest& request) {
-    SpawnChargeGather(runtime, request.position, request.variant);
+    SpawnConcentrateGlow(runtime, request.position, request.variant);
     return {};
 }
 
@@ -135,6 +137,7 @@ EffectHandle lightning_thrust(runtime_t& runtime, const EffectRequest& request) 
 void WireArrowNumbers(effect_case_table_t& table) {
     table.wire(69, arrow_hit_small<energy_t::by_p2>);
     table.wire(237, arrow_hit_small<energy_t::never>);
+    table.wire(327, arrow_hit_small<energy_t::never>);
     table.wire(274, arrow_hit_small<energy_t::always>);
     table.wire(70, arrow_hit<false, energy_t::by_p2>);
     table.wire(238, arrow_hit<false, energy_t::never>);
@@ -145,14 +148,15 @@ void WireArrowNumbers(effect_case_table_t& table) {
     table.wire(329, arrow_hit<true, energy_t::never>);
     table.wire(276, arrow_hit<true, energy_t::always>);
     for (const std::int32_t number : {74, 225, 265, 324})
-        table.wire(number, arrow_shot<SpawnArrowShot1>);
+        table.wire(number, arrow_shot<SpawnArrowShotA>);
     for (const std::int32_t number : {75, 226, 245, 266, 325})
-        table.wire(number, arrow_shot<SpawnArrowShot2>);
+        table.wire(number, arrow_shot<SpawnArrowShotB>);
     for (const std::int32_t number : {76, 227, 267, 326, 379})
-        table.wire(number, arrow_shot3);
+        table.wire(number, arrow_shot3<false>);
+    table.wire(619, arrow_shot3<true>);
     table.wire(273, arrow_impact3);
-    table.wire(271, arrow_shot<SpawnEnergyArrowShot>);
-    table.wire(605, arrow_shot<SpawnEnergyArrowShot>);
+    table.wire(271, arrow_shot<SpawnArrowShotD>);
+    table.wire(605, arrow_shot<SpawnArrowShotD>);
     table.wire(272, arrow_impact2<1>);
     table.wire(593, arrow_impact2<0>);
     table.wire(177, star_flash<0xC8FFFFFFu>);

@@ -1,15 +1,16 @@
 // The blow numbers: 131, 133 and 156 the upper hits, 609 and 659 the
 // larger ones, 130, 132, 134, 135, 150, 151 and 152 their slash, lightning,
-// debris and smoke builders; 84, 546 the rotating hits with their flashes,
+// debris and smoke builders; 84, 546 and 550 the rotating hits with their flashes,
 // 549 and 551 the rotating hit alone and with dash cones, 544, 582 and 600
 // the bursts of flame columns, 554 the rotating dash, 552 the impact wave;
-// 575, 137 and 138 the thrust hits, 144 with its marker; 136 and 153 the
+// 575, 576, 137 and 138 the thrust hits, 144 with its marker; 136 and 153 the
 // twinkle lines.
 
 #include <array>
 #include <cmath>
 
 #include "device/texture/d3d_texture.h"
+#include "effect/aliases.h"
 #include "effect/catalogue/blows/blows.h"
 #include "effect/catalogue/burst/burst.h"
 #include "effect/catalogue/shared/hit_bursts.h"
@@ -58,9 +59,9 @@ EffectHandle upper_hit2(runtime_t& runtime, const EffectRequest& request) {
     }
     SpawnBillboard(runtime, u"circle_04", p, 0.4, 6.0f * s, 0x64FFFFFFu, 5);
     if (Row.variant == 0)
-        SpawnSlashHitOrangeSparks(runtime, p, s, 0.0f, 0.0);
+        SpawnStreakHitSparks(runtime, p, s, 0.0f, 0.0);
     else
-        SpawnSlashHitBlueSparks(runtime, p, s, 0.0f);
+        SpawnStreakHitSparks3(runtime, p, s, 0.0f);
     SpawnImpactRings(runtime, p, Row.impact, s, 2, 1.0f, 0.0);
     new efEffect::CUpperHitEx2(runtime, p, Row.variant, s);
     return {};
@@ -90,22 +91,30 @@ EffectHandle rotate_hit_wide(runtime_t& runtime, const EffectRequest& request) {
     return {};
 }
 
+// 550: the wide rotating hit in red with two of its sounds.
+EffectHandle rotate_hit_wide_red(runtime_t& runtime, const EffectRequest& request) {
+    new efEffect::CRotateHit(runtime, request.position, 0xC8C83232u, 0.3, 15.0f);
+    for (const char16_t* key : {u"ef073", u"ef810"})
+        PlaySE(runtime, key, 100, 0.0);
+    return {};
+}
+
 EffectHandle rotate_hit(runtime_t& runtime, const EffectRequest& request) {
-    SpawnRotateHit(runtime, request.position);
+    SpawnRotateHitAt(runtime, request.position);
     return {};
 }
 
 EffectHandle dash_and_rotate(runtime_t& runtime, const EffectRequest& request) {
     const float a = request.rotation[0];
     const float along[3] = {std::sin(a), 0.0f, std::cos(a)};
-    SpawnDashCones(runtime, request.position, along, 0.05);
-    SpawnRotateHit(runtime, request.position);
+    SpawnSpinCylinder(runtime, request.position, along, 0.05);
+    SpawnRotateHitAt(runtime, request.position);
     return {};
 }
 
 template <std::uint8_t Flag>
 EffectHandle rotate_burst(runtime_t& runtime, const EffectRequest& request) {
-    SpawnRotateHitBurst(runtime, request.position, Flag);
+    SpawnRotateHitSE(runtime, request.position, Flag);
     return {};
 }
 
@@ -136,12 +145,12 @@ EffectHandle square_burst(runtime_t& runtime, const EffectRequest& request) {
         const float at[3] = {p[0] + o[0], p[1], p[2] + o[1]};
         SpawnFlameColumn(runtime, at, 0, 3.0f, 6.0f, 0, 0.3, -(0.04 + 0.016 * i));
     }
-    SpawnRotateHitBurst(runtime, p, 0);
+    SpawnRotateHitSE(runtime, p, 0);
     return {};
 }
 
 EffectHandle rotate_dash(runtime_t& runtime, const EffectRequest& request) {
-    SpawnRotateDash(runtime, request.position, request.rotation[0]);
+    SpawnRotateHitCylinder(runtime, request.position, request.rotation[0]);
     return {};
 }
 
@@ -158,10 +167,12 @@ EffectHandle wave_impact(runtime_t& runtime, const EffectRequest& request) {
 }
 
 // Along the normalised direction (sin a, 0, cos a).
+// 575 plain, 576 blue.
+template <std::uint8_t Blue>
 EffectHandle thrust(runtime_t& runtime, const EffectRequest& request) {
     const float a = request.rotation[0];
     const float along[3] = {std::sin(a), 0.0f, std::cos(a)};
-    new efEffect::CHitThrust2(runtime, request.position, along, 0, request.scale[0]);
+    new efEffect::CHitThrust2(runtime, request.position, along, Blue, request.scale[0]);
     return {};
 }
 
@@ -206,6 +217,7 @@ void WireBlowNumbers(effect_case_table_t& table) {
     table.wire(659, upper_hit2<kUpper659>);
     table.wire(84, rotate_hit_flashes);
     table.wire(546, rotate_hit_wide);
+    table.wire(550, rotate_hit_wide_red);
     table.wire(549, rotate_hit);
     table.wire(551, dash_and_rotate);
     table.wire(544, rotate_burst<0>);
@@ -213,7 +225,8 @@ void WireBlowNumbers(effect_case_table_t& table) {
     table.wire(582, square_burst);
     table.wire(554, rotate_dash);
     table.wire(552, wave_impact);
-    table.wire(575, thrust);
+    table.wire(575, thrust<0>);
+    table.wire(576, thrust<1>);
     table.wire(137, poison_thrust);
     table.wire(138, ice_thrust);
     table.wire(144, marked_thrust);

@@ -1,4 +1,4 @@
-// The ice bomb (212), the dark magic (345, 346) and the dark burst (680).
+// The ice bomb (212), the dark magic (345-347, 459) and the dark burst (680).
 
 #include "effect/catalogue/crush/dark_magic.h"
 #include "effect/catalogue/crush/dizevu.h"
@@ -18,11 +18,11 @@ EffectHandle dizevu_bomb(runtime_t& runtime, const EffectRequest& request) {
     return {};
 }
 
-// The gathering of 1 s at 2.5 × the scale; 346 with sixteen small holes
-// and the echo.
-template <bool Echo, std::int32_t Holes>
+// The gathering of 1 s at 2.5 × the scale; 346 and 459 with sixteen small
+// holes and the echo, 347 with twenty, the echo and the flare.
+template <bool Echo, std::int32_t Holes, bool Flare = false>
 EffectHandle dark_magic(runtime_t& runtime, const EffectRequest& request) {
-    new efEffect::CDarkMagic(runtime, request.position, Echo, Holes, false, 1.0,
+    new efEffect::CDarkMagic(runtime, request.position, Echo, Holes, Flare, 1.0,
                              request.scale[0] * 2.5f);
     return {};
 }
@@ -38,6 +38,8 @@ void WireCrushNumbers(effect_case_table_t& table) {
     table.wire(212, dizevu_bomb);
     table.wire(345, dark_magic<false, 0>);
     table.wire(346, dark_magic<true, 16>);
+    table.wire(347, dark_magic<true, 20, true>);
+    table.wire(459, dark_magic<true, 16>);
     table.wire(680, dark_burst);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "effect/aliases.h"
 #include "effect/catalogue/flight/balls.h"
 #include "effect/catalogue/flight/cards.h"
 #include "effect/catalogue/flight/rain.h"
@@ -66,7 +67,7 @@ EffectHandle wake_spear(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle spear_rain(runtime_t& runtime, const EffectRequest& request) {
-    SpawnSpearRain(runtime, request.position, request.scale[0]);
+    SpawnBladeStorm(runtime, request.position, request.scale[0]);
     return {};
 }
 

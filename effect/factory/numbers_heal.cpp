@@ -3,8 +3,8 @@
 // and 372, 675 an enchantment aura (each handed back unregistered: the
 // caller owns it, and a dropped result is deleted with the handle); 691
 // two enchant streaks and six sparks; 7, 8, 10, 178 and 675 light bursts;
-// 129, 332 and 666 an aria aura (handed back); 21, 22, 515, 517, 520, 526,
-// 622, 623 and 698 the healing spiral with its fountain, 523 and 603 the
+// 129, 332 and 666 an aria aura (handed back); 21, 22, 515-522, 524-526,
+// 622, 623 and 698-700 the healing spiral with its fountain, 523 and 603 the
 // purple one; 213 and 214 a point cure above the point (handed back),
 // 693-697 one at the point; 23 the area heal, 20 and 24 (and 621) the blue
 // and purple healing without bursts, 390 the healing rain, 392 the blue
@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/aliases.h"
 #include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/shared/emission.h"
@@ -101,8 +102,8 @@ EffectHandle coloured_enchant(runtime_t& runtime, const EffectRequest& request) 
 EffectHandle enchant_sparks(runtime_t& runtime, const EffectRequest& request) {
     const float s = request.scale[0];
     const float size = request.param1();
-    SpawnEnchantStreak(runtime, request.position, 0x64C86432u, s, size);
-    SpawnEnchantStreak(runtime, request.position, 0x64969632u, s, size);
+    SpawnBallHalo(runtime, request.position, 0x64C86432u, s, size);
+    SpawnBallHalo(runtime, request.position, 0x64969632u, s, size);
     for (int i = 0; i < 6; ++i) {
         const float theta = kTwoPi * draw_u(runtime);
         const float at[3] = {request.position[0] + s * std::cos(theta), request.position[1],
@@ -152,14 +153,14 @@ EffectHandle burst_group2(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle aria_from_request(runtime_t& runtime, const EffectRequest& request) {
-    return EffectHandle::Active(SpawnAriaFromRequest(runtime, request));
+    return EffectHandle::Active(SpawnAriaAt(runtime, request));
 }
 
 // 666: the type from the request's integer field, the duration p1 as it
 // is.
 EffectHandle aria_by_variant(runtime_t& runtime, const EffectRequest& request) {
-    return EffectHandle::Active(SpawnAriaByType(runtime, request.position, request.variant,
-                                                request.scale[0], request.param1()));
+    return EffectHandle::Active(
+        SpawnAria(runtime, request.position, request.variant, request.scale[0], request.param1()));
 }
 
 // The healing spiral: spread the scale, height p1 (or 2 s when
@@ -175,14 +176,14 @@ EffectHandle healing(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle purple_healing(runtime_t& runtime, const EffectRequest& request) {
-    SpawnPurpleHealing(runtime, request.position, request.scale[0]);
+    SpawnHealingAt(runtime, request.position, request.scale[0]);
     return {};
 }
 
 // 603: the purple healing and two rising pillars, the second with sounds.
 EffectHandle purple_healing_pillars(runtime_t& runtime, const EffectRequest& request) {
     const float s = request.scale[0];
-    SpawnPurpleHealing(runtime, request.position, s);
+    SpawnHealingAt(runtime, request.position, s);
     new efEffect::CUpper(runtime, request.position, s, 0x64643296u, 1.0f, false, 5);
     new efEffect::CUpper(runtime, request.position, s, 0x64969632u, 1.0f, true, 5);
     return {};
@@ -249,13 +250,22 @@ void WireHealNumbers(effect_case_table_t& table) {
     table.wire(21, healing<0xC86464C8u, 10, 4, false, false>);
     table.wire(22, healing<0xC86464C8u, 10, 6, true, false>);
     table.wire(515, healing<0xC8969632u, 9, 0, false, true>);
+    table.wire(516, healing<0xC8969632u, 10, 4, false, true>);
     table.wire(517, healing<0xC8969632u, 10, 6, true, true>);
+    table.wire(518, healing<0xC86464C8u, 9, 0, false, true>);
+    table.wire(519, healing<0xC86464C8u, 10, 4, false, true>);
     table.wire(520, healing<0xC86464C8u, 10, 6, true, true>);
+    table.wire(521, healing<0xC8643296u, 9, 0, false, true>);
+    table.wire(522, healing<0xC8643296u, 10, 4, false, true>);
+    table.wire(524, healing<0xC8C83296u, 9, 0, false, true>);
+    table.wire(525, healing<0xC8C83296u, 10, 4, false, true>);
     table.wire(526, healing<0xC8C83296u, 10, 6, true, true>);
     table.wire(622, healing<0xC8A050F0u, 10, 4, false, false>);
     table.wire(623, healing<0xC8A050F0u, 10, 6, true, false>);
     table.wire(91, healing<0xC8C86496u, 9, 0, false, false>);
     table.wire(698, healing<0xC850C810u, 9, 0, false, false>);
+    table.wire(699, healing<0xC850C810u, 10, 4, false, false>);
+    table.wire(700, healing<0xC850C810u, 10, 6, true, false>);
     table.wire(523, purple_healing);
     table.wire(603, purple_healing_pillars);
     table.wire(213, raised_cure<0xC8C86496u, 0>);

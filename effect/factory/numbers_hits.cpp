@@ -9,6 +9,7 @@
 
 #include "base/math/math_helpers.h"
 #include "base/math/random_range.h"
+#include "effect/aliases.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hits.h"
@@ -176,7 +177,7 @@ EffectHandle element_burst(runtime_t& runtime, const EffectRequest& request) {
     SpawnBallStreaks(runtime, p, c[0], 0.15f, 1.1f * s, 8, 0.6, 0.0);
     if (Row.sparks)
         SpawnHitSparksN(runtime, p, c[3], 1.2f * s, 12, 0.5f, 0.8, 0.0);
-    SpawnRingPulse(runtime, p, c[1], Row.ring_size * s, 0.0);
+    SpawnCircleFlash(runtime, p, Row.ring_size * s, c[1], 0.0);
     PlaySE(runtime, Row.sparks ? u"sb021" : u"sb024", 100, 0.0);
     if (Row.second_sound)
         PlaySE(runtime, u"sb023", 100, 0.0);
@@ -212,7 +213,7 @@ EffectHandle blood_splash_big(runtime_t& runtime, const EffectRequest& request) 
 }
 
 EffectHandle cross_burst(runtime_t& runtime, const EffectRequest& request) {
-    SpawnCrossBurst(runtime, request.position, request.scale[0]);
+    SpawnCrossSlash(runtime, request.position, request.scale[0]);
     return {};
 }
 
@@ -225,7 +226,7 @@ struct big_explosion_t {
 
 template <const big_explosion_t& Row>
 EffectHandle big_explosion(runtime_t& runtime, const EffectRequest& request) {
-    SpawnBigExplosion(runtime, request.position, Row.colour, Row.size);
+    SpawnExplosionBlast(runtime, request.position, Row.colour, Row.size);
     if (Row.sounds >= 1)
         PlaySE(runtime, u"ef073", 100, 0.0);
     if (Row.sounds >= 2)

@@ -5,6 +5,7 @@
 // vortex; 107 the black hole (handed back active), 128 the orb sphere and
 // 692 the orb ring.
 
+#include "effect/aliases.h"
 #include "effect/catalogue/ice/ice.h"
 #include "effect/factory/factory_cases.h"
 #include "effect/runtime/effect_sound.h"
@@ -33,17 +34,17 @@ EffectHandle held_blizzard(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle blizzard(runtime_t& runtime, const EffectRequest& request) {
-    SpawnBlizzard(runtime, request.position, request.scale[0]);
+    SpawnBlizzardCircle(runtime, request.position, request.scale[0]);
     return {};
 }
 
 EffectHandle blizzard_double(runtime_t& runtime, const EffectRequest& request) {
-    SpawnBlizzardDouble(runtime, request.position, request.scale[0]);
+    SpawnBlizzardCircleSE(runtime, request.position, request.scale[0]);
     return {};
 }
 
 EffectHandle blizzard_silent(runtime_t& runtime, const EffectRequest& request) {
-    SpawnBlizzardSilent(runtime, request.position, request.scale[0]);
+    SpawnBlizzardPlain(runtime, request.position, request.scale[0]);
     return {};
 }
 
@@ -57,7 +58,7 @@ EffectHandle blizzard_pair(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle snow_vortex(runtime_t& runtime, const EffectRequest& request) {
-    SpawnSnowVortex(runtime, request.position, request.scale[0]);
+    SpawnIceBlast(runtime, request.position, request.scale[0]);
     return {};
 }
 
@@ -75,7 +76,7 @@ EffectHandle orb_sphere(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle orb_ring(runtime_t& runtime, const EffectRequest& request) {
-    SpawnOrbRing(runtime, request.position, request.variant, request.scale[0]);
+    SpawnElementOrbs(runtime, request.position, request.variant, request.scale[0]);
     return {};
 }
 

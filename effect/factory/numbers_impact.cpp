@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/aliases.h"
 #include "effect/catalogue/impact/impact.h"
 #include "effect/catalogue/shared/hit_bursts.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
@@ -27,7 +28,7 @@ EffectHandle dir_impact(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle ground_spark_burst(runtime_t& runtime, const EffectRequest& request) {
-    SpawnGroundSparkBurst(runtime, request.position, request.scale[0]);
+    SpawnHitCircleBurst(runtime, request.position, request.scale[0]);
     return {};
 }
 
@@ -46,7 +47,7 @@ EffectHandle orange_down_hit_rings(runtime_t& runtime, const EffectRequest& requ
 }
 
 EffectHandle down_hit_ring_burst(runtime_t& runtime, const EffectRequest& request) {
-    SpawnDownHitRingBurst(runtime, request.position, request.scale[0]);
+    SpawnDownHitBurst(runtime, request.position, request.scale[0]);
     return {};
 }
 
@@ -103,13 +104,13 @@ void WireImpactNumbers(effect_case_table_t& table) {
     table.wire(610, orange_down_hit);
     table.wire(611, orange_down_hit_rings);
     table.wire(635, down_hit_ring_burst);
-    table.wire(333, molotov<SpawnMolotovSmall, 0>);
-    table.wire(529, molotov<SpawnMolotovSmall, 2>);
-    table.wire(334, molotov<SpawnMolotovMedium, 0>);
-    table.wire(46, molotov<SpawnMolotovMedium, 3>);
-    table.wire(530, molotov<SpawnMolotovMedium, 3>);
-    table.wire(335, molotov<SpawnMolotovLarge, 0>);
-    table.wire(531, molotov<SpawnMolotovLarge, 4>);
+    table.wire(333, molotov<SpawnMolotov, 0>);
+    table.wire(529, molotov<SpawnMolotov, 2>);
+    table.wire(334, molotov<SpawnMolotovFire, 0>);
+    table.wire(46, molotov<SpawnMolotovFire, 3>);
+    table.wire(530, molotov<SpawnMolotovFire, 3>);
+    table.wire(335, molotov<SpawnMolotovGlow, 0>);
+    table.wire(531, molotov<SpawnMolotovGlow, 4>);
     table.wire(532, molotov_second<k532>);
     table.wire(533, molotov_second<k533>);
     table.wire(534, molotov_second<k534>);

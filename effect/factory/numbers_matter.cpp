@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "effect/aliases.h"
 #include "effect/catalogue/matter/matter.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/factory/factory_cases.h"
@@ -68,34 +69,35 @@ EffectHandle ice_spikes_488(runtime_t& runtime, const EffectRequest& request) {
     for (const spike_t& spike : kSpikes) {
         const float at[3] = {p[0] + spike.dx, p[1], p[2] + spike.dz};
         const float lean[3] = {spike.lean, 0.0f, 0.0f};
-        SpawnIceSpike(runtime, at, lean, spike.scale);
+        SpawnIceShatter(runtime, at, lean, spike.scale);
     }
     return {};
 }
 
 template <int Scale100, int Spacing10>
 EffectHandle ice_wall(runtime_t& runtime, const EffectRequest& request) {
-    SpawnIce(runtime, request.position, request.rotation[0], Scale100 / 100.0f, Spacing10 / 10.0f);
+    SpawnIceShard(runtime, request.position, request.rotation[0], Scale100 / 100.0f,
+                  Spacing10 / 10.0f);
     return {};
 }
 
 EffectHandle ice_cluster_336(runtime_t& runtime, const EffectRequest& request) {
-    SpawnIceCluster(runtime, request.position, 5, request.scale[0], 0);
+    SpawnIceStorm(runtime, request.position, 5, request.scale[0], 0);
     return {};
 }
 
 EffectHandle ice_cluster_337(runtime_t& runtime, const EffectRequest& request) {
-    SpawnIceCluster(runtime, request.position, 9, request.scale[0], 1);
+    SpawnIceStorm(runtime, request.position, 9, request.scale[0], 1);
     return {};
 }
 
 EffectHandle ice_rain_671(runtime_t& runtime, const EffectRequest& request) {
-    SpawnIceRain(runtime, request.position, request.scale[0], 0);
+    SpawnIceField(runtime, request.position, request.scale[0], 0);
     return {};
 }
 
 EffectHandle ice_rain_672(runtime_t& runtime, const EffectRequest& request) {
-    SpawnIceRain(runtime, request.position, request.scale[0], 1);
+    SpawnIceField(runtime, request.position, request.scale[0], 1);
     return {};
 }
 
@@ -109,14 +111,14 @@ EffectHandle ice_field_673(runtime_t& runtime, const EffectRequest& request) {
         const float r = draw_u(runtime) * 18.0f * s;
         const float theta = kTwoPi * draw_u(runtime);
         const float at[3] = {p[0] + r * std::cos(theta), p[1], p[2] + r * std::sin(theta)};
-        SpawnIceRain(runtime, at, 2.0f * s, 0);
+        SpawnIceField(runtime, at, 2.0f * s, 0);
     }
     new efEffect::CGlaciation(runtime, p, 1.3f * s, 1.3, 1.0);
     return {};
 }
 
 EffectHandle ice_ball(runtime_t& runtime, const EffectRequest& request) {
-    SpawnIceBall(runtime, request.position, request.scale[0]);
+    SpawnIceSphere(runtime, request.position, request.scale[0]);
     return {};
 }
 
@@ -125,7 +127,7 @@ EffectHandle special_fire_98(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle special_fire_382(runtime_t& runtime, const EffectRequest& request) {
-    SpawnSpecialFire(runtime, request);
+    SpawnSpecialFireAt(runtime, request);
     return {};
 }
 

@@ -1,6 +1,6 @@
 // The poison clouds (29-34, 360-363, 395, 583, 728), the failed item (37,
 // 364), the blinding bursts (365), the wind column (35), the downers (38-40,
-// 355-357, 391), the drain with poison (92), the spider webs (93, 396), the
+// 355-359, 391), the drain with poison (92), the spider webs (93, 396), the
 // dark spirals (94, 397) and the ring stacks (388, 655, 665).
 
 #include <initializer_list>
@@ -149,6 +149,8 @@ void WirePoisonNumbers(effect_case_table_t& table) {
     table.wire(364, fail_item<0xA0C86432u, 0x78C86432u>);
     table.wire(38, downer<0xC8969632u>);
     table.wire(357, downer<0xC8643296u>);
+    table.wire(358, downer<0xC832C832u>);
+    table.wire(359, downer<0xC83232C8u>);
     for (const std::int32_t number : {39, 355})
         table.wire(number, downer_at<SpawnRedDowner>);
     for (const std::int32_t number : {40, 356})

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "effect/aliases.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/skill/skill.h"
 #include "effect/factory/factory_cases.h"
@@ -90,7 +91,7 @@ EffectHandle blood_scatter_third(runtime_t& runtime, const EffectRequest& reques
 }
 
 EffectHandle blood_scatter(runtime_t& runtime, const EffectRequest& request) {
-    SpawnBloodScatter(runtime, request.position, request.scale[0]);
+    SpawnBloodBurst(runtime, request.position, request.scale[0]);
     return {};
 }
 
@@ -100,32 +101,32 @@ EffectHandle blood_drip(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle skill_slash(runtime_t& runtime, const EffectRequest& request) {
-    SpawnSkillSlash(runtime, request.position, -0.1f);
+    SpawnDuradBurst(runtime, request.position, -0.1f);
     return {};
 }
 
 EffectHandle skill_slash_steep(runtime_t& runtime, const EffectRequest& request) {
-    SpawnSkillSlash(runtime, request.position, 1.4f);
+    SpawnDuradBurst(runtime, request.position, 1.4f);
     return {};
 }
 
 EffectHandle skill_short(runtime_t& runtime, const EffectRequest& request) {
-    SpawnSkillBurstShort(runtime, request.position, false, request.scale[0]);
+    SpawnDuradSkillLarge(runtime, request.position, false, request.scale[0]);
     return {};
 }
 
 EffectHandle skill_short_lightning(runtime_t& runtime, const EffectRequest& request) {
-    SpawnSkillBurstShort(runtime, request.position, true, request.scale[0]);
+    SpawnDuradSkillLarge(runtime, request.position, true, request.scale[0]);
     return {};
 }
 
 EffectHandle skill_long(runtime_t& runtime, const EffectRequest& request) {
-    SpawnSkillBurstLong(runtime, request.position, false, request.scale[0]);
+    SpawnDuradSkillSparks(runtime, request.position, false, request.scale[0]);
     return {};
 }
 
 EffectHandle skill_long_lightning(runtime_t& runtime, const EffectRequest& request) {
-    SpawnSkillBurstLong(runtime, request.position, true, request.scale[0]);
+    SpawnDuradSkillSparks(runtime, request.position, true, request.scale[0]);
     return {};
 }
 

@@ -1,4 +1,4 @@
-// The cures (27, 28, 89, 366), the revivals (25, 317, 416), the lime bomb
+// The cures (27, 28, 89, 366-371, 638, 639), the revivals (25, 317, 416-418), the lime bomb
 // under its chant circle (211), the cross sparkle burst (590) and the
 // fortune aura (730).
 
@@ -31,8 +31,9 @@ EffectHandle healing_cure(runtime_t& runtime, const EffectRequest& request) {
     return {};
 }
 
-EffectHandle green_cure(runtime_t& runtime, const EffectRequest& request) {
-    new efEffect::CCureBadStatus(runtime, request.position, request.scale[0], 0xA032C832u, 1.0f);
+template <std::uint32_t Colour>
+EffectHandle cure(runtime_t& runtime, const EffectRequest& request) {
+    new efEffect::CCureBadStatus(runtime, request.position, request.scale[0], Colour, 1.0f);
     return {};
 }
 
@@ -48,9 +49,11 @@ EffectHandle revival(runtime_t& runtime, const EffectRequest& request) {
     return {};
 }
 
-// 416: three waves, no flare, light.
-EffectHandle revival_three(runtime_t& runtime, const EffectRequest& request) {
-    new efEffect::CRevival(runtime, request.position, request.scale[0], 3, 0.0f, true);
+// 416-418: a fixed number of waves and flare size, light.
+template <std::int32_t Waves, int Flare>
+EffectHandle revival_fixed(runtime_t& runtime, const EffectRequest& request) {
+    new efEffect::CRevival(runtime, request.position, request.scale[0], Waves,
+                           static_cast<float>(Flare), true);
     return {};
 }
 
@@ -83,8 +86,17 @@ void WireSpellNumbers(effect_case_table_t& table) {
     table.wire(89, healing_cure);
     table.wire(211, lime_bomb);
     table.wire(317, revival<false, false>);
-    table.wire(366, green_cure);
-    table.wire(416, revival_three);
+    table.wire(366, cure<0xA032C832u>);
+    table.wire(367, cure<0xA0C86496u>);
+    table.wire(368, cure<0xA0C86432u>);
+    table.wire(369, cure<0xA0969632u>);
+    table.wire(370, cure<0xA064FA14u>);
+    table.wire(371, cure<0x78FFFFFFu>);
+    table.wire(638, cure<0xA05050FFu>);
+    table.wire(639, cure<0xA0C83232u>);
+    table.wire(416, revival_fixed<3, 0>);
+    table.wire(417, revival_fixed<4, 2>);
+    table.wire(418, revival_fixed<8, 3>);
     table.wire(590, cross_sparkle_burst);
     table.wire(730, fortune_aura);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "effect/aliases.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
 #include "effect/catalogue/status/status.h"
 #include "effect/factory/factory_cases.h"
@@ -64,7 +65,7 @@ struct status_cloud_t {
 template <const status_cloud_t& Row>
 EffectHandle status_cloud(runtime_t& runtime, const EffectRequest& request) {
     const float s = request.scale[0];
-    SpawnStatusCloudSparkle(runtime, request.position, Row.smoke, s / 3.0f, s, Row.bubble, 5);
+    SpawnStatusAura(runtime, request.position, Row.smoke, s / 3.0f, s, Row.bubble, 5, request);
     return {};
 }
 
@@ -79,25 +80,25 @@ constexpr status_cloud_t kCloud502{0xA0C85032u, 0x78C85032u};
 constexpr status_cloud_t kCloud503{0xA03232C8u, 0x783232C8u};
 
 EffectHandle status_cloud_dark(runtime_t& runtime, const EffectRequest& request) {
-    SpawnStatusCloudDark(runtime, request.position, request.scale[0]);
+    SpawnStatusAuraDark(runtime, request.position, request.scale[0]);
     return {};
 }
 
 EffectHandle status_cloud_yellow(runtime_t& runtime, const EffectRequest& request) {
-    SpawnStatusCloudYellow(runtime, request.position, request.scale[0]);
+    SpawnStatusAuraYellow(runtime, request.position, request.scale[0]);
     return {};
 }
 
 EffectHandle status_cloud_rainbow(runtime_t& runtime, const EffectRequest& request) {
-    SpawnStatusCloudRainbow(runtime, request.position, request.scale[0]);
+    SpawnStatusCloud(runtime, request.position, request.scale[0]);
     return {};
 }
 
 // A black cloud in category 2 and a purple one, with five sounds.
 EffectHandle status_cloud_curse(runtime_t& runtime, const EffectRequest& request) {
     const float s = request.scale[0];
-    SpawnStatusCloudSparkle(runtime, request.position, 0x78000000u, s / 3.0f, s, 0x5A000000u, 2);
-    SpawnStatusCloudSparkle(runtime, request.position, 0x78643296u, s / 3.0f, s, 0x5A643296u, 5);
+    SpawnStatusAura(runtime, request.position, 0x78000000u, s / 3.0f, s, 0x5A000000u, 2, request);
+    SpawnStatusAura(runtime, request.position, 0x78643296u, s / 3.0f, s, 0x5A643296u, 5, request);
     for (const char16_t* key : {u"ef807z", u"ef063", u"ef064", u"ef098", u"ef103"})
         PlaySE(runtime, key, 100, 0.0);
     return {};

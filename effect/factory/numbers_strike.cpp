@@ -12,14 +12,14 @@ namespace {
 
 EffectHandle critical_hit(runtime_t& runtime, const EffectRequest& request) {
     PlaySE(runtime, u"ef933", 100, 0.0);
-    SpawnCriticalHit(runtime, request.position, 0x7864B4DCu, 0xA06464C8u);
+    new efEffect::CCriticalHit(runtime, request.position, 0x7864B4DCu, 0xA06464C8u, 0, 1.0f);
     return {};
 }
 
 EffectHandle critical_hit_red(runtime_t& runtime, const EffectRequest& request) {
     PlaySE(runtime, u"sb023", 100, 0.0);
     PlaySE(runtime, u"sb024", 100, 0.0);
-    SpawnCriticalHit(runtime, request.position, 0x78C83232u, 0xA0C83232u);
+    new efEffect::CCriticalHit(runtime, request.position, 0x78C83232u, 0xA0C83232u, 0, 1.0f);
     return {};
 }
 

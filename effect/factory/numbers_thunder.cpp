@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "effect/aliases.h"
 #include "effect/catalogue/pillar/pillar.h"
 #include "effect/catalogue/shared/element_colours.h"
 #include "effect/catalogue/shared/hits.h"
@@ -74,7 +75,7 @@ EffectHandle element_volt(runtime_t& runtime, const EffectRequest& request) {
     const float third = 5.0f / 3.0f;
     SpawnHitBurst(runtime, p, c3, third * s, p1);
     SpawnBallStreaks(runtime, p, c1, 0.15f, third * 1.1f * s, 8, 0.6, p1);
-    SpawnRingPulse(runtime, p, c2, third * 0.8f * s, p1);
+    SpawnCircleFlash(runtime, p, third * 0.8f * s, c2, p1);
     new efEffect::CThunderVolt(runtime, p, 0, p1, request.time, 2.0f / 3.0f * s);
     PlaySE(runtime, u"ef933", 100, p1);
     PlaySE(runtime, u"ef931", 100, p1);
@@ -105,12 +106,12 @@ EffectHandle volt_rain(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle thunder_flash_3(runtime_t& runtime, const EffectRequest& request) {
-    SpawnThunderFlash(runtime, request.position, 3.0f);
+    SpawnThunderBallSE(runtime, request.position, 3.0f);
     return {};
 }
 
 EffectHandle thunder_flash(runtime_t& runtime, const EffectRequest& request) {
-    SpawnThunderFlash(runtime, request.position, request.scale[0]);
+    SpawnThunderBallSE(runtime, request.position, request.scale[0]);
     return {};
 }
 

@@ -1,6 +1,7 @@
 // The wind numbers: 57 and 339 the wind sonic, 58 and 340 its spin form,
 // 59 the tornado, 341 the moving tornado.
 
+#include "effect/aliases.h"
 #include "effect/catalogue/wind/wind.h"
 #include "effect/factory/factory_cases.h"
 #include "effect/runtime/runtime.h"
@@ -14,7 +15,7 @@ EffectHandle wind_sonic(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle wind_sonic_spin(runtime_t& runtime, const EffectRequest& request) {
-    SpawnWindSonicSpin(runtime, request.position, request.scale[0]);
+    SpawnWindSonicSE(runtime, request.position, request.scale[0]);
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/log.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
@@ -33,10 +34,15 @@ bool MarkReached(double t, double dt, double mark) {
 }
 
 std::int32_t CountFromValue(double value) {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
+        LogPrintf("effect count: %f is not a number; 0 taken", value);
         return 0;
+    }
     const double whole = std::trunc(value);
-    return static_cast<std::int32_t>(std::clamp(whole, 0.0, 1000.0));
+    const double held = std::clamp(whole, 0.0, 1000.0);
+    if (held != whole)
+        LogPrintf("effect count: %f outside 0..1000; %f taken", value, held);
+    return static_cast<std::int32_t>(held);
 }
 
 group2_guard_t::group2_guard_t(runtime_t& runtime, bool on)

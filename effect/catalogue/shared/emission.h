@@ -26,7 +26,8 @@ std::uint32_t EmissionCount(double t, double dt, double period);
 bool MarkReached(double t, double dt, double mark);
 
 // A loop count from a request value: NaN and infinities count 0, others
-// are truncated and held to 0..1000.
+// are truncated and held to 0..1000. A value that is not a number or lies
+// outside the range leaves one log line.
 //
 // Mended: request values became loop counts unchecked, so a NaN, a
 // negative or a huge value gave a wild count.

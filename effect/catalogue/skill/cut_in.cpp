@@ -127,14 +127,23 @@ std::string CutInSecondName(std::int32_t picture, std::int32_t letter) {
 namespace efEffect {
 
 CCutIn::CCutIn(runtime_t& runtime, std::int32_t picture, std::int32_t letter, std::int32_t second,
-               float opacity, const float* position, const float* scale, std::int32_t,
+               float opacity, const float* position, const float* scale, std::int32_t trailLength,
                std::uint8_t mirror, std::uint8_t sound)
     : CEffect(runtime, 8, 1, 1, 0.0, 3),
       screen_scale(DisplayScale),
       opacity(opacity),
       mirror(mirror) {
-    const call_scope_t reported(runtime, this, "CCutIn", picture, letter, second, opacity, position,
-                                scale, mirror, sound);
+    // The position and the scale are pairs: the record takes them by value
+    // (the position as a point on the screen plane).
+    //
+    // Mended: the record read both through their pointers as three floats,
+    // one past the end of the pairs.
+    const float at[3] = {position != nullptr ? position[0] : 0.0f,
+                         position != nullptr ? position[1] : 0.0f, 0.0f};
+    const float sx = scale != nullptr ? scale[0] : 1.0f;
+    const float sy = scale != nullptr ? scale[1] : 1.0f;
+    const call_scope_t reported(runtime, this, "CCutIn", picture, letter, second, opacity, at, sx,
+                                sy, trailLength, mirror, sound);
     first_picture = load_picture(runtime, CutInPictureName(picture, letter));
     if (first_picture)
         resources.AddTexture(Ref<D3DTexture>::share(first_picture.get()).detach());

@@ -49,12 +49,14 @@ constexpr flash_row_t kFlashes[3] = {
 namespace efEffect {
 
 CCriticalHit::CCriticalHit(runtime_t& runtime, const float position[3], std::uint32_t strikeColour,
-                           std::uint32_t flashColour, std::uint32_t /*unused*/, float scale)
+                           std::uint32_t flashColour, std::uint32_t unused, float scale)
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       position{position[0], position[1], position[2]},
       scale(scale),
       strikeColour(strikeColour),
       flashColour(flashColour) {
+    const call_scope_t reported(runtime, this, "CCriticalHit", position, strikeColour, flashColour,
+                                unused, scale);
     hold_texture(runtime, resources, u"recite_0");
     new CConcentrate(runtime, position, 40.0f * scale, 0.2f, 0x786464C8u, 5,
                      static_cast<double>(0.15f), static_cast<double>(0.005f));

@@ -85,9 +85,9 @@ TEST_F(EffectFactoryDispatch, TheWiredNumbersHaveCasesAndTheFixedDefaultsDoNot) 
     for (std::int32_t n : {713, 714, 715, 716})
         EXPECT_TRUE(HasEffectCase(n)) << n;
     for (std::int32_t n :
-         {234, 235, 236, 247, 262, 263, 377, 704, 705, 706, 707, 708, 709, 710, 711, 712})
+         {234, 235, 236, 247, 262, 263, 377, 703, 704, 705, 706, 707, 708, 709, 710, 711, 712})
         EXPECT_TRUE(HasEffectCase(n)) << n;
-    for (std::int32_t n : {0, 106, 108, 109, 703, 734})
+    for (std::int32_t n : {0, 106, 108, 109, 734})
         EXPECT_FALSE(HasEffectCase(n)) << n;
 }
 
