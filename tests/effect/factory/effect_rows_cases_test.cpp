@@ -135,12 +135,12 @@ TEST_F(EffectRowsCases, TwoNinetySevenAndThreeHundredTakeSetsCAndBOfElementP1) {
         auto calls = calls_of(request);
         ASSERT_EQ(named(calls, "SpawnBallStreaks").size(), 1u);
         EXPECT_EQ(colours(named(calls, "SpawnBallStreaks")[0]).at(0), set_c_first[i]);
-        ASSERT_EQ(named(calls, "SpawnRingPulse").size(), 1u);
-        EXPECT_EQ(colours(named(calls, "SpawnRingPulse")[0]).at(0), set_c_second[i]);
+        ASSERT_EQ(named(calls, "SpawnCircleFlash").size(), 1u);
+        EXPECT_EQ(colours(named(calls, "SpawnCircleFlash")[0]).at(0), set_c_second[i]);
         request.number = 300;
         calls = calls_of(request);
-        ASSERT_EQ(named(calls, "SpawnRingPulse").size(), 1u);
-        EXPECT_EQ(colours(named(calls, "SpawnRingPulse")[0]).at(0), set_b_second[i])
+        ASSERT_EQ(named(calls, "SpawnCircleFlash").size(), 1u);
+        EXPECT_EQ(colours(named(calls, "SpawnCircleFlash")[0]).at(0), set_b_second[i])
             << "element " << kSelectors[i];
     }
 }
@@ -233,10 +233,12 @@ TEST_F(EffectRowsCases, OneHundredFiveDroppedUnactivatedIsDeletedWithNothingLeft
     EXPECT_TRUE(kept.owned());
 }
 
+// The record names what the number tables call it: 70's "SpawnArrowHit2" is
+// the body the code calls SpawnArrowHit (effect/aliases.h).
 TEST_F(EffectRowsCases, SixtyNineIsTheSmallArrowHitAndSeventyTheArrowHit) {
     ASSERT_FALSE(calls_of(request_of(69)).empty());
     EXPECT_EQ(calls_of(request_of(69)).at(0).name, "SpawnArrowHitSmall");
-    EXPECT_EQ(calls_of(request_of(70)).at(0).name, "SpawnArrowHit");
+    EXPECT_EQ(calls_of(request_of(70)).at(0).name, "SpawnArrowHit2");
     EXPECT_EQ(calls_of(request_of(237)).at(0).name, "SpawnArrowHitSmall");
 }
 
