@@ -56,13 +56,6 @@ void whirl_sounds(runtime_t& runtime) {
     PlaySE(runtime, u"ef810", 100, 0.6);
 }
 
-// A random direction: the elevation, then the azimuth, each u × 2π.
-void random_direction(runtime_t& runtime, float out[3]) {
-    const float elevation = draw_u(runtime) * kTwoPi;
-    const float azimuth = draw_u(runtime) * kTwoPi;
-    DirectionFromAngles(elevation, azimuth, out);
-}
-
 }  // namespace
 
 namespace efEffect {

@@ -11,22 +11,10 @@
 
 namespace tavrin::effect::finisher {
 
-// a + (b - a) u with one uniform float draw u, in single precision.
-inline float rnd(runtime_t& runtime, float a, float b) {
-    return a + (b - a) * spawn::draw_u(runtime);
-}
-
-// a + (b - a) U with one RandomUnit draw U, in double precision.
-inline double unit(runtime_t& runtime, double a, double b) {
-    return a + (b - a) * spawn::draw_U(runtime);
-}
-
-// DirectionFromAngles of two angles u 2π, the elevation drawn first.
-inline float* random_direction(runtime_t& runtime, float out[3]) {
-    const float elevation = spawn::draw_u(runtime) * spawn::kTwoPi;
-    const float azimuth = spawn::draw_u(runtime) * spawn::kTwoPi;
-    return DirectionFromAngles(elevation, azimuth, out);
-}
+// The shared draws under the names the finishers use.
+using spawn::random_direction;
+using spawn::rnd;
+using spawn::unit;
 
 // One raw xorshift128 step.
 inline std::uint32_t draw_word(runtime_t& runtime) {

@@ -11,23 +11,8 @@
 
 namespace tavrin::effect::flight {
 
-float rnd(runtime_t& runtime, float a, float b) {
-    const float span = b - a;
-    return a + span * spawn::draw_u(runtime);
-}
-
-double unit(runtime_t& runtime, double a, double b) {
-    return a + (b - a) * spawn::draw_U(runtime);
-}
-
 float random_sign(runtime_t& runtime) {
     return spawn::draw_bit(runtime) != 0 ? -1.0f : 1.0f;
-}
-
-void random_direction(runtime_t& runtime, float out[3]) {
-    const float elevation = spawn::draw_u(runtime) * spawn::kTwoPi;
-    const float azimuth = spawn::draw_u(runtime) * spawn::kTwoPi;
-    DirectionFromAngles(elevation, azimuth, out);
 }
 
 std::int32_t segment_count(runtime_t& runtime) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard_kinds.h"
 
 namespace tavrin::effect {
@@ -15,15 +16,12 @@ class CLightningVolt;
 
 namespace flight {
 
-// a + (b - a) × one RandomFloatRange draw over {0, 1}, the difference in
-// single precision.
-float rnd(runtime_t& runtime, float a, float b);
-// a + (b - a) × one RandomUnit draw, in double precision.
-double unit(runtime_t& runtime, double a, double b);
+// The shared draws under the names the flights use.
+using spawn::random_direction;
+using spawn::rnd;
+using spawn::unit;
 // -1 when the low bit of one raw generator step is set, else +1.
 float random_sign(runtime_t& runtime);
-// DirectionFromAngles of two angles u × 2π (elevation first).
-void random_direction(runtime_t& runtime, float out[3]);
 // 4 + (one RandomRange draw over [0, 2147483647]) mod 4.
 std::int32_t segment_count(runtime_t& runtime);
 

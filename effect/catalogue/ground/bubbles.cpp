@@ -54,13 +54,6 @@ void SpawnBubble(runtime_t& runtime, const float position[3], float size) {
 
 namespace {
 
-// A direction from two angle draws (elevation, then azimuth).
-void random_direction(runtime_t& runtime, float dir[3]) {
-    const float elevation = draw_u(runtime) * kTwoPi;
-    const float azimuth = draw_u(runtime) * kTwoPi;
-    DirectionFromAngles(elevation, azimuth, dir);
-}
-
 void splash_streak(runtime_t& runtime, const float p[3], float reach) {
     const float rotation = draw_u(runtime) * kTwoPi;
     const float w = (1.4f + 0.699999928f * draw_u(runtime)) * 0.15f * 0.5f;

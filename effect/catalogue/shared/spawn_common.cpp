@@ -33,6 +33,20 @@ std::uint32_t draw_bit(runtime_t& runtime) {
     return XorShift128Next(runtime.random) & 1u;
 }
 
+float rnd(runtime_t& runtime, float a, float b) {
+    return a + (b - a) * draw_u(runtime);
+}
+
+double unit(runtime_t& runtime, double a, double b) {
+    return a + (b - a) * draw_U(runtime);
+}
+
+float* random_direction(runtime_t& runtime, float out[3]) {
+    const float elevation = draw_u(runtime) * kTwoPi;
+    const float azimuth = draw_u(runtime) * kTwoPi;
+    return DirectionFromAngles(elevation, azimuth, out);
+}
+
 BillboardParam record(const float position[3], float w, float h, std::uint32_t colour,
                       float rotation, float px, float py, const std::array<float, 4>& uv) {
     BillboardParam param;

@@ -40,6 +40,13 @@ float draw_w(runtime_t& runtime);
 double draw_U(runtime_t& runtime);
 // Bit 0 of one raw xorshift128 step.
 std::uint32_t draw_bit(runtime_t& runtime);
+// a + (b - a) u with one draw_u, in single precision.
+float rnd(runtime_t& runtime, float a, float b);
+// a + (b - a) U with one draw_U, in double precision.
+double unit(runtime_t& runtime, double a, double b);
+// DirectionFromAngles of two angles u 2π, the elevation drawn first;
+// answers `out`.
+float* random_direction(runtime_t& runtime, float out[3]);
 
 // The record {position, size (w, h), pivot (px, py), rotation, colour, uv}.
 BillboardParam record(const float position[3], float w, float h, std::uint32_t colour,

@@ -39,13 +39,6 @@ float sine(float x) {
     return static_cast<float>(std::sin(static_cast<double>(x)));
 }
 
-// A random direction: elevation 2π u, then azimuth 2π u.
-void random_direction(runtime_t& runtime, float out[3]) {
-    const float elevation = kTwoPi * draw_u(runtime);
-    const float azimuth = kTwoPi * draw_u(runtime);
-    DirectionFromAngles(elevation, azimuth, out);
-}
-
 struct revival_colours_t {
     std::uint32_t column;
     std::uint32_t cross;
