@@ -17,7 +17,7 @@
 #include "effect/catalogue/squall/squall_fixture.h"
 #include "effect/runtime/billboard_kinds.h"
 
-namespace effect_sakura_test {
+namespace effect_flurry_test {
 
 using tavrin::effect::CBillboard;
 using tavrin::effect::efEffect::CKnifeSkill;
@@ -27,7 +27,7 @@ constexpr float kAt[3] = {3.0f, 1.0f, -2.0f};
 constexpr std::uint32_t kFlares[4] = {0xF0C86496u, 0xF0643296u, 0xF0C83232u, 0xF0FFFFFFu};
 constexpr std::uint32_t kSlashes[4] = {0x96C86496u, 0x96643296u, 0x96C83232u, 0x96FFFFFFu};
 
-class EffectSakura : public squall_testing::squall_test {
+class EffectFlurry : public squall_testing::squall_test {
 protected:
     std::vector<CSakura*> petals() const { return effects_of<CSakura>(); }
 };
@@ -36,7 +36,7 @@ protected:
 // above the point: per hit two "hit1" flares (the second 0.05 s later), a
 // knife slash of 60 with width 0.7 and a petal emitter 1.6 above the hit
 // falling 8, in the colours of hit mod 4; "ef908" per hit.
-TEST_F(EffectSakura, FlurryHitsRepeatTheirColoursEveryFour) {
+TEST_F(EffectFlurry, FlurryHitsRepeatTheirColoursEveryFour) {
     tavrin::effect::SpawnSakuraFlurry(runtime, kAt);
     const auto slashes = effects_of<CKnifeSkill>();
     const auto emitters = petals();
@@ -92,7 +92,7 @@ TEST_F(EffectSakura, FlurryHitsRepeatTheirColoursEveryFour) {
 // The whirl: two pink glows 0.08 s apart and a white one, a whirl blow of
 // 0.9 s, eight cherry emitters 0.9 apart upward and 0.07 s apart, six
 // sounds at once and "ef810" again at 0.3 s.
-TEST_F(EffectSakura, WhirlStacksItsEmitters) {
+TEST_F(EffectFlurry, WhirlStacksItsEmitters) {
     tavrin::effect::SpawnSakuraWhirl(runtime, kAt);
     const auto pink = primitives("circle_11");
     ASSERT_GE(pink.size(), 2u);
@@ -131,7 +131,7 @@ TEST_F(EffectSakura, WhirlStacksItsEmitters) {
 // Four maple emitters at the point: white in categories 3 and 5, then red
 // in 3 and 5, leaves of 0.08 s falling s below, spread 2.4 s, all `delay`
 // late.
-TEST_F(EffectSakura, MapleFallIsFourEmitters) {
+TEST_F(EffectFlurry, MapleFallIsFourEmitters) {
     tavrin::effect::SpawnMapleFall(runtime, kAt, 4.0f, 0.3);
     const auto emitters = petals();
     ASSERT_EQ(emitters.size(), 4u);
@@ -152,7 +152,7 @@ TEST_F(EffectSakura, MapleFallIsFourEmitters) {
 
 // 594: four maple falls of 4 stacked 0.8 apart, 0.1 s apart, and a smoke
 // ball of rate 1.5; 588 and 589 are the whirl and the flurry.
-TEST_F(EffectSakura, PetalNumbers) {
+TEST_F(EffectFlurry, PetalNumbers) {
     spawn(request_of(594));
     const auto emitters = petals();
     ASSERT_EQ(emitters.size(), 16u);
@@ -174,7 +174,7 @@ TEST_F(EffectSakura, PetalNumbers) {
 
 // 726 is the knife flurry of 24 red hits of 8 with sparks, 0.03 s apart:
 // the same pieces, drawn the same way, as the flurry called directly.
-TEST_F(EffectSakura, SevenTwentySixIsTheRedKnifeFlurry) {
+TEST_F(EffectFlurry, SevenTwentySixIsTheRedKnifeFlurry) {
     mix_seed();
     spawn(request_of(726));
     std::vector<std::array<float, 4>> by_number;
@@ -195,4 +195,4 @@ TEST_F(EffectSakura, SevenTwentySixIsTheRedKnifeFlurry) {
     EXPECT_EQ(by_number, direct);
 }
 
-}  // namespace effect_sakura_test
+}  // namespace effect_flurry_test
