@@ -41,9 +41,10 @@ std::u16string display_path(std::u16string_view windows_path);
 // A trailing separator is kept and then requires a folder. nullopt when
 // nothing matches.
 //
-// Listings are cached per folder and read again when the folder's
-// modification time differs from the cached one, or while that time is too
-// recent to tell later changes apart.
+// A folder is listed only when the exact spelling of its component is
+// missing or leads nowhere. Listings are cached per folder and read again
+// when the folder's modification time differs from the cached one, or while
+// that time is too recent to tell later changes apart.
 std::optional<std::string> resolve_path(std::u16string_view windows_path);
 
 // Forgets every cached folder listing. Code that creates, renames or removes

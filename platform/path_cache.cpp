@@ -6,11 +6,13 @@
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -33,60 +35,118 @@ long long to_nanoseconds(const timespec& t) {
     return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-// Simple Unicode case folding of UTF-8 text, as UTF-16.
-std::u16string fold_case(std::string_view utf8) {
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char lower_ascii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Simple Unicode case folding of UTF-8 text, written back as UTF-8 (an
+// unpaired surrogate as its own three bytes, so that two texts fold alike
+// exactly when their folded UTF-16 forms are equal). Within ASCII the folding
+// only lowers A-Z, which is done without ICU.
+std::string fold_case(std::string_view utf8) {
+    std::string folded;
+    folded.reserve(utf8.size());
+    if (is_ascii(utf8)) {
+        for (const char c : utf8)
+            folded += lower_ascii(c);
+        return folded;
+    }
     const std::u16string wide = utf8_to_utf16(utf8).value_or(std::u16string());
-    std::u16string folded;
-    folded.reserve(wide.size());
     for (std::size_t i = 0; i < wide.size();) {
         UChar32 c;
         U16_NEXT(wide.data(), i, wide.size(), c);
         c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-        if (U_IS_BMP(c)) {
-            folded += static_cast<char16_t>(c);
-        } else {
-            folded += static_cast<char16_t>(U16_LEAD(c));
-            folded += static_cast<char16_t>(U16_TRAIL(c));
-        }
+        char bytes[U8_MAX_LENGTH];
+        std::size_t length = 0;
+        U8_APPEND_UNSAFE(bytes, length, c);
+        folded.append(bytes, length);
     }
     return folded;
 }
 
+// A folder's entries as read, kept in one block of text: each ASCII name is
+// folded while it is compared, every other name's folded form is kept beside
+// it. A folder is listed again whenever it may have changed, so reading one
+// costs no more than the names themselves.
 struct folder_listing {
+    struct entry {
+        std::size_t name_at = 0;
+        std::size_t name_size = 0;
+        std::size_t folded_at = 0;  // non-ASCII names only
+        std::size_t folded_size = 0;
+        bool ascii = true;
+    };
+
     dev_t device = 0;
     ino_t inode = 0;
     long long modified = 0;  // the folder's mtime when read, in ns
     long long read_at = 0;   // wall-clock time of the read, in ns
-    // Entry names by their folded form, each list in byte order.
-    std::unordered_map<std::u16string, std::vector<std::string>> by_folded;
+    std::string text;
+    std::vector<entry> entries;
 
     bool current(const struct stat& st) const {
         return st.st_dev == device && st.st_ino == inode &&
                to_nanoseconds(st.st_mtim) == modified && read_at - modified >= kSettleNanoseconds;
     }
+
+    std::string_view name(const entry& e) const { return {text.data() + e.name_at, e.name_size}; }
+
+    void add(std::string_view name) {
+        entry e;
+        e.name_at = text.size();
+        e.name_size = name.size();
+        e.ascii = is_ascii(name);
+        text.append(name);
+        if (!e.ascii) {
+            const std::string folded = fold_case(name);
+            e.folded_at = text.size();
+            e.folded_size = folded.size();
+            text.append(folded);
+        }
+        entries.push_back(e);
+    }
+
+    // Whether the entry folds to `folded`.
+    bool matches(const entry& e, std::string_view folded) const {
+        if (!e.ascii)
+            return std::string_view(text.data() + e.folded_at, e.folded_size) == folded;
+        if (e.name_size != folded.size())
+            return false;
+        const char* name = text.data() + e.name_at;
+        for (std::size_t i = 0; i < e.name_size; ++i) {
+            if (lower_ascii(name[i]) != folded[i])
+                return false;
+        }
+        return true;
+    }
 };
 
-std::optional<folder_listing> read_listing(const std::string& folder, const struct stat& st) {
+// Reads `folder` into `listing`, reusing the memory of what it held before.
+bool read_listing(const std::string& folder, const struct stat& st, folder_listing& listing) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
-        return std::nullopt;
-    folder_listing listing;
+        return false;
     listing.device = st.st_dev;
     listing.inode = st.st_ino;
     listing.modified = to_nanoseconds(st.st_mtim);
     listing.read_at = to_nanoseconds(now);
+    listing.text.clear();
+    listing.entries.clear();
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..")
             continue;
-        listing.by_folded[fold_case(name)].emplace_back(name);
+        listing.add(name);
     }
     ::closedir(dir);
-    for (auto& [folded, names] : listing.by_folded)
-        std::sort(names.begin(), names.end());
-    return listing;
+    return true;
 }
 
 std::mutex g_cache_mutex;
@@ -101,20 +161,23 @@ std::vector<std::string> find_in_folder(const std::string& folder, const std::st
     std::lock_guard lock(g_cache_mutex);
     auto it = g_cache.find(folder);
     if (it == g_cache.end() || !it->second.current(st)) {
-        std::optional<folder_listing> listing = read_listing(folder, st);
-        if (!listing) {
-            if (it != g_cache.end())
-                g_cache.erase(it);
+        if (it == g_cache.end()) {
+            if (g_cache.size() >= kMaxListings)
+                g_cache.clear();
+            it = g_cache.try_emplace(folder).first;
+        }
+        if (!read_listing(folder, st, it->second)) {
+            g_cache.erase(it);
             return {};
         }
-        if (it == g_cache.end() && g_cache.size() >= kMaxListings)
-            g_cache.clear();
-        it = g_cache.insert_or_assign(folder, std::move(*listing)).first;
     }
-    const auto match = it->second.by_folded.find(fold_case(component));
-    if (match == it->second.by_folded.end())
-        return {};
-    std::vector<std::string> names = match->second;
+    const std::string folded = fold_case(component);
+    std::vector<std::string> names;
+    for (const folder_listing::entry& e : it->second.entries) {
+        if (it->second.matches(e, folded))
+            names.emplace_back(it->second.name(e));
+    }
+    std::sort(names.begin(), names.end());
     const auto exact = std::find(names.begin(), names.end(), component);
     if (exact != names.end())
         std::rotate(names.begin(), exact, exact + 1);
@@ -158,8 +221,18 @@ std::optional<std::string> resolve_from(const std::string& base,
     const std::string& component = components[index];
     if (component == "..")
         return resolve_from(join(base, component), components, index + 1);
+    // The exact spelling comes first; while it exists no listing is needed,
+    // unless it leads nowhere and the other spellings are tried.
+    const std::string exact = join(base, component);
+    const bool exact_exists = exists(exact);
+    if (exact_exists) {
+        if (std::optional<std::string> found = resolve_from(exact, components, index + 1))
+            return found;
+    }
     const std::string folder = base.empty() ? std::string(".") : base;
     for (const std::string& name : find_in_folder(folder, component)) {
+        if (exact_exists && name == component)
+            continue;
         std::optional<std::string> found = resolve_from(join(base, name), components, index + 1);
         if (found)
             return found;

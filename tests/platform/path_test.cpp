@@ -120,6 +120,19 @@ TEST_F(Paths, FoldsUnicodeCase) {
               Native("\xc3\x84rger/\xce\xa3OFIA.txt"));
 }
 
+// Letters outside ASCII whose folding lands in it: the Kelvin sign folds to
+// "k" and the long s to "s", so such names meet plain ASCII spellings.
+TEST_F(Paths, FoldingMeetsAsciiFromOutsideIt) {
+    const std::string kelvin_sign = "\xe2\x84\xaa";
+    const std::string long_s = "\xc5\xbf";
+    const std::string e_acute = "\xc3\xa9";
+    tree.write(kelvin_sign + "ey.txt", "x");
+    tree.write("Mask.txt", "x");
+    EXPECT_EQ(platform::resolve_path(Windows("KEY.TXT")), Native(kelvin_sign + "ey.txt"));
+    EXPECT_EQ(platform::resolve_path(Windows("ma" + long_s + "k.txt")), Native("Mask.txt"));
+    EXPECT_FALSE(platform::resolve_path(Windows(e_acute + "ey.txt")));  // stays itself
+}
+
 TEST_F(Paths, ExactSpellingWinsOverOtherCases) {
     tree.write("a/File.txt", "upper");
     tree.write("a/file.txt", "lower");
@@ -134,6 +147,17 @@ TEST_F(Paths, TriesEveryFolderThatDiffersOnlyByCase) {
     tree.write("dir/lower.txt", "x");
     EXPECT_EQ(platform::resolve_path(Windows("DIR/LOWER.txt")), Native("dir/lower.txt"));
     EXPECT_EQ(platform::resolve_path(Windows("DIR/UPPER.txt")), Native("Dir/upper.txt"));
+}
+
+TEST_F(Paths, AnExactFolderThatLeadsNowhereGivesWayToAnotherCase) {
+    tree.write("dir/first.txt", "x");
+    tree.write("Dir/second.txt", "x");
+    tree.write("DIR/deeper/third.txt", "x");
+    EXPECT_EQ(platform::resolve_path(Windows("dir/second.txt")), Native("Dir/second.txt"));
+    EXPECT_EQ(platform::resolve_path(Windows("dir/DEEPER/Third.txt")),
+              Native("DIR/deeper/third.txt"));
+    EXPECT_EQ(platform::resolve_path(Windows("dir/first.txt")), Native("dir/first.txt"));
+    EXPECT_FALSE(platform::resolve_path(Windows("dir/fourth.txt")));
 }
 
 TEST_F(Paths, SeesAFileCreatedAfterTheFolderWasListed) {
