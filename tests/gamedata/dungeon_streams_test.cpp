@@ -14,7 +14,7 @@
 #include "tlib/tdl_reader.h"
 #include "tlib/tdl_writer.h"
 
-namespace battle_eligibility_streams {
+namespace gamedata_dungeon_streams {
 
 namespace data = tavrin::data;
 using stream_maker_t = data::dungeon_stream_t (*)(data::dungeon_state_t&);
@@ -137,4 +137,4 @@ TEST(DungeonStreams, UseMarksAndStepCountersKeepTheirElements) {
     EXPECT_EQ(data::companion_mark(read, 501), (data::use_place_t{12, 6}));
 }
 
-}  // namespace battle_eligibility_streams
+}  // namespace gamedata_dungeon_streams

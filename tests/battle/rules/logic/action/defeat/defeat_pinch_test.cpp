@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "action_board.h"
 #include "battle/presentation/act/presence.h"
+#include "battle/rules/logic/action/action_board.h"
 #include "battle/rules/logic/action/defeat/defeat_reports.h"
 #include "battle/rules/logic/action/defeat/defeat_support.h"
 #include "battle/rules/logic/action/defeat/hp_change.h"
