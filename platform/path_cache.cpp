@@ -36,8 +36,13 @@ long long to_nanoseconds(const timespec& t) {
 }
 
 bool is_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // A plain loop: this runs over every entry of every folder listed.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (const unsigned char* end = p + text.size(); p != end; ++p) {
+        if (*p >= 0x80)
+            return false;
+    }
+    return true;
 }
 
 char lower_ascii(char c) {
