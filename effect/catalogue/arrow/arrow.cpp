@@ -305,7 +305,7 @@ void CArrow::tip_sparkles(const float tip[3], const float direction[3]) {
 }
 
 bool CArrow::Update(double dt) {
-    if (MarkReached(time, dt, kLaunchMark))
+    if (PassedMark(kLaunchMark))
         launch_sounds();
     if (arrived == 0 && time >= flightTime) {
         arrived = 1;

@@ -98,7 +98,7 @@ CCrushIce::CCrushIce(runtime_t& runtime, const float position[3], const float ti
 
 bool CCrushIce::Update(double dt) {
     runtime_t& rt = runtime();
-    if (MarkReached(time, dt, 0.01)) {
+    if (PassedMark(0.01)) {
         PlaySE(rt, u"ef376", 100, 0.0);
         PlaySE(rt, u"ef051", 100, 0.0);
     }

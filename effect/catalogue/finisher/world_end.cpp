@@ -58,14 +58,14 @@ bool CWorldEnd::Update(double dt) {
     if (from < kGatherEnd) {
         motes(EmissionCount(time, step, kMotePeriod));
         if (stage == 0) {
-            if (MarkReached(time, step, kOrbMark))
+            if (PassedMark(kOrbMark))
                 orbs();
-            if (MarkReached(time, step, kStageMark))
+            if (PassedMark(kStageMark))
                 stage = 1;
         }
         if (stage == 1)
             streaks(2u * EmissionCount(time, step, kStreakPeriod), time);
-        if (MarkReached(time, step, kStageMark) || MarkReached(time, step, kSecondSoundMark))
+        if (PassedMark(kStageMark) || PassedMark(kSecondSoundMark))
             PlaySE(runtime(), u"ef104", 100, 0.0);
         marked = true;
     }
@@ -73,16 +73,16 @@ bool CWorldEnd::Update(double dt) {
     // none while the step began in the gathering, so a long step lost a
     // ring, the burst or the fade. Every mark crossed fires, in order.
     for (const double mark : kRingMarks) {
-        if (MarkReached(time, step, mark)) {
+        if (PassedMark(mark)) {
             ring();
             marked = true;
         }
     }
-    if (MarkReached(time, step, kBurstMark)) {
+    if (PassedMark(kBurstMark)) {
         burst();
         marked = true;
     }
-    if (MarkReached(time, step, kFadeMark)) {
+    if (PassedMark(kFadeMark)) {
         SpawnScreenFade(runtime(), with_alpha(fade, 0xFF), 1.5, 0.333, 0.666);
         marked = true;
     }

@@ -115,7 +115,7 @@ bool CAreaHealing::Update(double dt) {
         for (std::uint32_t i = 0; i < n; ++i)
             rising_cross();
     }
-    if (MarkReached(time, dt, kCrossesEnd)) {
+    if (PassedMark(kCrossesEnd)) {
         if (bursts == 0)
             return false;
         if (flashSize > 0.0f) {

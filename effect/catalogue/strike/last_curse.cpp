@@ -49,26 +49,26 @@ bool CLastCurse::Update(double dt) {
     if (from < kGatherEnd) {
         motes(from);
         if (stage == 0) {
-            if (MarkReached(time, step, kOrbMark))
+            if (PassedMark(kOrbMark))
                 orbs();
-            if (MarkReached(time, step, kStageMark))
+            if (PassedMark(kStageMark))
                 stage = 1;
         }
         if (stage == 1)
             streaks(from);
-        if (MarkReached(time, step, kStageMark) || MarkReached(time, step, kSecondSoundMark))
+        if (PassedMark(kStageMark) || PassedMark(kSecondSoundMark))
             PlaySE(runtime(), u"ef104", 100, 0.0);
     }
     // Mended: only the first of these marks crossed in a step fired, and
     // none while the step began in the gathering: a long step lost rings,
     // the burst or the fade. Every mark crossed fires, in order.
     for (const double mark : kRingMarks) {
-        if (MarkReached(time, step, mark))
+        if (PassedMark(mark))
             ring();
     }
-    if (MarkReached(time, step, kBurstMark))
+    if (PassedMark(kBurstMark))
         burst();
-    if (MarkReached(time, step, kFadeMark))
+    if (PassedMark(kFadeMark))
         SpawnScreenFade(runtime(), 0xFF000000u, 1.5, 0.333, 0.666);
     return time < kEnd;
 }
