@@ -45,7 +45,7 @@ CEffectModel* crystal(runtime_t& rt, const float P[3], const float tilt[3], floa
     param.uv[2] = 2.0f;
     param.uv[3] = 3.0f;
     auto* const model = new CEffectModel(rt, &param, R, 5);
-    const std::uint32_t segments = 3u + (XorShift128Next(rt.random) & 1u);
+    const std::uint32_t segments = sphere_segments(rt);
     if (!model->model.BuildSphere(segments, 2, 0.0f, kPi)) {
         delete model;
         return nullptr;
