@@ -29,6 +29,7 @@ CEffect::CEffect(runtime_t& runtime, std::int32_t category, std::uint32_t update
       drawMask(drawMask),
       sePercent(runtime.se_percent),
       time(startTime),
+      previousTime(startTime),
       runtime_(&runtime),
       serial_(runtime.take_serial()) {
     if (mode != 0)
@@ -115,6 +116,14 @@ void CEffect::Deactivate() {
     }
     if (std::int32_t* count = live_count(*runtime_, category))
         --*count;
+}
+
+bool MarkPassed(double from, double t, double mark) {
+    return from < mark && mark <= t;
+}
+
+bool CEffect::PassedMark(double mark) const {
+    return MarkPassed(previousTime, time, mark);
 }
 
 float CEffect::prerun() const {

@@ -38,6 +38,16 @@ struct effect_handle_t {
     std::uint64_t serial = 0;
 };
 
+// The mark test of every timed event: a mark at T fires in the one step
+// (from, t] with from < T <= t, where `from` is the time the step began at,
+// kept by whoever steps the clock. A step of no length passes no mark.
+//
+// Mended: the step's start was recomputed as t - dt, which can round above
+// the real one (after sixteen steps of 1/60 s on a doubled clock the time is
+// 0.49999999999999994 and the next step's start computes as 0.5), so a mark
+// at that start fired in no step at all.
+bool MarkPassed(double from, double t, double mark);
+
 class CEffect {
 public:
     // Bits of `flags`.
@@ -92,6 +102,10 @@ public:
     // object lives on and may be activated again.
     void Deactivate();
 
+    // Whether the step just taken passed the mark: previousTime < mark <=
+    // time (MarkPassed).
+    bool PassedMark(double mark) const;
+
     runtime_t& runtime() const { return *runtime_; }
     std::uint64_t serial() const { return serial_; }
     effect_handle_t handle() const { return {this, serial_}; }
@@ -108,6 +122,11 @@ public:
     std::uint32_t drawMask;    // tested against a draw pass's mask
     std::int32_t sePercent;    // the SE volume percent of its sounds
     double time;               // seconds since the start; negative: the delay left
+    // The time before the registry's latest advance: the step just taken
+    // covers (previousTime, time], however often the effect advanced its own
+    // clock within it. Kept rather than recomputed as time - dt, which can
+    // round to another value than the one the step began at.
+    double previousTime;
     // Three words, 0 after construction; the second is the pre-run time.
     std::uint32_t trailing[3] = {0, 0, 0};
 

@@ -72,6 +72,7 @@ bool StepEffect(runtime_t& runtime, CEffect* effect) {
         runtime.spawn_scope = 1;
     const std::int32_t saved_percent = runtime.se_percent;
     runtime.se_percent = effect->sePercent;
+    effect->previousTime = effect->time;
     effect->time += dt;
     const bool alive = effect->Update(dt);
     if (alive) {

@@ -42,7 +42,8 @@ void ResetEffectRegistry(runtime_t& runtime);
 // step in which it runs out starts the effect at time 0 with the dt left
 // over, and the first update of an effect always gets dt 0. While it
 // updates, an effect of group 2 sets the spawn scope and the SE percent is
-// its own; its time advances by dt before its update. An update that
+// its own; its time advances by dt before its update, the time it had kept
+// as its previousTime. An update that
 // reports the end deletes the effect, or with the keep flag only takes it
 // out of the registry (updated flag set). Afterwards the spawn scope is 0
 // and the SE percent as before. Returns whether it lives.

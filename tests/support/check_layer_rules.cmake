@@ -3,7 +3,9 @@
 #   - no library reaches, through its links, a library of a group that its
 #     own group's "forbid" line names;
 #   - no two folders include each other both ways, but for the pairs that
-#     the rules file lists (and each listed pair still does).
+#     the rules file lists (and each listed pair still does);
+#   - the libraries under a folder that an "acyclic" line names link no
+#     circle among themselves, however long.
 #   cmake -DROOT=<checkout> -DLAYERS=<file written by tavrin_write_layers>
 #         -DRULES=<rules file> -P check_layer_rules.cmake
 # The folders scanned are the top folders of the libraries, whole; a source
@@ -19,6 +21,7 @@ set(faults "")
 set(groups "")
 set(group_folders "")
 set(allowed_pairs "")
+set(acyclic_folders "")
 file(STRINGS ${RULES} rule_lines)
 foreach(line ${rule_lines})
   string(REGEX REPLACE "#.*" "" line "${line}")
@@ -39,6 +42,8 @@ foreach(line ${rule_lines})
   elseif(kind STREQUAL "forbid" AND count GREATER 1)
     list(POP_FRONT words group)
     list(APPEND forbidden_${group} ${words})
+  elseif(kind STREQUAL "acyclic" AND count EQUAL 1)
+    list(APPEND acyclic_folders ${words})
   elseif(kind STREQUAL "pair" AND count EQUAL 2)
     list(SORT words)
     list(JOIN words " <-> " pair)
@@ -128,6 +133,56 @@ foreach(name ${names})
       endif()
     endforeach()
   endwhile()
+endforeach()
+
+# The circles among the libraries under each acyclic folder: from each
+# library the shortest way back to it through the others there, each
+# circle named once, from the first of its libraries to come.
+foreach(folder ${acyclic_folders})
+  set(members "")
+  string(LENGTH "${folder}/" prefix_length)
+  foreach(name ${names})
+    string(SUBSTRING "${folder_${name}}/" 0 ${prefix_length} head)
+    if(head STREQUAL "${folder}/")
+      list(APPEND members ${name})
+    endif()
+  endforeach()
+  set(circles "")
+  foreach(name ${members})
+    set(seen "")
+    set(way_${name} ${name})
+    set(todo ${name})
+    set(circle "")
+    while(todo AND NOT circle)
+      list(POP_FRONT todo at)
+      foreach(dep ${deps_${at}})
+        if(NOT dep IN_LIST members)
+          continue()
+        endif()
+        if(dep STREQUAL name)
+          set(circle ${way_${at}} ${name})
+          break()
+        endif()
+        if(dep IN_LIST seen)
+          continue()
+        endif()
+        list(APPEND seen ${dep})
+        list(APPEND todo ${dep})
+        set(way_${dep} ${way_${at}} ${dep})
+      endforeach()
+    endwhile()
+    if(circle)
+      set(key ${circle})
+      list(REMOVE_DUPLICATES key)
+      list(SORT key)
+      list(JOIN key "," key)
+      if(NOT key IN_LIST circles)
+        list(APPEND circles ${key})
+        list(JOIN circle " -> " text)
+        list(APPEND faults "libraries under ${folder}/ link in a circle: ${text}")
+      endif()
+    endif()
+  endforeach()
 endforeach()
 
 # The includes between folders, counted where the two paths part.

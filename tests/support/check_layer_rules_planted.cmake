@@ -4,7 +4,9 @@
 # library, a library in no group, a rule naming no group, two sibling
 # folders, two nested sibling folders and a folder and its own sub-folder
 # that include each other both ways, a listed pair that does (passed) and
-# one that no longer does. An executable's main.cpp and a one-way include
+# one that no longer does, and three libraries under an acyclic folder that
+# link in a circle. An executable's main.cpp, a one-way include, a library
+# of that folder that only links into the circle and a circle outside it
 # must pass. The check must fail naming exactly the planted faults.
 #   cmake -DCHECK=<check_layer_rules.cmake> -DWORK=<folder> -P check_layer_rules_planted.cmake
 cmake_policy(SET CMP0057 NEW)
@@ -17,7 +19,13 @@ file(WRITE "${WORK}/layers.txt"
      "rules|game/rules|mid,low|\n"
      "fine|game/rules/fine|low|\n"
      "stray|odd|low|\n"
-     "prog|app|low|main.cpp\n")
+     "prog|app|low|main.cpp\n"
+     "ring_a|game/ring/a|ring_b,low|\n"
+     "ring_b|game/ring/b|ring_c|\n"
+     "ring_c|game/ring/c|ring_a,mid|\n"
+     "ring_d|game/ring/d|ring_a|\n"
+     "round_a|game/round_a|round_b|\n"
+     "round_b|game/round_b|round_a|\n")
 file(WRITE "${WORK}/rules.txt"
      "# Made-up rules.\n"
      "group low low\n"
@@ -29,7 +37,8 @@ file(WRITE "${WORK}/rules.txt"
      "forbid low core game rules\n"
      "forbid game elsewhere\n"
      "pair game/y game/x\n"
-     "pair game/p game/q\n")
+     "pair game/p game/q\n"
+     "acyclic game/ring\n")
 function(source path)
   set(text "// ${path}\n")
   foreach(include ${ARGN})
@@ -70,7 +79,8 @@ set(expected
     "folders game/mid/ and game/rules/ include each other: 1 includes one way (game/mid/b.cpp), 1 the other (game/rules/a.h)"
     "folders game/rules/ and game/rules/fine/ include each other: 1 includes one way (game/rules/r.cpp), 1 the other (game/rules/fine/f.cpp)"
     "folders game/deep/one/ and game/deep/two/ include each other: 1 includes one way (game/deep/one/o.h), 1 the other (game/deep/two/t.cpp)"
-    "folders game/p <-> game/q no longer include each other both ways: drop their pair from ${WORK}/rules.txt")
+    "folders game/p <-> game/q no longer include each other both ways: drop their pair from ${WORK}/rules.txt"
+    "libraries under game/ring/ link in a circle: ring_a -> ring_b -> ring_c -> ring_a")
 string(REGEX REPLACE "\n[ \t]*\n" "\n" err "${err}")
 # The check indents its faults by two under its own first line, which
 # the message indents by two more.

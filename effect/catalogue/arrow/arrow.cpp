@@ -2,6 +2,8 @@
 
 #include "effect/catalogue/arrow/arrow.h"
 
+#include "effect/catalogue/arrow/flash.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -19,7 +21,6 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_particles.h"
-#include "effect/catalogue/volley/volley.h"
 #include "effect/runtime/billboard_kinds.h"
 #include "effect/runtime/billboard_param.h"
 #include "effect/runtime/call_record.h"
@@ -305,7 +306,7 @@ void CArrow::tip_sparkles(const float tip[3], const float direction[3]) {
 }
 
 bool CArrow::Update(double dt) {
-    if (MarkReached(time, dt, kLaunchMark))
+    if (PassedMark(kLaunchMark))
         launch_sounds();
     if (arrived == 0 && time >= flightTime) {
         arrived = 1;

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/shared/emitters.h"
+#include "effect/catalogue/shared/hits.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/billboard.h"
@@ -360,6 +362,13 @@ void SpawnChargeGather(runtime_t& runtime, const float position[3], std::int32_t
         new efEffect::CConcentrate(runtime, position, 63.0f, 0.2f, c, 5, 0.15, 0.005);
     PlaySE(runtime, u"ef906", 88, 0.0);
     PlaySE(runtime, u"ef802", 100, 0.0);
+}
+
+void SpawnMapleHit(runtime_t& runtime, const float position[3], float size) {
+    const call_scope_t reported(runtime, "SpawnMapleHit", position, size);
+    SpawnSparkHitFlare(runtime, position, 0.7f * size);
+    SpawnImpactRings(runtime, position, 0xF0C85032u, 0.7f * size, 1, 1.0f, 0.0);
+    SpawnMapleFall(runtime, position, size, 0.0);
 }
 
 }  // namespace tavrin::effect

@@ -105,4 +105,8 @@ void SpawnSparkBallBurst(runtime_t& runtime, const float position[3], std::uint3
 // The colour SpawnChargeGather takes for `colourIndex`.
 std::uint32_t ChargeGatherColour(std::int32_t colourIndex);
 
+// A spark flare, an impact ring and maple leaves falling, all of 0.7 size
+// but the leaves (of the size).
+void SpawnMapleHit(runtime_t& runtime, const float position[3], float size);
+
 }  // namespace tavrin::effect

@@ -118,7 +118,7 @@ bool CIceNeedle2::Update(double dt) {
     // Mended: the closing sounds were played in every step from the needle
     // lifetime on, as often as the frame rate made steps; they sound once,
     // in the step that passes it.
-    if (MarkReached(t, dt, needleLifetime)) {
+    if (PassedMark(needleLifetime)) {
         PlaySE(runtime(), u"ef095", 100, 0.0);
         PlaySE(runtime(), u"ef376", 100, 0.0);
     }

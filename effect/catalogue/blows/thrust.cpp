@@ -60,7 +60,7 @@ bool CHitThrust2::Update(double dt) {
     const float* const d = direction;
     const float s = size;
     const std::uint32_t coneColour = blue != 0 ? 0xFF87CDEBu : 0xFFFF6446u;
-    if (MarkReached(time, dt, kFirstCones)) {
+    if (PassedMark(kFirstCones)) {
         const float at[3] = {point[0] - 2.25f * d[0], point[1] - 2.25f * d[1],
                              point[2] - 2.25f * d[2]};
         const std::array<float, 4> to{channel(blue != 0 ? 50 : 200), channel(50),

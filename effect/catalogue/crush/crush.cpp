@@ -125,7 +125,7 @@ CCrush::~CCrush() {
 }
 
 bool CCrush::Update(double dt) {
-    if (MarkReached(time, dt, 0.01) && soundOn != 0) {
+    if (PassedMark(0.01) && soundOn != 0) {
         PlaySE(runtime(), u"ef073", 100, 0.0);
         PlaySE(runtime(), u"ef060", 100, 0.0);
     }

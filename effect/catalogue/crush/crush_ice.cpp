@@ -45,7 +45,7 @@ CEffectModel* crystal(runtime_t& rt, const float P[3], const float tilt[3], floa
     param.uv[2] = 2.0f;
     param.uv[3] = 3.0f;
     auto* const model = new CEffectModel(rt, &param, R, 5);
-    const std::uint32_t segments = 3u + (XorShift128Next(rt.random) & 1u);
+    const std::uint32_t segments = sphere_segments(rt);
     if (!model->model.BuildSphere(segments, 2, 0.0f, kPi)) {
         delete model;
         return nullptr;
@@ -98,7 +98,7 @@ CCrushIce::CCrushIce(runtime_t& runtime, const float position[3], const float ti
 
 bool CCrushIce::Update(double dt) {
     runtime_t& rt = runtime();
-    if (MarkReached(time, dt, 0.01)) {
+    if (PassedMark(0.01)) {
         PlaySE(rt, u"ef376", 100, 0.0);
         PlaySE(rt, u"ef051", 100, 0.0);
     }

@@ -91,8 +91,8 @@ CDarkMagic::CDarkMagic(runtime_t& runtime, const float position[3], bool echo,
         PlaySE(runtime, u"ef104", 100, 0.0);
 }
 
-bool CDarkMagic::Update(double dt) {
-    if (!MarkReached(time, dt, lifetime))
+bool CDarkMagic::Update(double) {
+    if (!PassedMark(lifetime))
         return true;
     runtime_t& rt = runtime();
     const float r = size;

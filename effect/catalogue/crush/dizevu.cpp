@@ -75,12 +75,12 @@ CDizevuBomb::CDizevuBomb(runtime_t& runtime, const float position[3], float size
     }
 }
 
-bool CDizevuBomb::Update(double dt) {
+bool CDizevuBomb::Update(double) {
     runtime_t& rt = runtime();
     const double L = lifetime;
     const float r = size;
     const float* const P = position;
-    if (MarkReached(time, dt, 0.2 * L)) {
+    if (PassedMark(0.2 * L)) {
         const float at[3] = {P[0], P[1] + 0.1f, P[2]};
         if (CPrimitive* const ring = ground_ring(rt, at, r, 0x64141450u, 0.7)) {
             set_track<2>(ring->size_track, TrackLerp2, curve_t(CurveRoot2), {1.8f * r, 1.8f * r});
@@ -88,7 +88,7 @@ bool CDizevuBomb::Update(double dt) {
             set_envelope(ring->alpha_track, 0.0f, 0.5f);
         }
     }
-    if (!MarkReached(time, dt, 0.3 * L))
+    if (!PassedMark(0.3 * L))
         return true;
 
     for (int i = 0; i < 16; ++i) {

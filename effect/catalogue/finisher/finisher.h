@@ -68,9 +68,7 @@ public:
 
 private:
     void motes(std::uint32_t count);
-    void orbs();
     void streaks(std::uint32_t count, double now);
-    void ring();
     void burst();
 };
 

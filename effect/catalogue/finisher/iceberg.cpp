@@ -119,26 +119,26 @@ bool CIceberg::Update(double dt) {
     if (holder.model == nullptr || time >= kIcebergEnd)
         return false;
     const double from = time - dt;
-    if (MarkReached(time, dt, kFrostMark))
+    if (PassedMark(kFrostMark))
         frost_cross();
     if (time >= 0.0 && from < kMoteEnd)
         motes(EmissionCount(time, dt, kIceMotePeriod), from);
-    if (MarkReached(time, dt, kPulseMark))
+    if (PassedMark(kPulseMark))
         pulse();
     const float k = 30.0f * size;
     const float top[3] = {position[0], position[1] + height, position[2]};
-    if (MarkReached(time, dt, kRingMark))
+    if (PassedMark(kRingMark))
         SpawnBillboardRoot4(runtime(), u"circle_11", top, 0.7, 1.5f * k, kBlue, 5);
     if (time >= kRingMark && time < kRingEnd)
         ring_circle(EmissionCount(time, dt, kRingPeriod));
-    if (MarkReached(time, dt, kCrackMark))
+    if (PassedMark(kCrackMark))
         PlaySE(runtime(), u"ef806", 100, 0.0);
     if (time >= kCrackMark && time < kCrackEnd) {
         const std::uint32_t n = EmissionCount(time, dt, kRingPeriod);
         for (std::uint32_t i = 0; i < n; ++i)
             PlaySE(runtime(), u"ef005", 100, 0.0);
     }
-    if (MarkReached(time, dt, kShatterMark))
+    if (PassedMark(kShatterMark))
         shatter();
     if (time >= kShatterMark && from < kStreakEnd)
         streaks(EmissionCount(time, dt, kIceStreakPeriod), from);

@@ -181,7 +181,7 @@ bool CTempest::Update(double dt) {
     if (time < kStormStart)
         return true;
     for (const sound_mark_t& mark : kTempestSounds) {
-        if (!MarkReached(time, dt, mark.at))
+        if (!PassedMark(mark.at))
             continue;
         for (const char16_t* key : mark.keys) {
             if (key != nullptr)
@@ -198,7 +198,7 @@ bool CTempest::Update(double dt) {
     } else {
         SetEffectFieldMapAlpha(holder, 1.0f);
     }
-    if (MarkReached(tau, dt, kDarkMark))
+    if (MarkPassed(previousTime - kStormStart, tau, kDarkMark))
         SpawnFieldFade(runtime(), 1.0, 0.0f, 0.0);
     if (tau < kBoltStart)
         return true;

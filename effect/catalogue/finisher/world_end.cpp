@@ -2,15 +2,14 @@
 // contracting rings, a burst of flat flashes and orbs and a screen fade, on
 // a doubled clock.
 
-#include "device/texture/d3d_texture.h"
 #include "effect/catalogue/finisher/finisher.h"
 #include "effect/catalogue/finisher/finisher_draws.h"
 #include "effect/catalogue/shared/emission.h"
+#include "effect/catalogue/shared/gathering.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_fade.h"
-#include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -58,14 +57,14 @@ bool CWorldEnd::Update(double dt) {
     if (from < kGatherEnd) {
         motes(EmissionCount(time, step, kMotePeriod));
         if (stage == 0) {
-            if (MarkReached(time, step, kOrbMark))
-                orbs();
-            if (MarkReached(time, step, kStageMark))
+            if (PassedMark(kOrbMark))
+                SpawnGatherOrbs(runtime(), centre, size, with_alpha(glow, 0xFF));
+            if (PassedMark(kStageMark))
                 stage = 1;
         }
         if (stage == 1)
             streaks(2u * EmissionCount(time, step, kStreakPeriod), time);
-        if (MarkReached(time, step, kStageMark) || MarkReached(time, step, kSecondSoundMark))
+        if (PassedMark(kStageMark) || PassedMark(kSecondSoundMark))
             PlaySE(runtime(), u"ef104", 100, 0.0);
         marked = true;
     }
@@ -73,16 +72,17 @@ bool CWorldEnd::Update(double dt) {
     // none while the step began in the gathering, so a long step lost a
     // ring, the burst or the fade. Every mark crossed fires, in order.
     for (const double mark : kRingMarks) {
-        if (MarkReached(time, step, mark)) {
-            ring();
+        if (PassedMark(mark)) {
+            SpawnGatherRing(runtime(), centre, size, with_alpha(glow, 0xFF),
+                            with_alpha(glow, 0x00));
             marked = true;
         }
     }
-    if (MarkReached(time, step, kBurstMark)) {
+    if (PassedMark(kBurstMark)) {
         burst();
         marked = true;
     }
-    if (MarkReached(time, step, kFadeMark)) {
+    if (PassedMark(kFadeMark)) {
         SpawnScreenFade(runtime(), with_alpha(fade, 0xFF), 1.5, 0.333, 0.666);
         marked = true;
     }
@@ -100,28 +100,7 @@ void CWorldEnd::motes(std::uint32_t count) {
                              centre[2] + d[2] * reach * s};
         const double life = unit(rt, 0.8, 1.0);
         const float h = rnd(rt, 1.8f, 3.6f) * s;
-        CBillboard* const b = register_with(
-            u"ball_02", new CBillboard(rt, record(at, h, h, with_alpha(glow, 0xC8)), 2, life));
-        if (b == nullptr)
-            continue;
-        set_track<3>(b->position_track, TrackLerp3, curve_t(CurvePow2),
-                     {centre[0], centre[1], centre[2]});
-        set_envelope(b->alpha_track, 0.2f, 0.9f);
-        b->depth_test = 0;
-    }
-}
-
-void CWorldEnd::orbs() {
-    runtime_t& rt = runtime();
-    for (const float reach : {5.0f * size, 10.0f * size}) {
-        CBillboard* const b = register_with(
-            u"ball_03",
-            new CBillboard(rt, record(centre, 0.0f, 0.0f, with_alpha(glow, 0xFF)), 2, 4.2));
-        if (b == nullptr)
-            continue;
-        set_track<2>(b->size_track, TrackLerp2, curve_t(CurveRoot2), {reach, reach});
-        set_envelope(b->alpha_track, 0.4f, 0.9f);
-        b->depth_test = 0;
+        SpawnGatherMote(rt, centre, at, h, with_alpha(glow, 0xC8), life);
     }
 }
 
@@ -132,77 +111,15 @@ void CWorldEnd::streaks(std::uint32_t count, double now) {
     for (std::uint32_t j = 0; j < count; ++j) {
         const float w = rnd(rt, 0.9f, 1.1f) * k;
         const double life = unit(rt, 1.0, 1.3);
-        CBillboard* const b = register_with(
-            u"ball_02",
-            new CBillboard(rt,
-                           record(foot, 0.5f * w, 0.0f, with_alpha(glow, 0xC8), 0.0f, 0.0f, -1.0f),
-                           2, life));
-        if (b == nullptr)
-            continue;
-        set_track<2>(b->size_track, TrackLerp2, curve_t(CurveLinear), {1.25f * w, 5.0f * w});
-        set_track<1>(b->rotation_track, TrackLerpScalar, curve_t(CurveRoot2),
-                     {(j & 1u) != 0 ? kPi : -kPi});
-        set_envelope(b->alpha_track, 0.4f, 0.9f);
-        b->depth_test = 0;
+        SpawnGatherStreak(rt, foot, w, life, with_alpha(glow, 0xC8), j);
     }
-}
-
-void CWorldEnd::ring() {
-    runtime_t& rt = runtime();
-    EffectModelParam param;
-    for (int i = 0; i < 3; ++i)
-        param.position[i] = centre[i];
-    param.scale[0] = 40.0f * size;
-    param.scale[1] = 0.0f;
-    param.scale[2] = 40.0f * size;
-    param.angle = 0.0f;
-    param.first_colour = with_alpha(glow, 0xFF);
-    param.last_colour = with_alpha(glow, 0x00);
-    param.uv[0] = 0.0f;
-    param.uv[1] = 0.0f;
-    param.uv[2] = 8.0f;
-    param.uv[3] = 1.0f;
-    auto* const band = new CEffectModel(rt, &param, 0.5, 2);
-    if (!band->model.BuildCylinder(32, 0.3f, 1.0f)) {
-        delete band;
-    } else {
-        LoadEffectTexture(rt, band->texture, u"effect06");
-        set_track<3>(band->scale_track, TrackLerp3, curve_t(CurvePow2), {0.0f, 0.0f, 0.0f});
-        set_envelope(band->alpha_track, 0.3f, 1.0f);
-        std::array<float, 4> from = colour_floats(with_alpha(glow, 0xFF));
-        std::array<float, 4> to = colour_floats(with_alpha(glow, 0x00));
-        band->model.SetRingColor(from.data(), to.data(), curve_t(CurveLinear));
-        band->face_camera = 1;
-        band->depth_test = 0;
-    }
-    PlaySE(rt, u"ef082", 100, 0.0);
 }
 
 void CWorldEnd::burst() {
     runtime_t& rt = runtime();
     const float s = size;
     const std::uint32_t bright = with_alpha(glow, 0xFF);
-    for (const float height : {s, 4.0f * s}) {
-        CBillboard* const b = register_with(
-            u"ball_02", new CBillboard(rt, record(centre, 120.0f * s, height, bright), 2, 1.0));
-        if (b == nullptr)
-            continue;
-        set_track<2>(b->size_track, TrackLerp2, curve_t(CurveLinear), {120.0f * s, 0.0f});
-        b->depth_test = 0;
-        b->time = -1.0;
-    }
-    if (CBillboard* const b = register_with(
-            u"ball_03", new CBillboard(rt, record(centre, 15.0f * s, 15.0f * s, bright), 2, 1.0))) {
-        set_envelope(b->alpha_track, 0.0f, 0.2f);
-        b->depth_test = 0;
-        b->time = -1.0;
-    }
-    if (CBillboard* const b = register_with(
-            u"ball_03", new CBillboard(rt, record(centre, 30.0f * s, 30.0f * s, bright), 2, 1.0))) {
-        set_track<2>(b->size_track, TrackLerp2, curve_t(CurveLinear), {36.0f * s, 0.0f});
-        b->depth_test = 0;
-        b->time = -1.0;
-    }
+    SpawnGatherBurst(rt, centre, s, bright, 1.0, 1.0);
     if (CBillboard* const b = register_with(
             u"ball_03", new CBillboard(rt, record(centre, 0.0f, 0.0f, bright), 2, 1.0))) {
         set_track<2>(b->size_track, TrackLerp2, curve_t(CurveLinear), {30.0f * s, 30.0f * s});

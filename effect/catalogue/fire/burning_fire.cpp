@@ -158,7 +158,7 @@ bool CMoveFire::Update(double dt) {
     runtime_t& rt = runtime();
     // Mended: a step that ended exactly on the mark made the flame again in
     // the next step, whose t - dt rounded below it; it comes once.
-    if (!flameMade && MarkReached(time, dt, kMoveFireFlameMark)) {
+    if (!flameMade && PassedMark(kMoveFireFlameMark)) {
         flameMade = true;
         const float z = 2.5f * size;
         if (CBBAfter* const flame = register_with(

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "effect/catalogue/fire/fire.h"
+#include "effect/catalogue/fire/upper_pillar.h"
 #include "effect/catalogue/shared/effect_release.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/shared/spawn_sparks.h"
-#include "effect/catalogue/upper/upper.h"
 #include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"

@@ -270,7 +270,7 @@ bool CGalaxyBall::Update(double dt) {
     const double t = time;
     const double T = duration;
     const float s5 = discSize;
-    if (MarkReached(t, dt, 0.01))
+    if (PassedMark(0.01))
         lay_discs(rt, centre, galaxy_colours(variant).discs,
                   {T, s5, arrivalFraction, fallStart, 0, t});
     if (t < static_cast<double>(fallStart) * T - 0.2) {

@@ -178,7 +178,7 @@ bool CHakutoGourai::Update(double dt) {
     }
 
     // The arrival.
-    if (MarkReached(time, dt, static_cast<double>(f) * duration)) {
+    if (PassedMark(static_cast<double>(f) * duration)) {
         const double L = static_cast<double>(1.0f - f) * duration;
         const float s3 = 3.0f * cardSize;
         const float* const B = end;
@@ -265,7 +265,7 @@ bool CHakutoHold::Update(double dt) {
         lerp3(start, end, f, at);
         place_card(at, flying ? rotation + kThreeTurns * static_cast<float>(time / a) : rotation);
     }
-    if (MarkReached(time, dt, a)) {
+    if (PassedMark(a)) {
         const float z = 2.0f * cardSize;
         const double d = static_cast<double>(0.8f) * b;
         const float* const B = end;

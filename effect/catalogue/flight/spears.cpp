@@ -126,7 +126,7 @@ bool CFireSpear::Update(double dt) {
     const double throwTime = static_cast<double>(flightStart) * totalTime;
     const bool last = !(time < totalTime);
     if (burning) {
-        if (MarkReached(time, dt, ignitionTime)) {
+        if (PassedMark(ignitionTime)) {
             PlaySE(rt, u"ef063", 100, 0.0);
             PlaySE(rt, u"ef064", 100, 0.0);
         }
@@ -150,7 +150,7 @@ bool CFireSpear::Update(double dt) {
                 }
             }
         }
-        if (MarkReached(time, dt, throwTime)) {
+        if (PassedMark(throwTime)) {
             if (wakeCount != 0) {
                 for (std::int32_t i = 0; i < wakeCount; ++i)
                     SpawnSpearWake(rt, *this, 0.1 * i, 0x78C85032u);
@@ -168,7 +168,7 @@ bool CFireSpear::Update(double dt) {
                 PlaySE(rt, key, 100, 0.0);
         }
     } else {
-        if (MarkReached(time, dt, throwTime)) {
+        if (PassedMark(throwTime)) {
             for (std::int32_t i = 0; i < wakeCount; ++i)
                 SpawnSpearWake(rt, *this, 0.1 * i, 0x786464C8u);
             if (wakeCount != 0)

@@ -181,9 +181,9 @@ efEffect::CSakura* SpawnSakura(runtime_t& runtime, const char16_t* texture, cons
                                float size, std::uint32_t colour, float spread, std::int32_t limit,
                                float groundHeight, std::int32_t layer, double lifetime,
                                double delay);
-// A healing area of radius `size` and height `height` with three "leaf00"
-// fountains 0.2 s apart.
-void SpawnLeafHealing(runtime_t& runtime, const float position[3], float size, float height);
+// Four maple leaf emitters at the point (white and red, each in categories
+// 3 and 5) of leaf size 0.08 s falling to s below it, `delay` seconds late.
+void SpawnMapleFall(runtime_t& runtime, const float position[3], float size, double delay);
 
 // The flower light's streak and sparkle in `layer` (5 in its update): each
 // makes its last draw only when its piece registered.

@@ -1,4 +1,4 @@
-// The falling petals and leaves, and the leaf healing.
+// The falling petals and leaves, and the maple fall.
 
 #include <cmath>
 
@@ -6,7 +6,6 @@
 #include "base/math/random.h"
 #include "base/math/random_range.h"
 #include "effect/catalogue/ground/ground.h"
-#include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/runtime/call_record.h"
@@ -102,17 +101,16 @@ efEffect::CSakura* SpawnSakura(runtime_t& runtime, const char16_t* texture, cons
                                  groundHeight, layer, false, lifetime, delay);
 }
 
-void SpawnLeafHealing(runtime_t& runtime, const float position[3], float size, float height) {
-    const call_scope_t reported(runtime, "SpawnLeafHealing", position, size, height);
-    SpawnAreaHealing(runtime, position, size, height);
-    const float at[3] = {position[0], position[1] + 0.7f * height, position[2]};
-    // Mended: the petal count came from the size unchecked (NaN or huge
-    // sizes gave a wild count); it goes through the checked conversion.
-    const std::int32_t limit = CountFromValue(0.9f * size * 10.0f);
-    for (int i = 0; i < 3; ++i) {
-        new efEffect::CSakura(runtime, u"leaf00", at, 0.5f, 0xD2FFFFFFu, 0.9f * size * 1.4f, limit,
-                              position[1], 2, true, 3.0, 0.2 * i);
-    }
+void SpawnMapleFall(runtime_t& runtime, const float position[3], float size, double delay) {
+    const call_scope_t reported(runtime, "SpawnMapleFall", position, size, delay);
+    const float s = size;
+    const struct {
+        std::uint32_t colour;
+        std::int32_t layer;
+    } falls[] = {{0xC8FFFFFFu, 3}, {0xC8FFFFFFu, 5}, {0xFFC83232u, 3}, {0xFFC83232u, 5}};
+    for (const auto& fall : falls)
+        new efEffect::CSakura(runtime, u"maple", position, 0.08f * s, fall.colour, 2.4f * s, 30,
+                              position[1] - s, fall.layer, false, 1.5, delay);
 }
 
 }  // namespace tavrin::effect

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "effect/catalogue/arrow/flash.h"
+#include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/heal/heal.h"
 #include "effect/catalogue/heal/heal_pieces.h"
 #include "effect/catalogue/shared/emission.h"
@@ -115,7 +116,7 @@ bool CAreaHealing::Update(double dt) {
         for (std::uint32_t i = 0; i < n; ++i)
             rising_cross();
     }
-    if (MarkReached(time, dt, kCrossesEnd)) {
+    if (PassedMark(kCrossesEnd)) {
         if (bursts == 0)
             return false;
         if (flashSize > 0.0f) {
@@ -201,6 +202,19 @@ void SpawnHealingRain(runtime_t& runtime, const float position[3], float scale, 
     }
     efEffect::CHealing* const healing = SpawnPurpleHealingNoBurst(runtime, p, scale, height);
     healing->time = -0.3;
+}
+
+void SpawnLeafHealing(runtime_t& runtime, const float position[3], float size, float height) {
+    const call_scope_t reported(runtime, "SpawnLeafHealing", position, size, height);
+    SpawnAreaHealing(runtime, position, size, height);
+    const float at[3] = {position[0], position[1] + 0.7f * height, position[2]};
+    // Mended: the petal count came from the size unchecked (NaN or huge
+    // sizes gave a wild count); it goes through the checked conversion.
+    const std::int32_t limit = CountFromValue(0.9f * size * 10.0f);
+    for (int i = 0; i < 3; ++i) {
+        new efEffect::CSakura(runtime, u"leaf00", at, 0.5f, 0xD2FFFFFFu, 0.9f * size * 1.4f, limit,
+                              position[1], 2, true, 3.0, 0.2 * i);
+    }
 }
 
 }  // namespace tavrin::effect

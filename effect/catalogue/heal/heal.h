@@ -308,6 +308,9 @@ efEffect::CHealing* SpawnPurpleHealing(runtime_t& runtime, const float position[
 // 1.2 × scale.
 efEffect::CAreaHealing* SpawnAreaHealing(runtime_t& runtime, const float position[3], float scale,
                                          float height);
+// A healing area of radius `size` and height `height` with three "leaf00"
+// fountains 0.2 s apart.
+void SpawnLeafHealing(runtime_t& runtime, const float position[3], float size, float height);
 // A CHealing of spread `scale`, base size 0.9, no flash steps and no flash,
 // blue (0xC86464C8) or purple (0xC8A050F0).
 efEffect::CHealing* SpawnBlueHealing(runtime_t& runtime, const float position[3], float scale,

@@ -131,7 +131,7 @@ bool CHealing::Update(double dt) {
             spiral_step((time - dt) + kHealingSpiralPeriod * static_cast<double>(j));
     }
     const float middle[3] = {position[0], position[1] + height / 2.0f, position[2]};
-    if (MarkReached(time, dt, kTop)) {
+    if (PassedMark(kTop)) {
         burst();
         if (flashSteps == 0)
             return false;
@@ -223,7 +223,7 @@ bool CPointCure::Update(double dt) {
             set_envelope(p->alpha_track, 0.1f, 0.8f);
         }
     }
-    if (!MarkReached(time, dt, kCureMark))
+    if (!PassedMark(kCureMark))
         return true;
     for (int i = 0; i < 32; ++i) {
         const double life = 0.6 + 0.0999999642 * draw_u(rt);

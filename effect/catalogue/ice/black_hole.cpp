@@ -107,7 +107,7 @@ bool CBlackHole::Update(double dt) {
         return false;
     runtime_t& rt = runtime();
     const double d = (updateMask & rt.run_mask) != 0 ? dt : 0.0;
-    if (MarkReached(time, d, kRaiseMark)) {
+    if (PassedMark(kRaiseMark)) {
         SpawnThunderBall(rt, position, 1, life, 1.1f * radius, radius / 15.0f);
         black_hole_ring(rt, position, 0xB4643296u, 5, u"circle_19", 1.4f * radius, life);
         for (int i = 0; i < 2; ++i)

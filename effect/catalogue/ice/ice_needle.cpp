@@ -128,7 +128,7 @@ CEffectModel* SpawnIceCrystal(runtime_t& rt, const float point[3], float width, 
     param.uv[2] = 2.0f;
     param.uv[3] = 3.0f;
     auto* const model = new CEffectModel(rt, &param, life, 5);
-    const std::uint32_t segments = (XorShift128Next(rt.random) & 1u) != 0 ? 4u : 3u;
+    const std::uint32_t segments = sphere_segments(rt);
     if (!model->model.BuildSphere(segments, 2, 0.0f, kPi)) {
         delete model;
         return nullptr;

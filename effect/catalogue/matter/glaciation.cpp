@@ -128,7 +128,7 @@ bool CGlaciation::Update(double dt) {
         }
     }
 
-    if (made >= 25 && MarkReached(time, dt, duration)) {
+    if (made >= 25 && PassedMark(duration)) {
         for (const char16_t* key : {u"ef095", u"ef376", u"ef806", u"ef803"})
             PlaySE(rt, key, 100, 0.0);
     }

@@ -143,7 +143,7 @@ CEffectModel* MakeIceSpike(runtime_t& runtime, const float position[3], const fl
                            float width, float length, double lifetime, float glow) {
     const EffectModelParam param = ice_param(position, width, 0.0f, width, 0.0f, 2.0f, 3.0f);
     auto* const model = new CEffectModel(runtime, &param, lifetime, 5);
-    const std::uint32_t segments = (XorShift128Next(runtime.random) & 1u) != 0 ? 4u : 3u;
+    const std::uint32_t segments = sphere_segments(runtime);
     if (!model->model.BuildSphere(segments, 2, 0.0f, kPi)) {
         delete model;
         return nullptr;

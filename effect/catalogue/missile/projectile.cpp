@@ -173,7 +173,7 @@ void CProjectile::trail(const float origin[3], const float direction[3]) {
 
 bool CProjectile::Update(double dt) {
     runtime_t& rt = runtime();
-    if (MarkReached(time, dt, kLaunchMark)) {
+    if (PassedMark(kLaunchMark)) {
         if (kind == 1) {
             PlaySE(rt, u"ef933", 100, 0.0);
             PlaySE(rt, u"ef037", 100, 0.0);

@@ -196,7 +196,7 @@ bool CRurevSkill7::Update(double dt) {
     runtime_t& rt = runtime();
     const float s = size;
     const rurev_colours_t& colours = rurev_colours(variant);
-    if (MarkReached(time, dt, 0.01))
+    if (PassedMark(0.01))
         start_rings(rt, position, 2.0f * s, colours.ring, 0.08);
     const std::uint32_t n = EmissionCount(time, dt, 0.1);
     for (std::uint32_t i = 0; i < n; ++i) {

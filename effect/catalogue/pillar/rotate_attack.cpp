@@ -197,7 +197,7 @@ bool CSwordSkill::Update(double dt) {
     }
 
     // The lightning arcs over the blade.
-    if (lightning && MarkReached(t, dt, 0.1)) {
+    if (lightning && PassedMark(0.1)) {
         const float a = 0.3f * s;
         const float b = 1.7f * s;
         const float from[3] = {position[0] + a * S, position[1], position[2] + a * C};

@@ -60,7 +60,7 @@ bool CSkillHit10::Update(double dt) {
     const double t = time;
 
     // The tip cones.
-    if (MarkReached(t, dt, 0.01)) {
+    if (PassedMark(0.01)) {
         const float tip[3] = {P[0] + 0.8f * A[0], P[1] + 0.8f * A[1], P[2] + 0.8f * A[2]};
         for (int j = 0; j < 2; ++j) {
             bool built = false;

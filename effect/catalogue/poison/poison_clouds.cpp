@@ -133,7 +133,7 @@ CBatFailItem::CBatFailItem(runtime_t& runtime, const float position[3], float si
 
 bool CBatFailItem::Update(double dt) {
     runtime_t& rt = runtime();
-    if (MarkReached(time, dt, kSoundMark)) {
+    if (PassedMark(kSoundMark)) {
         PlaySE(rt, u"ef072", 100, 0.0);
         PlaySE(rt, u"ef103", 100, 0.0);
         PlaySE(rt, u"ef098", 100, 0.0);

@@ -29,10 +29,6 @@ std::uint32_t EmissionCount(double t, double dt, double period) {
     return now > before ? now - before : 0u;
 }
 
-bool MarkReached(double t, double dt, double mark) {
-    return t >= mark && t - dt < mark;
-}
-
 std::int32_t CountFromValue(double value) {
     if (!std::isfinite(value)) {
         LogPrintf("effect count: %f is not a number; 0 taken", value);

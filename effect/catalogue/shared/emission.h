@@ -1,11 +1,11 @@
 #pragma once
 
 // The clocks of the emitters: how many pieces an effect that emits every p
-// seconds makes in one step, and whether a mark at T falls into the step.
-// t is the effect's time after the runtime advanced it, dt the step, so the
-// step covers (t - dt, t]. Beside them the two rules that the factory's
-// cases and the effects built from requests share: counts taken from
-// request values, and the group-2 scope.
+// seconds makes in one step. t is the effect's time after the runtime
+// advanced it, dt the step, so the step covers (t - dt, t]; whether a mark
+// falls into the step is the effect's own test (CEffect::PassedMark). Beside them the two rules
+// that the factory's cases and the effects built from requests share: counts taken from request
+// values, and the group-2 scope.
 
 #include <cstdint>
 
@@ -21,9 +21,6 @@ class runtime_t;
 // period and a huge count; such a period emits nothing. A step that goes
 // back in time (negative dt) emits nothing instead of wrapping round.
 std::uint32_t EmissionCount(double t, double dt, double period);
-
-// The mark at T fires in the one step with t >= T and t - dt < T.
-bool MarkReached(double t, double dt, double mark);
 
 // A loop count from a request value: NaN and infinities count 0, others
 // are truncated and held to 0..1000. A value that is not a number or lies

@@ -33,6 +33,10 @@ std::uint32_t draw_bit(runtime_t& runtime) {
     return XorShift128Next(runtime.random) & 1u;
 }
 
+std::uint32_t sphere_segments(runtime_t& runtime) {
+    return 3u + draw_bit(runtime);
+}
+
 float rnd(runtime_t& runtime, float a, float b) {
     return a + (b - a) * draw_u(runtime);
 }

@@ -40,6 +40,8 @@ float draw_w(runtime_t& runtime);
 double draw_U(runtime_t& runtime);
 // Bit 0 of one raw xorshift128 step.
 std::uint32_t draw_bit(runtime_t& runtime);
+// The segments round a crystal sphere: 3 or 4 by one draw_bit.
+std::uint32_t sphere_segments(runtime_t& runtime);
 // a + (b - a) u with one draw_u, in single precision.
 float rnd(runtime_t& runtime, float a, float b);
 // a + (b - a) U with one draw_U, in double precision.

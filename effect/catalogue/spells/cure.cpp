@@ -166,7 +166,7 @@ bool CRevival::Update(double dt) {
     }
 
     // The flares, once, in the step passing 1.2 s.
-    if (MarkReached(time, dt, 1.2)) {
+    if (PassedMark(1.2)) {
         if (flashSize > 0.0f) {
             const float at[3] = {position[0], position[1] + 0.5f * d, position[2]};
             SpawnCrossFlash(rt, at, 0xC8FFFFFFu, 1.5, 4.0f * flashSize, 0.0f, 0.0);

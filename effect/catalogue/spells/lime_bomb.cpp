@@ -69,10 +69,10 @@ CLimeBomb::CLimeBomb(runtime_t& runtime, const float position[3], float size, do
     set_envelope(ring->alpha_track, 0.2f, 0.9f);
 }
 
-bool CLimeBomb::Update(double dt) {
+bool CLimeBomb::Update(double) {
     runtime_t& rt = runtime();
     const float r = size;
-    if (MarkReached(time, dt, 0.2 * lifetime)) {
+    if (PassedMark(0.2 * lifetime)) {
         const float at[3] = {position[0], position[1] + 0.1f, position[2]};
         if (CPrimitive* const ring = flat_ring(rt, u"s_ring0", at, 0.7, r, 0x50286408u)) {
             set_track<2>(ring->size_track, TrackLerp2, curve_t(CurveRoot2), {1.8f * r, 1.8f * r});
@@ -80,7 +80,7 @@ bool CLimeBomb::Update(double dt) {
             set_envelope(ring->alpha_track, 0.0f, 0.5f);
         }
     }
-    if (!MarkReached(time, dt, 0.3 * lifetime))
+    if (!PassedMark(0.3 * lifetime))
         return true;
     for (int i = 0; i < 16; ++i) {
         const float a = static_cast<float>(i) * 0.39269909f;
@@ -122,7 +122,7 @@ bool CLimeBombFire::Update(double dt) {
         for (std::uint32_t i = 0; i < embers; ++i)
             SpawnEmberSpark(rt, position, 0xC8C85032u, 0.7, s, 0.0);
     }
-    if (MarkReached(time, dt, lifetime - 0.5)) {
+    if (PassedMark(lifetime - 0.5)) {
         const float at[3] = {position[0], position[1] + 0.1f, position[2]};
         glow_ring(rt, at, 1.0, 1.4f * s, 0.5f, 0.5f);
     }
@@ -171,7 +171,7 @@ bool CLimeBombMeteo::Update(double dt) {
     runtime_t& rt = runtime();
     const float s = size;
     const double T = lifetime;
-    if (MarkReached(time, dt, T)) {
+    if (PassedMark(T)) {
         const float g[3] = {position[0], position[1] + 0.1f, position[2]};
         SpawnPrimitiveRoot4(rt, u"circle_11", g, 0.7, 10.0f * s, 0xC8C85032u, 5);
         if (fromAbove != 0) {

@@ -49,7 +49,7 @@ void crystal(runtime_t& rt, const float c[3], float z, float H, const float axis
     param.uv[3] = 3.0f;
     auto* const model = new CEffectModel(rt, &param, T, 5);
     model->time = -delay;
-    const std::uint32_t segments = 3u + (XorShift128Next(rt.random) & 1u);
+    const std::uint32_t segments = sphere_segments(rt);
     if (!model->model.BuildSphere(segments, 2, 0.0f, kPi)) {
         delete model;
         return;

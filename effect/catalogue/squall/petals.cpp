@@ -1,5 +1,5 @@
 // The red knife flurry and the petal bursts: the cherry whirl, the 24-hit
-// cherry flurry and the maple fall.
+// cherry flurry.
 
 #include <array>
 #include <cmath>
@@ -99,18 +99,6 @@ void SpawnSakuraFlurry(runtime_t& runtime, const float position[3]) {
                               false, 2.0, t);
         PlaySE(rt, u"ef908", 100, t);
     }
-}
-
-void SpawnMapleFall(runtime_t& runtime, const float position[3], float size, double delay) {
-    const call_scope_t reported(runtime, "SpawnMapleFall", position, size, delay);
-    const float s = size;
-    const struct {
-        std::uint32_t colour;
-        std::int32_t layer;
-    } falls[] = {{0xC8FFFFFFu, 3}, {0xC8FFFFFFu, 5}, {0xFFC83232u, 3}, {0xFFC83232u, 5}};
-    for (const auto& fall : falls)
-        new efEffect::CSakura(runtime, u"maple", position, 0.08f * s, fall.colour, 2.4f * s, 30,
-                              position[1] - s, fall.layer, false, 1.5, delay);
 }
 
 }  // namespace tavrin::effect

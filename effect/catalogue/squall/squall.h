@@ -166,8 +166,4 @@ void SpawnSakuraWhirl(runtime_t& runtime, const float position[3]);
 // colours repeat every four hits.
 void SpawnSakuraFlurry(runtime_t& runtime, const float position[3]);
 
-// Four maple leaf emitters at the point (white and red, each in categories
-// 3 and 5) of leaf size 0.08 s falling to s below it, `delay` seconds late.
-void SpawnMapleFall(runtime_t& runtime, const float position[3], float size, double delay);
-
 }  // namespace tavrin::effect

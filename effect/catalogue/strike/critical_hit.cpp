@@ -66,12 +66,12 @@ CCriticalHit::~CCriticalHit() {
     ReleaseHolder(resources);
 }
 
-bool CCriticalHit::Update(double dt) {
+bool CCriticalHit::Update(double) {
     // Mended: one step over both marks made only the first strike; each
     // mark crossed makes its strike, in order.
-    if (strikes == 0 && MarkReached(time, dt, kFirstMark))
+    if (strikes == 0 && PassedMark(kFirstMark))
         strike();
-    if (strikes == 1 && MarkReached(time, dt, kSecondMark))
+    if (strikes == 1 && PassedMark(kSecondMark))
         strike();
     return strikes < 2;
 }

@@ -1,15 +1,14 @@
 // The last curse: gathering motes, a swelling orb and rising streaks, then
 // contracting rings, a burst and a fade to black, on a doubled clock.
 
-#include "device/texture/d3d_texture.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/catalogue/shared/emitters.h"
+#include "effect/catalogue/shared/gathering.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/strike/strike.h"
 #include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_fade.h"
-#include "effect/runtime/effect_model.h"
 #include "effect/runtime/effect_random.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
@@ -49,26 +48,26 @@ bool CLastCurse::Update(double dt) {
     if (from < kGatherEnd) {
         motes(from);
         if (stage == 0) {
-            if (MarkReached(time, step, kOrbMark))
-                orbs();
-            if (MarkReached(time, step, kStageMark))
+            if (PassedMark(kOrbMark))
+                SpawnGatherOrbs(runtime(), centre, size, kDeep);
+            if (PassedMark(kStageMark))
                 stage = 1;
         }
         if (stage == 1)
             streaks(from);
-        if (MarkReached(time, step, kStageMark) || MarkReached(time, step, kSecondSoundMark))
+        if (PassedMark(kStageMark) || PassedMark(kSecondSoundMark))
             PlaySE(runtime(), u"ef104", 100, 0.0);
     }
     // Mended: only the first of these marks crossed in a step fired, and
     // none while the step began in the gathering: a long step lost rings,
     // the burst or the fade. Every mark crossed fires, in order.
     for (const double mark : kRingMarks) {
-        if (MarkReached(time, step, mark))
-            ring();
+        if (PassedMark(mark))
+            SpawnGatherRing(runtime(), centre, size, kDeep, 0x00141450u);
     }
-    if (MarkReached(time, step, kBurstMark))
+    if (PassedMark(kBurstMark))
         burst();
-    if (MarkReached(time, step, kFadeMark))
+    if (PassedMark(kFadeMark))
         SpawnScreenFade(runtime(), 0xFF000000u, 1.5, 0.333, 0.666);
     return time < kEnd;
 }
@@ -86,27 +85,7 @@ void CLastCurse::motes(double from) {
         const float reach = 10.0f + 5.0f * draw_u(rt);
         const float at[3] = {centre[0] + d[0] * reach * size, centre[1] + d[1] * reach * size,
                              centre[2] + d[2] * reach * size};
-        CBillboard* const b =
-            register_with(u"ball_02", new CBillboard(rt, record(at, side, side, kDark), 2, life));
-        if (b == nullptr)
-            continue;
-        set_track<3>(b->position_track, TrackLerp3, curve_t(CurvePow2),
-                     {centre[0], centre[1], centre[2]});
-        set_envelope(b->alpha_track, 0.2f, 0.9f);
-        b->depth_test = 0;
-    }
-}
-
-void CLastCurse::orbs() {
-    runtime_t& rt = runtime();
-    for (const float reach : {5.0f * size, 10.0f * size}) {
-        CBillboard* const b = register_with(
-            u"ball_03", new CBillboard(rt, record(centre, 0.0f, 0.0f, kDeep), 2, 4.2));
-        if (b == nullptr)
-            continue;
-        set_track<2>(b->size_track, TrackLerp2, curve_t(CurveRoot2), {reach, reach});
-        set_envelope(b->alpha_track, 0.4f, 0.9f);
-        b->depth_test = 0;
+        SpawnGatherMote(rt, centre, at, side, kDark, life);
     }
 }
 
@@ -118,71 +97,14 @@ void CLastCurse::streaks(double from) {
     for (std::uint32_t j = 0; j < n; ++j) {
         const float w = (0.9f + 0.2f * draw_u(rt)) * k;
         const double life = 1.0 + 0.3 * draw_U(rt);
-        CBillboard* const b = register_with(
-            u"ball_02",
-            new CBillboard(rt, record(foot, 0.5f * w, 0.0f, kDark, 0.0f, 0.0f, -1.0f), 2, life));
-        if (b == nullptr)
-            continue;
-        set_track<2>(b->size_track, TrackLerp2, curve_t(CurveLinear), {1.25f * w, 5.0f * w});
-        set_track<1>(b->rotation_track, TrackLerpScalar, curve_t(CurveRoot2),
-                     {(j & 1u) != 0 ? kPi : -kPi});
-        set_envelope(b->alpha_track, 0.4f, 0.9f);
-        b->depth_test = 0;
+        SpawnGatherStreak(rt, foot, w, life, kDark, j);
     }
-}
-
-void CLastCurse::ring() {
-    runtime_t& rt = runtime();
-    EffectModelParam param;
-    for (int i = 0; i < 3; ++i)
-        param.position[i] = centre[i];
-    param.scale[0] = 40.0f * size;
-    param.scale[1] = 0.0f;
-    param.scale[2] = 40.0f * size;
-    param.angle = 0.0f;
-    param.first_colour = kDeep;
-    param.last_colour = 0x00141450u;
-    param.uv[0] = 0.0f;
-    param.uv[1] = 0.0f;
-    param.uv[2] = 8.0f;
-    param.uv[3] = 1.0f;
-    auto* const band = new CEffectModel(rt, &param, 0.5, 2);
-    if (!band->model.BuildCylinder(32, 0.3f, 1.0f)) {
-        delete band;
-    } else {
-        LoadEffectTexture(rt, band->texture, u"effect06");
-        set_track<3>(band->scale_track, TrackLerp3, curve_t(CurvePow2), {0.0f, 0.0f, 0.0f});
-        set_envelope(band->alpha_track, 0.3f, 1.0f);
-        const float from[4] = {20.0f / 255.0f, 20.0f / 255.0f, 80.0f / 255.0f, 1.0f};
-        const float to[4] = {20.0f / 255.0f, 20.0f / 255.0f, 80.0f / 255.0f, 0.0f};
-        band->model.SetRingColor(from, to, curve_t(CurveLinear));
-        band->face_camera = 1;
-        band->depth_test = 0;
-    }
-    PlaySE(rt, u"ef082", 100, 0.0);
 }
 
 void CLastCurse::burst() {
     runtime_t& rt = runtime();
     const float s = size;
-    for (const float height : {s, 4.0f * s}) {
-        CBillboard* const b = register_with(
-            u"ball_02", new CBillboard(rt, record(centre, 120.0f * s, height, kDeep), 2, 2.0));
-        if (b == nullptr)
-            continue;
-        set_track<2>(b->size_track, TrackLerp2, curve_t(CurveLinear), {120.0f * s, 0.0f});
-        b->depth_test = 0;
-    }
-    if (CBillboard* const b = register_with(
-            u"ball_03", new CBillboard(rt, record(centre, 15.0f * s, 15.0f * s, kDeep), 2, 2.0))) {
-        set_envelope(b->alpha_track, 0.0f, 0.2f);
-        b->depth_test = 0;
-    }
-    if (CBillboard* const b = register_with(
-            u"ball_03", new CBillboard(rt, record(centre, 30.0f * s, 30.0f * s, kDeep), 2, 2.0))) {
-        set_track<2>(b->size_track, TrackLerp2, curve_t(CurveLinear), {36.0f * s, 0.0f});
-        b->depth_test = 0;
-    }
+    SpawnGatherBurst(rt, centre, s, kDeep, 2.0, 0.0);
     SpawnBillboardRoot4(rt, u"circle_17", centre, 0.6, 60.0f * s, kDark, 2);
     SpawnBillboardRoot4(rt, u"ring00", centre, 2.0, 50.0f * s, 0x64000000u, 2);
     const float raised[3] = {centre[0], centre[1] + 5.0f * s, centre[2]};

@@ -60,7 +60,7 @@ CQuillStrike::CQuillStrike(runtime_t& runtime, const float position[3], float sc
 
 CQuillStrike::~CQuillStrike() = default;
 
-bool CQuillStrike::Update(double dt) {
+bool CQuillStrike::Update(double) {
     if (holder.model == nullptr || time >= fallTime + squashTime + fadeTime)
         return false;
     const auto a = static_cast<float>(std::min(1.0, time / fallTime));
@@ -77,7 +77,7 @@ bool CQuillStrike::Update(double dt) {
     if (time >= fallTime + squashTime)
         SetEffectFieldMapAlpha(holder,
                                static_cast<float>(1.0 - (time - fallTime - squashTime) / fadeTime));
-    if (MarkReached(time, dt, fallTime))
+    if (PassedMark(fallTime))
         land();
     return true;
 }

@@ -106,9 +106,7 @@ public:
 
 private:
     void motes(double from);
-    void orbs();
     void streaks(double from);
-    void ring();
     void burst();
 };
 

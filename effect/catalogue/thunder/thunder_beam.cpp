@@ -335,7 +335,7 @@ bool CPlanetThunderSpark::Update(double dt) {
                          false, false, 1.2);
         ++beamsStarted;
     }
-    if (MarkReached(time, dt, kBombMark)) {
+    if (PassedMark(kBombMark)) {
         for (int i = 0; i < 2; ++i)
             new CThunderBomb(rt, centre, 2.0f);
         new CExplode(rt, centre, 6.0f, 3.0f, 24.0f, 1, 0x00C85032u, 1, 0, 0.8);

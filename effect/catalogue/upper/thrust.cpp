@@ -86,7 +86,7 @@ bool CHitThrust3::Update(double dt) {
     const double t = time;
 
     // The tip cones.
-    if (MarkReached(t, dt, kTipMark)) {
+    if (PassedMark(kTipMark)) {
         const float at[3] = {P[0] - 2.25f * D[0], P[1] - 2.25f * D[1], P[2] - 2.25f * D[2]};
         for (int k = 0; k < 2; ++k) {
             CEffectModel* const cone =

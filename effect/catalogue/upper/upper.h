@@ -10,12 +10,9 @@
 //                          its target, drawing a beam trail and shedding
 //                          sparkles; it ends on arrival, its trail fades
 //                          after it
-//   efEffect::CUpper       a short pillar of light rising from a ground
-//                          point: a tube shell per 0.05 s, a streak per
-//                          0.005 s, ending at the 60th streak; black in
-//                          category 5 cycles through a rainbow
 //
-// and the spawns that place them with glows, streak bursts, lightning and
+// and the spawns that place them and the rising pillars
+// (efEffect::CUpper, fire/upper_pillar.h) with glows, streak bursts, lightning and
 // sounds, and the motes that rise from a disc. Each effect draws nothing
 // itself (category 16), takes update group 2 inside the runtime's spawn
 // scope and 1 outside it, draw mask 1, and registers itself as it is
@@ -32,6 +29,7 @@
 #include <cstdint>
 
 #include "device/effect_request.h"
+#include "effect/catalogue/fire/upper_pillar.h"
 #include "effect/runtime/effect.h"
 #include "effect/runtime/effect_resources.h"
 
@@ -121,32 +119,7 @@ public:
     bool trailTried = false;
 };
 
-class CUpper final : public CEffect {
-public:
-    // A height scale of exactly 0 is taken as 1; a negative one points the
-    // pillar down. With `playSounds`, "ef064", "ef109" and "ef802".
-    CUpper(runtime_t& runtime, const float position[3], float radius, std::uint32_t colour,
-           float heightScale, bool playSounds, std::int32_t drawLayer);
-
-    // Later shells and streaks start at the new point.
-    void SetPosition(const float position[3]) override;
-
-    // The shells of the step (per 0.05 s), then its streaks (per 0.005 s);
-    // false at once when the 60th streak is made (a refused streak counts).
-    bool Update(double dt) override;
-
-    float position[3];
-    float radius;
-    std::uint32_t colour;
-    std::int32_t streakCount = 0;
-    float heightScale;
-    std::int32_t drawLayer;
-};
-
 }  // namespace efEffect
-
-// The pillars' rainbow of seven RGB values; the entry of `index` mod 7.
-std::uint32_t UpperRainbowPalette(std::uint32_t index);
 
 // A red thrust of size s / 2 along `direction`, itself and its sounds
 // ("ef704", "ef044") `delay` seconds late.

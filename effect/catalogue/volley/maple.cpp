@@ -1,12 +1,11 @@
-// The maple effects: the leaves of a hit and the vortex of leaves round a
-// fire vortex.
+// The vortex of maple leaves round a fire vortex.
 
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
 #include "base/math/random_range.h"
-#include "effect/catalogue/shared/hits.h"
+#include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_common.h"
 #include "effect/catalogue/squall/squall.h"
@@ -51,13 +50,6 @@ void vortex_leaf(runtime_t& runtime, const float p[3], int i) {
 }
 
 }  // namespace
-
-void SpawnMapleHit(runtime_t& runtime, const float position[3], float size) {
-    const call_scope_t reported(runtime, "SpawnMapleHit", position, size);
-    SpawnSparkHitFlare(runtime, position, 0.7f * size);
-    SpawnImpactRings(runtime, position, 0xF0C85032u, 0.7f * size, 1, 1.0f, 0.0);
-    SpawnMapleFall(runtime, position, size, 0.0);
-}
 
 void SpawnMapleVortex(runtime_t& runtime, const float position[3]) {
     const call_scope_t reported(runtime, "SpawnMapleVortex", position);

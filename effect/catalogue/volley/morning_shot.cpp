@@ -39,10 +39,10 @@ CMorningShot::CMorningShot(runtime_t& runtime, const float position[3], float si
                      {position[0], position[1], position[2]});
 }
 
-bool CMorningShot::Update(double dt) {
+bool CMorningShot::Update(double) {
     runtime_t& rt = runtime();
     const float e = 5.0f * size;
-    if (MarkReached(time, dt, impactTime)) {
+    if (PassedMark(impactTime)) {
         for (int i = 0; i < 3; ++i) {
             if (CBillboard* const ring =
                     SpawnBillboard(rt, u"circle_11", position, 0.4, 2.2f * e, 0x50644BC8u, 5))
@@ -58,7 +58,7 @@ bool CMorningShot::Update(double dt) {
              {u"sb005", u"sb001", u"sb000", u"sb006", u"ef909", u"ef044", u"ef703"})
             PlaySE(rt, key, 100, 0.0);
     }
-    if (MarkReached(time, dt, impactTime + kSecondBurst)) {
+    if (PassedMark(impactTime + kSecondBurst)) {
         SpawnBlastHit(rt, position, e);
         return false;
     }

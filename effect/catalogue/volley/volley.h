@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "effect/catalogue/arrow/flash.h"  // SpawnMapleHit
 #include "effect/runtime/effect.h"
 
 namespace tavrin::effect {
@@ -135,9 +136,6 @@ void SpawnSmallHitBurst(runtime_t& runtime, const float position[3], float size)
 // A blue 0.3 s rotating hit, "ef810" and "ef061".
 void SpawnRotateHitBlue(runtime_t& runtime, const float position[3], float size);
 
-// A spark flare, an impact ring and maple leaves falling, all of 0.7 size
-// but the leaves (of the size).
-void SpawnMapleHit(runtime_t& runtime, const float position[3], float size);
 // A fire vortex of scale 6, five maple falls stacked 1.2 apart from 0.6 s
 // on, 0.15 s apart, and 100 leaves spiralling in from a ring of 18 to a
 // point 12 above the position, leaf i 0.005 i s late, white and red in

@@ -14,6 +14,7 @@
 #include "effect/catalogue/shared/emission.h"
 #include "effect/factory/factory_cases.h"
 #include "effect/factory/factory_fixture.h"
+#include "effect/runtime/effect.h"
 #include "effect/runtime/effect_random.h"
 
 using namespace tavrin::effect;
@@ -147,15 +148,15 @@ TEST(EffectFactoryEmission, CountsThePeriodsThatEndInTheStep) {
 }
 
 TEST(EffectFactoryEmission, AMarkFiresInTheOneStepThatReachesIt) {
-    EXPECT_TRUE(MarkReached(0.5, 0.1, 0.5));
-    EXPECT_TRUE(MarkReached(0.55, 0.1, 0.5));
-    EXPECT_FALSE(MarkReached(0.6, 0.1, 0.5));
-    EXPECT_FALSE(MarkReached(0.45, 0.1, 0.5));
-    EXPECT_FALSE(MarkReached(0.0, 0.0, 0.1));
+    EXPECT_TRUE(MarkPassed(0.4, 0.5, 0.5));
+    EXPECT_TRUE(MarkPassed(0.45, 0.55, 0.5));
+    EXPECT_FALSE(MarkPassed(0.5, 0.6, 0.5));
+    EXPECT_FALSE(MarkPassed(0.35, 0.45, 0.5));
+    EXPECT_FALSE(MarkPassed(0.0, 0.0, 0.1));
     // A mark at 0 needs a step that starts before 0: the first step (dt 0)
     // does not reach it.
-    EXPECT_FALSE(MarkReached(0.0, 0.0, 0.0));
-    EXPECT_TRUE(MarkReached(0.01, 0.02, 0.0));
+    EXPECT_FALSE(MarkPassed(0.0, 0.0, 0.0));
+    EXPECT_TRUE(MarkPassed(-0.01, 0.01, 0.0));
 }
 
 }  // namespace effect_factory_rules_test

@@ -63,6 +63,24 @@ public:
     std::uint32_t option_first = 99, option_second = 99;
 };
 
+// Counts the steps that pass its mark, on a clock that its update advances
+// `rate - 1` more times by dt (rate 2: twice the real rate).
+class mark_probe_t final : public CEffect {
+public:
+    mark_probe_t(runtime_t& runtime, int rate, double mark, double startTime)
+        : CEffect(runtime, 16, 1, 1, startTime, 1), rate(rate), mark(mark) {}
+    bool Update(double dt) override {
+        for (int i = 1; i < rate; ++i)
+            time += dt;
+        fired += PassedMark(mark) ? 1 : 0;
+        return true;
+    }
+
+    int rate;
+    double mark;
+    int fired = 0;
+};
+
 }  // namespace effect_runtime_registry_test
 
 using namespace effect_runtime_registry_test;
@@ -384,4 +402,43 @@ TEST_F(EffectRegistry, TheNamedSettersForwardToSlotsTwoToFive) {
     EXPECT_EQ(probe.prerun(), 0.25f);
     EXPECT_EQ(probe.trailing[0], 0u);
     EXPECT_EQ(probe.trailing[2], 0u);
+}
+
+// Marks whose step start, recomputed as time - dt, rounds to the mark
+// itself at 60 steps a second, so a test of t - dt < mark <= t passes them
+// in no step; the kept start passes each in exactly one.
+TEST_F(EffectRegistry, EveryMarkFiresOnceAtSixtyStepsASecond) {
+    struct row_t {
+        int rate;
+        double mark;
+        double start;
+    };
+    const row_t rows[] = {
+        {2, 0.5, 0.0},        {2, 0.1, 0.0}, {2, 7.0 / 30.0, 0.0}, {1, 0.25, 0.0},
+        {1, 7.0 / 60.0, 0.0}, {1, 0.5, 0.0}, {2, 0.5, -0.1},
+    };
+    for (const row_t& row : rows) {
+        auto* const probe = new mark_probe_t(runtime, row.rate, row.mark, row.start);
+        for (int step = 0; step < 90; ++step)
+            UpdateAllEffects(runtime, 1.0 / 60.0);
+        EXPECT_EQ(probe->fired, 1)
+            << "rate " << row.rate << ", mark " << row.mark << ", start " << row.start;
+        delete probe;
+    }
+}
+
+TEST_F(EffectRegistry, AStepKeepsTheTimeItBeganAt) {
+    auto* const probe = new mark_probe_t(runtime, 2, 0.0, -0.25);
+    UpdateAllEffects(runtime, 0.2);
+    EXPECT_EQ(probe->previousTime, -0.25) << "a step inside the start delay leaves it";
+    UpdateAllEffects(runtime, 0.2);
+    EXPECT_EQ(probe->previousTime, 0.0) << "the delay ran out: the effect starts at 0";
+    EXPECT_EQ(probe->time, 0.0) << "and its first update gets dt 0";
+    UpdateAllEffects(runtime, 0.2);
+    EXPECT_EQ(probe->previousTime, 0.0);
+    EXPECT_DOUBLE_EQ(probe->time, 0.4) << "the update's own advance counts into the step";
+    runtime.run_mask = 0;
+    UpdateAllEffects(runtime, 0.2);
+    EXPECT_EQ(probe->previousTime, probe->time) << "a paused effect takes a step of no length";
+    delete probe;
 }

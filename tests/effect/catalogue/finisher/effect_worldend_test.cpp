@@ -87,6 +87,18 @@ TEST_F(EffectWorldEnd, TheOrbsAndTheStageComeAtTheirMarks) {
     EXPECT_EQ(streaks, 4u);
 }
 
+// At 60 steps a second the clock is 0.49999999999999994 after sixteen
+// steps; the seventeenth passes 0.5 and makes the orbs.
+TEST_F(EffectWorldEnd, TheOrbsComeAtSixtyStepsASecond) {
+    auto* const end = make();
+    std::size_t orbs = 0;
+    while (end->time < 0.7) {
+        step(1.0 / 60.0);
+        orbs += fresh_of("ball_03").size();
+    }
+    EXPECT_EQ(orbs, 2u);
+}
+
 TEST_F(EffectWorldEnd, StreaksTurnOppositeWaysAndGrowFromTheirFoot) {
     auto* const end = make();
     end->stage = 1;

@@ -102,6 +102,20 @@ TEST_F(EffectLastCurse, EachMarkOnceOnTheDoubledClock) {
     EXPECT_EQ(steps * dt, 3.25);
 }
 
+// At 60 steps a second the clock is 0.49999999999999994 after sixteen
+// steps; the seventeenth passes 0.5 and makes the orbs.
+TEST_F(EffectLastCurse, TheOrbsComeAtSixtyStepsASecond) {
+    auto* curse = new efEffect::CLastCurse(runtime, kCentre, 1.0f);
+    step(0.0);
+    std::size_t orbs = 0;
+    while (curse->time < 0.7) {
+        step(1.0 / 60.0);
+        for (CBillboard* b : new_of("ball_03"))
+            orbs += b->lifetime == 4.2 ? 1 : 0;
+    }
+    EXPECT_EQ(orbs, 2u);
+}
+
 TEST_F(EffectLastCurse, RingsBurstAndFadeCarryTheirValues) {
     mix_seed();
     new efEffect::CLastCurse(runtime, kCentre, 0.5f);

@@ -10,6 +10,7 @@
 #include "effect/runtime/billboard_kinds.h"
 #include "effect/runtime/tracks.h"
 
+#include "effect/catalogue/arrow/flash.h"
 #include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/storm/storm.h"
 #include "effect/catalogue/volley/volley.h"
