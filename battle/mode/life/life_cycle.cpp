@@ -123,9 +123,7 @@ void release_battle(battle_env_t& env) {
     env.holder.release_body();
     hide_operation_guide(env);
     // 3.
-    if (env.root.hooks.drop_kept_resources) {
-        env.root.hooks.drop_kept_resources();
-    }
+    env.root.hooks.drop_kept_resources();
     // 4.
     env.game.reset_mode_globals();
     // The DP gauge switch lasts until the battle is released.
