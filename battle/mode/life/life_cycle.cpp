@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/process.h"
 #include "base/log.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/presentation/interface/implement.h"
@@ -100,7 +99,7 @@ bool run_battle(battle_env_t& env) {
     }
     try {
         // 2.
-        CProcess::BringToTop(holder.body);
+        holder.bring_body_to_top();
         // 3.
         if (!holder.running) {
             holder.running = true;
