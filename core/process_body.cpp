@@ -56,6 +56,11 @@ void process_t::release_body() {
         delete b;
 }
 
+void process_t::bring_body_to_top() {
+    if (body)
+        CProcess::BringToTop(body);
+}
+
 }  // namespace common
 
 namespace {

@@ -72,6 +72,9 @@ public:
     // Drops one reference of the body and deletes it at 0 (the deleted body
     // clears `body`). Nothing without a body.
     void release_body();
+    // Moves the body to the top of the process stack, the others keeping
+    // their order. Nothing without a body or for a body not on the stack.
+    void bring_body_to_top();
 };
 
 // Binds a flavour to its system type: `create` takes a factory of that

@@ -152,9 +152,7 @@ void initialized_body(binding_call_t& call) {
         system->initialized();
     }
     // 2. The previous battle's parked resources go now.
-    if (env->root.hooks.drop_kept_resources) {
-        env->root.hooks.drop_kept_resources();
-    }
+    env->root.hooks.drop_kept_resources();
     // 3, 4. The battle-start snapshot: during a battle unless its saving is
     // off; outside one while system flag 1 is set. The pending mark clears.
     save_progress(*env, true, true);

@@ -208,7 +208,11 @@ public:
     void open_plain_step(act::order_list_t& orders, unit::player_unit_t* player, bool mode,
                          std::uint8_t option);
 
-    // A walk command as the movement keys give it: the player's step rule
+    // A walk command as the movement keys give it. A player that may not
+    // move (the movement eligibility: a flagged record, an inaction reason,
+    // a movement seal, a hug) is told so: the notice of battle text group 0,
+    // key 0x8E (0x8F for a player in the hug group 0x24000007), and the
+    // sound "se001"; no step opens. Otherwise the player's step rule
     // (slide_direction, no input angle) picks the step; when the player
     // cannot step that way, a unit standing on the next cell that way
     // (any unit with passive 133, else one not free for a command or in a
@@ -287,7 +291,7 @@ public:
     std::vector<std::weak_ptr<unit::lower_t>> pending_items;
 
     // Menus and message boxes the screen opened; while one lives it is busy.
-    std::vector<std::weak_ptr<driver::node_t>> modal_nodes;
+    std::vector<std::weak_ptr<void>> modal_nodes;
     // Commands are refused until the clock passes this (seconds).
     double input_hold_until = 0.0;
     double last_step_time = 0.0;

@@ -5,7 +5,9 @@
 
 #include "battle/io/battle_io.h"
 #include "battle/presentation/act/order.h"
+#include "battle/presentation/interface/hud_callbacks.h"
 #include "battle/presentation/interface/interface.h"
+#include "battle/rules/logic/action/eligibility.h"
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/logic/action/walk_plan.h"
 #include "battle/rules/logic/turn/act_handlers.h"
@@ -31,6 +33,11 @@ namespace {
 // The advance booster every step asks the core for (seconds of short
 // sub-steps).
 constexpr double step_booster_seconds = 0.1;
+// The notices of a player that may not move (battle text group 0): plainly,
+// and while it is in the hug group.
+constexpr std::int32_t move_refused_key = 0x8E;
+constexpr std::int32_t move_refused_hugged_key = 0x8F;
+constexpr std::int32_t hug_group = 0x24000007;
 
 std::string step_hex(std::int32_t value) {
     char text[16];
@@ -195,6 +202,18 @@ bool headless_screen_t::walk_plan_step(unit::player_unit_t& player) {
 
 void headless_screen_t::walk_command(act::order_list_t& orders, unit::player_unit_t& player,
                                      bool mode, std::int32_t direction) {
+    if (!logic::can_move(player)) {
+        const std::int32_t key =
+            player.has_group(hug_group) ? move_refused_hugged_key : move_refused_key;
+        if (Interface::interface_t* facade = system_.interface_view; facade != nullptr) {
+            // The notice is not a fast-forward blocker; the screen is busy
+            // while it lives.
+            modal_nodes.push_back(Interface::make_notice_msgbox(facade->state(), key, {}));
+            facade->container()->push(facade->se(u"se001", 1.0f));
+        }
+        note("walk " + std::to_string(direction) + " refused: notice " + step_hex(key));
+        return;
+    }
     // Directions 8 and above name no cell: the step moves nothing and needs
     // no rule.
     if (direction > 7) {

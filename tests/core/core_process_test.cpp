@@ -234,6 +234,28 @@ TEST_F(Bodies, ABodyNotOnTopMovesNothing) {
     EXPECT_EQ(made_->suspends, 1);
 }
 
+TEST_F(Bodies, TheHolderBringsItsBodyToTheTopKeepingTheOthersInOrder) {
+    stepping::process_t battle("Battle");
+    stand_in_t title("Title");
+    stand_in_t script("Script");
+    ASSERT_EQ(battle.create([&] { return Made(); }), 1);
+    stand_in_t menu("Menu");
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Title", "Battle", "Script", "Menu"}));
+    battle.bring_body_to_top();
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Title", "Script", "Menu", "Battle"}));
+    // On top already: nothing moves.
+    battle.bring_body_to_top();
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Title", "Script", "Menu", "Battle"}));
+}
+
+TEST_F(Bodies, AHolderWithoutABodyBringsNothingToTheTop) {
+    stepping::process_t battle("Battle");
+    stand_in_t title("Title");
+    stand_in_t script("Script");
+    battle.bring_body_to_top();
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Title", "Script"}));
+}
+
 TEST_F(Bodies, ASteppingBodyThatEndsHandsBackAndStays) {
     stepping::process_t battle("Battle");
     stand_in_t script("Script");

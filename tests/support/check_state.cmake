@@ -2,7 +2,9 @@
 # their state handed in: no source or header there may call a process-wide
 # accessor (the saved game data, the process data, the core's and the menus'
 # values, the scenario, the device owner, the shell, the port registry with
-# its hook-slot tables and the menus' port installation),
+# its hook-slot tables and the menus' port installation, and the game data's
+# wrappers that the battle reaches through its game link: the mode values,
+# the player record and the initial items' luck testers),
 # except each library's one installation file, "<library>_install.cpp" in its
 # folder (the library's name is its folder with "/" as "_":
 # battle/presentation/interface/battle_presentation_interface_install.cpp), which builds the folder's
@@ -18,7 +20,8 @@ set(folders field puppet battle effect camp)
 # What the accessors look like in the code, and how a fault names them.
 set(accessor_names
     "saved_state()" "process_data()" "core::globals()" "menu2::Globals()" "Scenario()"
-    "g_D3DApplication" "Shell." "the port registry")
+    "g_D3DApplication" "Shell." "the port registry" "data::mode_values()"
+    "data::player_record()" "data::drop_random_state()")
 set(accessor_patterns
     "(^|[^A-Za-z0-9_])saved_state[ \t]*\\([ \t]*\\)"
     "(^|[^A-Za-z0-9_])process_data[ \t]*\\([ \t]*\\)"
@@ -27,7 +30,10 @@ set(accessor_patterns
     "(^|[^A-Za-z0-9_])Scenario[ \t]*\\([ \t]*\\)"
     "(^|[^A-Za-z0-9_])g_D3DApplication([^A-Za-z0-9_]|$)"
     "(^|[^A-Za-z0-9_.>])Shell[ \t]*\\."
-    "(^|[^A-Za-z0-9_])(GetPort|FindPort|InstallPort|InstallResidentPort|PortInstallation|menu_io_installation_t|FirstAbsentUse|ResetPortsForTesting|AddHookTable)([^A-Za-z0-9_]|$)")
+    "(^|[^A-Za-z0-9_])(GetPort|FindPort|InstallPort|InstallResidentPort|PortInstallation|menu_io_installation_t|FirstAbsentUse|ResetPortsForTesting|AddHookTable)([^A-Za-z0-9_]|$)"
+    "(^|[^A-Za-z0-9_])data[ \t]*::[ \t]*mode_values[ \t]*\\("
+    "(^|[^A-Za-z0-9_])data[ \t]*::[ \t]*player_record[ \t]*\\("
+    "(^|[^A-Za-z0-9_])data[ \t]*::[ \t]*drop_random_state(_for_change)?[ \t]*\\(")
 list(LENGTH accessor_names accessor_count)
 math(EXPR last_accessor "${accessor_count} - 1")
 

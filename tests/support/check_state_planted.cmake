@@ -16,7 +16,10 @@ set(calls
     "auto& h = GetPort<tavrin::effect::runtime_port_t>();"
     "using tavrin::core::globals;"
     "camp::menu_io_installation_t open(camp::make_io(nullptr));"
-    "AddHookTable(walk);")
+    "AddHookTable(walk);"
+    "bool l = data::mode_values().special_flag;"
+    "int m = tavrin::data::player_record().level;"
+    "auto& n = data::drop_random_state_for_change();")
 string(JOIN "\n" body ${calls})
 file(WRITE "${WORK}/battle/rules/turn.cpp" "// The turn driver.\n${body}\n")
 file(WRITE "${WORK}/battle/rules/battle_rules_install.cpp" "${body}\n")
@@ -26,7 +29,9 @@ file(WRITE "${WORK}/camp/camp.h"
      "int width = layout.Shell.width; /* Globals() */\n"
      "int run(system_t& system, const floor_t& floor);\n"
      "battle_globals_t* globals() const;\n"
-     "int speed = unit.globals()->speed + globals()->speed;\n")
+     "int speed = unit.globals()->speed + globals()->speed;\n"
+     "data::mode_values_t modes = game.mode_state();\n"
+     "data::drop_random_state_t& testers = game.drop_random_state_for_change();\n")
 execute_process(COMMAND "${CMAKE_COMMAND}" -DROOT=${WORK} -P "${CHECK}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(rc EQUAL 0)
@@ -43,7 +48,10 @@ set(expected
     "battle/rules/turn.cpp:9 calls the port registry"
     "battle/rules/turn.cpp:10 calls core::globals()"
     "battle/rules/turn.cpp:11 calls the port registry"
-    "battle/rules/turn.cpp:12 calls the port registry")
+    "battle/rules/turn.cpp:12 calls the port registry"
+    "battle/rules/turn.cpp:13 calls data::mode_values()"
+    "battle/rules/turn.cpp:14 calls data::player_record()"
+    "battle/rules/turn.cpp:15 calls data::drop_random_state()")
 string(REGEX MATCHALL "[a-z_/]+\\.(cpp|h):[0-9]+ calls [^\n]*" found "${err}")
 if(NOT found STREQUAL expected)
   list(JOIN found "\n  " found_text)

@@ -107,6 +107,7 @@ public:
     }
     void reset_mode_globals() override { data::reset_dungeon_mode(); }
     std::int32_t maze_level() const override { return data::mode_values().maze_rank; }
+    data::mode_values_t mode_state() override { return data::mode_values(); }
     data::dungeon_state_t& dungeon_for_change() override {
         return data::dungeon_state_for_change();
     }
@@ -114,6 +115,9 @@ public:
         return data::random_stream_for(key, key);
     }
     Xorshift::xorshift_t<64>& shared_xorshift() override { return data::shared_xorshift(); }
+    data::drop_random_state_t& drop_random_state_for_change() override {
+        return data::drop_random_state_for_change();
+    }
     data::dungeon2_state_t& dungeon2_for_change() override { return data::dungeon2_state(); }
     void take_snapshot(const std::optional<std::u16string>& title,
                        const std::optional<std::string>& label, bool write_now, bool overwrite,

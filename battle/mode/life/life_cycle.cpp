@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/process.h"
 #include "base/log.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/presentation/interface/implement.h"
@@ -100,7 +99,7 @@ bool run_battle(battle_env_t& env) {
     }
     try {
         // 2.
-        CProcess::BringToTop(holder.body);
+        holder.bring_body_to_top();
         // 3.
         if (!holder.running) {
             holder.running = true;
@@ -123,9 +122,7 @@ void release_battle(battle_env_t& env) {
     env.holder.release_body();
     hide_operation_guide(env);
     // 3.
-    if (env.root.hooks.drop_kept_resources) {
-        env.root.hooks.drop_kept_resources();
-    }
+    env.root.hooks.drop_kept_resources();
     // 4.
     env.game.reset_mode_globals();
     // The DP gauge switch lasts until the battle is released.

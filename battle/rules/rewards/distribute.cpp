@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "battle/rules/rewards/rewards.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/data/state.h"
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/tables/drop_records.h"
@@ -96,7 +97,8 @@ void state_t::distribute_rewards(reward_distribution_t& args) {
     std::unordered_set<std::int32_t, offered_id_hash_t> offered;
     // 3.
     const std::int32_t rank = difficulty != nullptr ? difficulty->id() : 0;
-    const std::uint8_t bit = eligibility_bit(data::mode_values());
+    const std::uint8_t bit =
+        game() != nullptr ? eligibility_bit(game()->mode_state()) : eligibility_bit({});
     for (const info::droppedinf_t* r = info::rank_drop_table(rank);
          r != nullptr && r != info::rank_drop_table_end(rank); ++r) {
         if ((r->mode_flags() & bit) == 0) {

@@ -13,6 +13,7 @@
 #include "battle/rules/rewards/rewards.h"
 #include "battle/rules/shared/random_recipes.h"
 #include "battle/rules/spawn/select_item_placement.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/data/state.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/state/result_record.h"
@@ -205,9 +206,9 @@ bool add_initial_item(state_t& system, bool use_maximum) {
     const std::vector<std::int32_t> cells = system.placement_candidates(1, false, 0, true, nullptr);
     bool placed = false;
     const info::stage_column_t column = info::stage_column_of(record->stage_id());
-    data::drop_random_state_t& testers = data::drop_random_state_for_change();
-    // 6, 7.
-    if (system.difficulty != nullptr) {
+    // 6, 7. The luck testers are the game data's.
+    if (system.difficulty != nullptr && system.game() != nullptr) {
+        data::drop_random_state_t& testers = system.game()->drop_random_state_for_change();
         const double a = system.difficulty->initial_bonus_chance_1(column);
         if (a > 0.0 && luck_test(testers.a, a)) {
             placed |= place_bonus_item(system, bonus_a_first, bonus_a_count, cells);

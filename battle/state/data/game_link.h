@@ -28,6 +28,8 @@ struct random_stream_t;
 class item_list_t;
 struct valet_record_t;
 struct latest_result_t;
+struct mode_values_t;
+struct drop_random_state_t;
 }  // namespace tavrin::data
 
 namespace tavrin::battle {
@@ -125,6 +127,8 @@ public:
     virtual void reset_mode_globals() = 0;
     // The maze-like level: the mode values' maze rank.
     virtual std::int32_t maze_level() const = 0;
+    // The mode values as they stand (gamedata/tables/drops.h mode_values).
+    virtual data::mode_values_t mode_state() = 0;
     // The dungeon record, loaded, its saved form dropped: every caller
     // changes it or draws from its generators.
     virtual data::dungeon_state_t& dungeon_for_change() = 0;
@@ -159,6 +163,9 @@ public:
     virtual std::pair<data::random_stream_t*, bool> random_stream_for(std::int32_t key) = 0;
     // The shared 64-bit generator (gamedata/state/variables.h shared_xorshift).
     virtual Xorshift::xorshift_t<64>& shared_xorshift() = 0;
+    // The luck testers of the initial bonus items for a change
+    // (gamedata/tables/drops.h drop_random_state_for_change).
+    virtual data::drop_random_state_t& drop_random_state_for_change() = 0;
     // The second dungeon record for a change (its use marks); made when
     // missing.
     virtual data::dungeon2_state_t& dungeon2_for_change() = 0;

@@ -25,8 +25,10 @@
 #include "gamedata/sections/valet_sections.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/item_list.h"
+#include "gamedata/state/result_record.h"
 #include "gamedata/state/saved_state.h"
 #include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/process_data.h"
 
 namespace battle_kit {
 
@@ -86,6 +88,11 @@ public:
                           std::int32_t parameter_in, bool flag_in) override;
     void reset_mode_globals() override;
     std::int32_t maze_level() const override { return maze; }
+    // The mode values of the last set_mode_globals, with the rank as passed.
+    tavrin::data::mode_values_t mode_state() override {
+        return {mode_values.mode, mode_values.difficulty, mode_values.parameter, mode_values.flag,
+                modes_set};
+    }
     tavrin::data::dungeon_state_t& dungeon_for_change() override {
         ++dungeon_changes;
         return dungeon_record;
@@ -96,6 +103,9 @@ public:
     // Made on first use from variables 11 and 10 ({362436069, 123456789}
     // when both are 0).
     tavrin::Xorshift::xorshift_t<64>& shared_xorshift() override;
+    tavrin::data::drop_random_state_t& drop_random_state_for_change() override {
+        return drop_testers;
+    }
     tavrin::data::dungeon2_state_t& dungeon2_for_change() override {
         ++dungeon2_changes;
         return dungeon2_record;
@@ -200,6 +210,8 @@ public:
     };
     mode_t mode_values;
     int mode_sets = 0;
+    // The luck testers of the initial bonus items.
+    tavrin::data::drop_random_state_t drop_testers;
     int mode_resets = 0;
     std::int32_t maze = 0;
     int dungeon_changes = 0;

@@ -572,7 +572,7 @@ void exe_counter_skills(attack_t& action, const damage_application_t& rq) {
                 }
             } else if (step.kind() == 4) {
                 battle_hooks_t* hooks = action.system != nullptr ? action.system->hooks() : nullptr;
-                if (hooks != nullptr && hooks->counter_condition) {
+                if (hooks != nullptr) {
                     std::shared_ptr<bool> user_flag = u.line_flag;
                     act::action_t* act_ptr = &act;
                     hooks->counter_condition(

@@ -109,32 +109,14 @@ void npc_unit_t::enlist() {
 std::int32_t npc_unit_t::update_visibility(act::order_list_t& orders, bool force,
                                            const act::emit_context_t* context) {
     return visibility_step(
-        *this, force,
-        [&](battle_hooks_t& hooks) {
-            if (hooks.emit_hide_order) {
-                hooks.emit_hide_order(*this, orders, context);
-            }
-        },
-        [&](battle_hooks_t& hooks) {
-            if (hooks.emit_show_order) {
-                hooks.emit_show_order(*this, orders, false, context);
-            }
-        });
+        *this, force, [&](battle_hooks_t& hooks) { hooks.emit_hide_order(*this, orders, context); },
+        [&](battle_hooks_t& hooks) { hooks.emit_show_order(*this, orders, false, context); });
 }
 
 std::int32_t npc_unit_t::update_visibility_in_act(act::action_t& act) {
     return visibility_step(
-        *this, true,
-        [&](battle_hooks_t& hooks) {
-            if (hooks.emit_hide_suborder) {
-                hooks.emit_hide_suborder(*this, act);
-            }
-        },
-        [&](battle_hooks_t& hooks) {
-            if (hooks.emit_show_suborder) {
-                hooks.emit_show_suborder(*this, act, false);
-            }
-        });
+        *this, true, [&](battle_hooks_t& hooks) { hooks.emit_hide_suborder(*this, act); },
+        [&](battle_hooks_t& hooks) { hooks.emit_show_suborder(*this, act, false); });
 }
 
 void npc_unit_t::finish_npc_construction() {

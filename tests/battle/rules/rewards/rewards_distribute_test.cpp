@@ -117,12 +117,13 @@ TEST_F(Distribute, AClosedSlotTakesNothingButTheDrawIsMade) {
 
 TEST_F(Distribute, ModeOneAtRankZeroTakesNoRankRecord) {
     drops({drop_row(shield, 100, 0xFF)}, {});
-    tavrin::data::process_data().mode_values.mode = 1;
-    tavrin::data::process_data().mode_values.maze_rank = 0;
+    // The battle's game data's mode values (the rank is their difficulty).
+    battle_.rig.game.mode_values.mode = 1;
+    battle_.rig.game.mode_values.difficulty = 0;
     pass();
     EXPECT_EQ(sizes(), (sizes_t{}));
     // At rank 1 the record's bit 0x10 lets it take part.
-    tavrin::data::process_data().mode_values.maze_rank = 1;
+    battle_.rig.game.mode_values.difficulty = 1;
     pass();
     EXPECT_EQ(sizes(), (sizes_t{0, 0, 0, 1, 0, 0, 0, 0}));
 }

@@ -106,16 +106,17 @@ TEST_F(InitialItems, TheFirstLuckTesterGivesBonusItemA) {
     drops({}, {});
     pair(0, 1, 1);
     difficulty.set_f32_at(140, 1.0f);
-    tavrin::data::drop_random_state_for_change().a.flag = false;
-    tavrin::data::drop_random_state_for_change().a.count = 0;
+    tavrin::data::drop_random_state_t& testers = battle_.rig.game.drop_testers;
+    testers.a.flag = false;
+    testers.a.count = 0;
     EXPECT_TRUE(battle::add_initial_item(system(), false));
     ASSERT_EQ(placed(), 1);
     const std::int32_t id = objects().front()->record->id();
     EXPECT_GE(id, bonus_a);
     EXPECT_LT(id, bonus_a + 8);
     // A certain win starts a streak of one win.
-    EXPECT_TRUE(tavrin::data::drop_random_state().a.flag);
-    EXPECT_EQ(tavrin::data::drop_random_state().a.count, 1);
+    EXPECT_TRUE(testers.a.flag);
+    EXPECT_EQ(testers.a.count, 1);
 }
 
 TEST_F(InitialItems, TheLuckTestFollowsItsStreak) {

@@ -75,8 +75,9 @@ bool summon_marked(const unit::unit_t& unit) {
            unit.has_passive(summon_called_passive);
 }
 
-bool summon_refused() {
-    return data::mode_values().special_flag;
+// The game mode's special flag refuses summons.
+bool summon_refused(system_t& system) {
+    return system.game() != nullptr && system.game()->mode_state().special_flag;
 }
 
 void summon_refusal_line(act::action_t& act, std::int32_t id) {
@@ -132,10 +133,15 @@ horizontal_t<std::int32_t> summon_follow_cell(system_t& system, unit::unit_t& un
     return release;
 }
 
+// The player's level record; a fresh one without game data.
+data::level_exp_t summon_player_level(system_t& system) {
+    return system.game() != nullptr ? system.game()->player_level() : data::level_exp_t{};
+}
+
 // The level source of the hand-over.
 data::level_exp_t summon_level_source(system_t& system, bool player_source, unit::unit_t* first) {
     if (player_source && system.get_player() != nullptr) {
-        return data::player_record();
+        return summon_player_level(system);
     }
     if (first != nullptr) {
         if (dynamic_cast<unit::valet_unit_t*>(first) != nullptr && system.game() != nullptr) {
@@ -145,7 +151,7 @@ data::level_exp_t summon_level_source(system_t& system, bool player_source, unit
             }
         }
         if (dynamic_cast<unit::player_unit_t*>(first) != nullptr) {
-            return data::player_record();
+            return summon_player_level(system);
         }
         data::level_exp_t fresh;
         fresh.set_level(first->level(), data::max_level_of_kind(2), false);
@@ -195,7 +201,7 @@ bool summon_t::global_before_compute(target_list_t& targets) {
         return false;
     }
     const std::int32_t id = use->value;
-    if (summon_refused()) {
+    if (summon_refused(*system)) {
         summon_refusal_line(*act, id);
         return false;
     }
@@ -284,7 +290,7 @@ bool s_summon_t::global_before_compute(target_list_t& targets) {
     if (id == 0) {
         return false;
     }
-    if (summon_refused()) {
+    if (summon_refused(*system)) {
         summon_refusal_line(*act, id);
         return false;
     }

@@ -60,8 +60,8 @@ std::int32_t e_summon_usability(unit::unit_t& user, unit::unit_t&, const info::s
 
 std::int32_t y_summon_usability(unit::unit_t& user, unit::unit_t&, const info::skillinf_t& row,
                                 std::int32_t) {
-    if (data::mode_values().special_flag || user.system == nullptr ||
-        user.system->game() == nullptr) {
+    if (user.system == nullptr || user.system->game() == nullptr ||
+        user.system->game()->mode_state().special_flag) {
         return not_usable;
     }
     const data::dungeon_state_t& dungeon = user.system->game()->dungeon();

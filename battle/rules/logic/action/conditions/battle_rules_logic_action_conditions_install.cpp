@@ -40,9 +40,6 @@ void install_condition_hooks(battle_hooks_t& hooks) {
         [](act::action_t& act, const unit::unit_t&, const unit::unit_t& unit,
            std::vector<const info::conditioninf_t*>& rows, const std::vector<std::int32_t>&,
            const std::vector<std::int32_t>&) { emit_condition_suborders(act, unit, rows); });
-    if (hooks.counter_condition) {
-        return;
-    }
     // The counter's condition: a fresh use context of the row with the
     // defender as the action's user, applied to the attacker through the
     // act's user snapshot.

@@ -84,5 +84,14 @@ TEST_F(ConditionInstall, ACounterConditionRowIsAppliedWithTheDefenderAsItsUser) 
     EXPECT_EQ(lines, 0);
 }
 
+// The counter slot is filled once: a second fill is a wiring fault, not a
+// silent keep of the first.
+TEST(ConditionInstallSlots, ASecondFillOfTheCounterSlotIsAWiringFault) {
+    tavrin::battle::battle_hooks_t hooks;
+    hooks.counter_condition.Set([](act::action_t&, const info::skillinf_t&, bu::unit_t&,
+                                   bu::unit_t&, std::function<void()>) {});
+    EXPECT_DEBUG_DEATH(logic::install_condition_hooks(hooks), "is filled twice");
+}
+
 }  // namespace install_test
 }  // namespace condition_board

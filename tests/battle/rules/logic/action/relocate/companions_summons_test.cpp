@@ -77,11 +77,20 @@ protected:
 TEST_F(Summons, TheGameModeFlagRefusesWithALineAndKeepsTheCompanions) {
     auto p = player(4, 4);
     auto v = valet(5, 5);
-    tavrin::data::set_dungeon_mode(0, 0, 0, true);
+    battle_.rig.game.mode_values.flag = true;
     EXPECT_FALSE(summon(p, relocate_board::second_valet_id));
     EXPECT_EQ(lines<5>(), 1u);
     EXPECT_EQ(system().units.count(v->serial), 1u);
     EXPECT_TRUE(targets_.empty());
+}
+
+// The flag is the battle's game data's: the process's own mode values do not
+// refuse.
+TEST_F(Summons, TheGameModeFlagIsReadFromTheBattlesGameData) {
+    auto p = player(4, 4);
+    tavrin::data::set_dungeon_mode(0, 0, 0, true);
+    EXPECT_TRUE(summon(p, relocate_board::second_valet_id));
+    EXPECT_EQ(lines<5>(), 0u);
 }
 
 TEST_F(Summons, ACompanionThatCannotComeLeavesThePresentOnesInPlace) {
