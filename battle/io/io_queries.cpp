@@ -519,6 +519,10 @@ std::shared_ptr<camp::io_t> battle_io_source_t::battle_io() {
     if (screen == nullptr) {
         return nullptr;
     }
+    // Each interface made for the menus counts as an act.
+    if (system->globals != nullptr) {
+        ++system->globals->kept.act_serial;
+    }
     return std::make_shared<io_t>(*system, *screen, options_);
 }
 

@@ -74,6 +74,10 @@ bool system_t::is_screen_idle() const {
     return shown != nullptr && shown->is_idle();
 }
 
+bool system_t::has_player() {
+    return get_player() != nullptr;
+}
+
 void system_t::defer_visibility(const std::shared_ptr<unit::npc_unit_t>& unit, bool add) {
     bool present = false;
     std::erase_if(deferred_visibility, [&](const std::weak_ptr<unit::npc_unit_t>& entry) {

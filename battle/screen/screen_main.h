@@ -28,13 +28,18 @@
 // Every event leaves one line with the input ("screen made", "quick save",
 // "step N walk 2", "end result 3", ...).
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/driver/pre_shared.h"
 #include "base/math/horizontal.h"
+#include "base/string.h"
 #include "battle/screen/screen_input.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/screen_port.h"
@@ -94,15 +99,112 @@ struct pending_area_t {
     std::uint8_t stepped = 0;
 };
 
-class main_t final : public screen_t {
+// Where the mouse points. Floats unset are the quiet NaN, cells unset
+// 0x80000000.
+struct screen_pointer_t {
+    // On the virtual 1280x720 screen.
+    horizontal_t<float> screen{unset_float, unset_float};
+    // Where the mouse ray meets the floor plane.
+    float world[3] = {unset_float, unset_float, unset_float};
+    // The world position in cell units.
+    horizontal_t<float> grid{unset_float, unset_float};
+    // The cell under the mouse.
+    horizontal_t<std::int32_t> cell{unset_cell, unset_cell};
+    // The centre of the player's footprint in cell units.
+    horizontal_t<float> player_centre{unset_float, unset_float};
+    // The grid position minus the player centre, and rounded.
+    horizontal_t<float> offset{0.0f, 0.0f};
+    horizontal_t<std::int32_t> rounded_offset{0, 0};
+    // From the player to the mouse plus a quarter turn (radians), and its
+    // 8-way direction (-1 none).
+    float mouse_angle = unset_float;
+    std::int32_t mouse_direction = -1;
+    // The screen position at the previous aim check (not set).
+    horizontal_t<float> previous_screen{};
+    // The cursor is shown; the cursor is shown or lies inside the screen.
+    bool on_screen = false;
+    bool inside = false;
+
+    // The quiet NaN 0x7FC00000.
+    static constexpr float unset_float = std::numeric_limits<float>::quiet_NaN();
+    static constexpr std::int32_t unset_cell = std::numeric_limits<std::int32_t>::min();
+};
+
+// The unit (or the player's own footprint) under the mouse.
+struct screen_hover_t {
+    bool valid = false;
+    std::vector<std::shared_ptr<driver::node_t>> markers;
+    horizontal_t<std::int32_t> cell{screen_pointer_t::unset_cell, screen_pointer_t::unset_cell};
+    // Exclusive ends.
+    h_rect_t<std::int32_t> footprint{};
+    bool self = false;
+    bool cursor_allowed = false;
+};
+
+// Inputs buffered while the screen could not take them; an unset time is
+// the most negative finite double.
+inline constexpr double unset_time = -std::numeric_limits<double>::max();
+struct buffered_click_t {
+    double time = unset_time;
+    std::int32_t cell = -1;
+    bool flag = false;
+};
+struct buffered_press_t {
+    double time = unset_time;
+    bool pressed = false;
+    bool repeat = false;
+};
+struct buffered_pick_t {
+    double time = unset_time;
+    // A shortcut slot (1..10) or a direct skill's id.
+    std::int32_t value = 0;
+    bool repeat = false;
+};
+
+// A grid overlay and facing marker shown while the player turns or holds
+// the diagonal command.
+struct screen_guide_t {
+    std::shared_ptr<driver::node_t> overlay;
+    std::shared_ptr<driver::node_t> marker;
+};
+
+// A multi-step move or a prepared use waiting to be carried out.
+struct prepared_move_t {
+    std::int32_t remaining = 0;
+    std::uint8_t flag = 0;
+    horizontal_t<std::int32_t> last_position{};
+    // Unit moves still to present: serial -> target cell.
+    std::map<std::uint64_t, horizontal_t<std::int32_t>> moves;
+};
+
+// The three debug-overlay lines of the screen, each appended to `out`:
+// where the pointer is on screen and in the world, where it is on the grid,
+// and the cell under it with the battle's turn counters.
+void write_pointer_line(basic_string_t<char16_t>& out, const screen_pointer_t& pointer);
+void write_grid_line(basic_string_t<char16_t>& out, const screen_pointer_t& pointer,
+                     std::int32_t floor_width, std::int32_t floor_height);
+// `turns`: enemy-turn, player-turn, second and fourth counters.
+void write_cell_line(basic_string_t<char16_t>& out, const screen_pointer_t& pointer,
+                     std::int32_t floor_width, std::int32_t floor_height,
+                     const std::array<std::uint32_t, 4>& turns);
+
+class main_t final : public screen_t, public pre_shared::enable_pre_shared_from_this<main_t> {
 public:
-    main_t(system_t& system, battle_env_t& env, screen_input_t& input);
+    // Made by pre-shared creation (make_main): registers the node with the
+    // battle's inputter container, owner list and life list, gives the
+    // debug overlay its three lines, and on a monster floor logs the
+    // floor's warning and shows it in a notice box.
+    main_t(const std::shared_ptr<main_t>& self, system_t& system, battle_env_t& env,
+           screen_input_t& input);
+    // The key mappings go first (none are installed yet), then the owned
+    // records, the references and the debug lines.
+    ~main_t() override;
 
     void input(inputter::state_t& state) override;
     // The system's idle question: is_ready.
     bool is_idle() const override;
-    // No multi-step move or use is prepared yet: never.
-    bool has_prepared_use() const override { return false; }
+    // A multi-step move or use waits in `prepared`.
+    bool has_prepared_use() const override { return prepared != nullptr; }
 
     // ---- The services of the game-data interface
     // (battle/screen/screen_services.cpp). A use, an attack and a
@@ -141,6 +243,9 @@ public:
     // player_due, not busy, the clock strictly past input_hold_until, no
     // prepared use and the debug save override off.
     bool is_ready();
+    // The state's command-allowed (advancing) and focus (window active)
+    // flags, and is_ready.
+    bool is_ready_for(const inputter::state_t& state);
     // command_phase, or is_ready.
     bool is_settled();
     // The per-turn flow still has work: objects pending, or the player is
@@ -154,6 +259,9 @@ public:
     // rules of the moment too.
     void update_phase();
     void check_battle_events();
+    // The loss question's message: the data text formatted with the
+    // player's name (empty when the name is absent).
+    std::u16string loss_message() const;
 
     // ---- The step paths. Each: right_latch cleared, the battle step
     // opened, the turn driver run (the player's part first), the
@@ -265,11 +373,17 @@ public:
     // taken from the back (the smallest category first).
     std::vector<std::weak_ptr<unit::lower_t>> pending_items;
 
-    // Menus and message boxes the screen opened; while one lives it is busy.
-    std::vector<std::weak_ptr<driver::node_t>> modal_nodes;
-    // Commands are refused until the clock passes this (seconds).
-    double input_hold_until = 0.0;
+    // The debug-overlay lines' registrations: pointer, grid, cell.
+    std::vector<std::shared_ptr<void>> debug_texts;
+    // Menus and message boxes the screen opened (driver nodes or boxes);
+    // while one lives it is busy.
+    std::vector<std::weak_ptr<void>> modal_nodes;
+    // The mouse-wheel counter last seen (taken when the screen becomes
+    // ready).
+    std::int32_t wheel_last = 0;
     double last_step_time = 0.0;
+    // A direction kept from the last movement input.
+    std::unique_ptr<horizontal_t<std::int32_t>> held_direction;
     bool ready = false;
     bool command_phase = false;
     bool no_result = true;
@@ -279,13 +393,45 @@ public:
     // 0 collect, 1 process, 2 end of turn, 3 finish, 4 done.
     std::int32_t turn_phase = 0;
     bool right_latch = false;
+    std::unique_ptr<screen_pointer_t> pointer = std::make_unique<screen_pointer_t>();
+    screen_hover_t hover;
+    horizontal_t<float> last_aim_screen{-1.0f, -1.0f};
+    bool turn_held = false;
+    std::unique_ptr<screen_guide_t> facing_guide;
+    // The aim command poll: pressed, repeated.
+    std::array<bool, 2> aim_request{};
+    bool diagonal_held = false;
+    std::unique_ptr<screen_guide_t> diagonal_guide;
     std::vector<pending_area_t> pending_areas;
+    // When the target highlight is next rebuilt (0: not scheduled), the
+    // facing it was built for and its node.
+    double highlight_time = 0.0;
+    std::int32_t highlight_dir = -1;
+    std::shared_ptr<driver::node_t> highlight_node;
+    bool buffered = false;
+    bool ignore_held = false;
+    buffered_click_t buf_click;
+    buffered_press_t buf_hold;
+    buffered_press_t buf_menu;
+    buffered_pick_t buf_shortcut;
+    buffered_pick_t buf_direct_skill;
+    // Commands are refused until the clock passes this (seconds).
+    double input_hold_until = 0.0;
+    // Handles of the installed direction-key and fast-forward mappings.
+    std::uint32_t dirmap_handle_a = 0;
+    std::uint32_t dirmap_handle_b = 0;
+    std::uint32_t skipkey_handle = 0;
+    std::unique_ptr<prepared_move_t> prepared;
     // Input moments seen.
     std::int32_t moments = 0;
 
 private:
     void note(const std::string& line);
     bool ended() const { return ended_; }
+    // The loss of the player: the question box (either answer ends the
+    // screen), or with the quiet-end flag or without a box the screen ends
+    // at once.
+    void present_loss();
     // The visibility updates the battle deferred until the screen is idle
     // (its first turn): each queued unit's, no viewer, the orders reported
     // and performed at once, with one trace line; nothing when none waits.
@@ -320,8 +466,9 @@ pick_up_result_t auto_pick_up(system_t& system, unit::unit_t& unit, bool skip_he
 // (held too while the battle's screen input has its pick-up off).
 void install_pick_up_hook(battle_hooks_t& hooks);
 
-// Makes the screen of `system` and enters it: the system's owner list holds
-// it, the core's life list and inputter container refer to it.
+// Makes the screen of `system` by pre-shared creation; the constructor
+// enters it: the system's owner list holds it, the core's life list and
+// inputter container refer to it.
 std::shared_ptr<main_t> make_main(system_t& system, battle_env_t& env, screen_input_t& input);
 
 // The screen port of a run: makes the screen node of each

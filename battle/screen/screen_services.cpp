@@ -10,6 +10,8 @@
 #include "base/clock.h"
 #include "base/driver/driver.h"
 #include "battle/presentation/act/order.h"
+#include "battle/presentation/interface/hud_callbacks.h"
+#include "battle/presentation/interface/interface.h"
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/logic/turn/step_entries.h"
 #include "battle/rules/unit/kinds/logic_of.h"
@@ -136,7 +138,19 @@ void main_t::add_completion_step(logic::use_context_t& use, std::int32_t kind,
 
 void main_t::show_notice(std::u16string_view text, const camp::notice_t* notice) {
     static_cast<void>(notice);
-    note("menu notice " + std::to_string(text.size()) + ": no act");
+    // The notice box; while it lives the screen is busy.
+    Interface::interface_t* facade = system_.interface_view;
+    const std::weak_ptr<Interface::notice_msgbox_t> box =
+        facade != nullptr
+            ? Interface::make_notice_msgbox(
+                  facade->state(), Interface::hud_text_t(std::u16string(text).c_str()), {}, 0.0f)
+            : std::weak_ptr<Interface::notice_msgbox_t>();
+    if (box.expired()) {
+        note("menu notice " + std::to_string(text.size()) + ": no act");
+        return;
+    }
+    modal_nodes.push_back(box);
+    note("menu notice " + std::to_string(text.size()));
 }
 
 void main_t::show_manual(camp::node_t* menu) {

@@ -171,6 +171,9 @@ public:
     bool screen_has_pending_use() const;
     // Whether the battle screen exists and waits for the player's input.
     bool is_screen_idle() const;
+    // Whether the battle has a player: the cached one lives, or the lookup
+    // finds one.
+    bool has_player();
     // Puts `unit` into the deferred-visibility set (add, when it is not
     // there yet) or takes it out; expired entries are dropped either way.
     void defer_visibility(const std::shared_ptr<unit::npc_unit_t>& unit, bool add);

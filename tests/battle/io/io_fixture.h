@@ -215,7 +215,7 @@ protected:
 
     // A headless screen for the battle (its run script below).
     std::shared_ptr<battle::main_t> headless() {
-        auto screen = std::make_shared<battle::main_t>(system(), env_, script_);
+        auto screen = tavrin::pre_shared::create<battle::main_t>(system(), env_, script_);
         if (!screen_port_) {
             screen_port_.emplace();
         }
