@@ -91,7 +91,8 @@ protected:
         EXPECT_NE(trap_, nullptr);
         trap_->hidden = true;
         trap_->no = static_cast<std::int32_t>(0x80000003u);
-        screen_ = tavrin::pre_shared::create<tavrin::battle::main_t>(battle_.system(), env_, script_);
+        screen_ =
+            tavrin::pre_shared::create<tavrin::battle::main_t>(battle_.system(), env_, script_);
         lines_ = {u"You step on a snare."};
         return screen_->trigger_trap(*trap_, *player_, lines_, c.not_stepped);
     }
