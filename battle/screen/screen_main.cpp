@@ -1,12 +1,15 @@
-#include "battle/screen/headless_screen.h"
+#include "battle/screen/screen_main.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/clock.h"
 #include "base/driver/driver.h"
+#include "base/format.h"
+#include "base/log.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/presentation/act/order.h"
+#include "battle/presentation/interface/hud_callbacks.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/unit/kinds/npc_unit.h"
@@ -21,9 +24,11 @@
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "gamedata/state/saved_state.h"
+#include "gamedata/tables/bttext.h"
+#include "gamedata/tables/floor_records.h"
 #include "tlib/unit_record.h"
 
-namespace tavrin::battle::headless {
+namespace tavrin::battle {
 
 namespace {
 
@@ -34,39 +39,108 @@ constexpr std::size_t trap_kind_offset = 20;
 constexpr std::int32_t next_floor_result = 4;
 // Integer game variable 40: suppresses the next step-on collection once.
 constexpr std::size_t suppress_collect_variable = 40;
+// The group-2 text a monster floor warns with.
+constexpr std::int32_t monster_warning_key = 6;
+// The loss question: its message (formatted with the player's name) and
+// its question, both of group 0.
+constexpr std::int32_t loss_text_group = 0;
+constexpr std::int32_t loss_message_key = 0x1B;
+constexpr std::int32_t loss_question_key = 0x1C;
+// The group of the players' names, keyed by integer game variable 0.
+constexpr std::int32_t name_text_group = 1;
+
+std::pair<std::int32_t, std::int32_t> floor_size(const system_t& system) {
+    const stratum::implement_t* grid =
+        system.floor != nullptr ? system.floor->implementation() : nullptr;
+    return grid != nullptr ? std::pair{grid->width(), grid->height()} : std::pair{0, 0};
+}
 
 }  // namespace
 
-headless_screen_t::headless_screen_t(system_t& system, battle_env_t& env, screen_script_t& script)
-    : system_(system), env_(env), script_(script) {}
-
-void headless_screen_t::note(const std::string& line) {
-    if (script_.trace) {
-        script_.trace(line);
+main_t::main_t(const std::shared_ptr<main_t>& self, system_t& system, battle_env_t& env,
+               screen_input_t& input)
+    : pre_shared::enable_pre_shared_from_this<main_t>(self),
+      system_(system),
+      env_(env),
+      input_(input) {
+    // 2. The inputter container (it drops the expired entries at its front).
+    system.inputters().push_back(std::shared_ptr<inputter::node_t>(self));
+    // 3. The owner list.
+    suicider::attach(system.owned_nodes, std::shared_ptr<suicider::node_t>(self));
+    // 4. The keep-running list: the battle runs as long as the screen lives.
+    system.life.push_back(std::weak_ptr<void>(self));
+    // 5. The debug overlay's lines.
+    if (const auto& overlay = system.debug_overlay(); overlay != nullptr) {
+        const screen_pointer_t* record = pointer.get();
+        system_t* battle = &system;
+        debug_texts.push_back(overlay->raw_push(
+            [record](basic_string_t<char16_t>& out) { write_pointer_line(out, *record); }));
+        debug_texts.push_back(overlay->raw_push([record, battle](basic_string_t<char16_t>& out) {
+            const auto [width, height] = floor_size(*battle);
+            write_grid_line(out, *record, width, height);
+        }));
+        debug_texts.push_back(overlay->raw_push([record, battle](basic_string_t<char16_t>& out) {
+            const auto [width, height] = floor_size(*battle);
+            const state_t& state = battle->state();
+            write_cell_line(out, *record, width, height,
+                            {state.turn_en, state.turn_pc, state.turn_ex, state.turn_tw});
+        }));
+    }
+    // 6. A monster floor's warning: in the battle log and in a notice box.
+    const info::floorinf_t* floor = system.floor_record();
+    if (floor != nullptr && floor->type() == info::floorinf_t::monster) {
+        const std::u16string warning = bttext::plain_text(monster_warning_key, 0);
+        Interface::interface_t* facade = system.interface_view;
+        if (!warning.empty() && facade != nullptr) {
+            const Interface::interface_t::text_t text(warning.c_str());
+            facade->container()->push(
+                facade->log(system.globals != nullptr ? system.globals->kept.act_serial : 0, text));
+            const std::weak_ptr<Interface::notice_msgbox_t> box =
+                Interface::make_notice_msgbox(facade->state(), text, {}, 0.0f);
+            if (!box.expired()) {
+                modal_nodes.push_back(box);
+            }
+            note("monster floor notice");
+        }
     }
 }
 
-void headless_screen_t::fail(const std::string& message) {
-    if (script_.error.empty()) {
-        script_.error = "error: " + message;
-        note(script_.error);
-    }
+main_t::~main_t() {
+    // The key mappings would go first; the owned records, the references
+    // and the debug lines (which unregisters them) follow.
+    prepared.reset();
+    diagonal_guide.reset();
+    facing_guide.reset();
+    pointer.reset();
+    held_direction.reset();
+    highlight_node.reset();
+    hover.markers.clear();
+    modal_nodes.clear();
+    debug_texts.clear();
+}
+
+void main_t::note(const std::string& line) {
+    input_.note(line);
+}
+
+void main_t::fail(const std::string& message) {
+    input_.fail(message);
     end_screen();
 }
 
-void headless_screen_t::end_screen() {
+void main_t::end_screen() {
     if (!ended_) {
         ended_ = true;
         suicide();
     }
 }
 
-bool headless_screen_t::player_due() const {
+bool main_t::player_due() const {
     return system_.state().seen_turn_pc == system_.state().turn_pc &&
            system_.state().seen_turn_en == system_.state().turn_en;
 }
 
-bool headless_screen_t::is_busy() {
+bool main_t::is_busy() {
     while (!modal_nodes.empty() && modal_nodes.back().expired()) {
         modal_nodes.pop_back();
     }
@@ -84,7 +158,7 @@ bool headless_screen_t::is_busy() {
         return true;
     }
     if (system_.wait_for_script) {
-        if (script_.battle_on_top && !script_.battle_on_top()) {
+        if (!input_.battle_on_top()) {
             return true;
         }
         system_.wait_for_script = false;
@@ -92,20 +166,24 @@ bool headless_screen_t::is_busy() {
     return false;
 }
 
-bool headless_screen_t::is_ready() {
+bool main_t::is_ready() {
     return player_due() && !is_busy() && GetHighResolutionTime() > input_hold_until &&
            !system_.screen_has_pending_use() && !env_.root.globals.kept.debug_save_override;
 }
 
-bool headless_screen_t::is_settled() {
+bool main_t::is_ready_for(const inputter::state_t& state) {
+    return state.advancing && state.window_active && is_ready();
+}
+
+bool main_t::is_settled() {
     return command_phase || is_ready();
 }
 
-bool headless_screen_t::is_working() {
+bool main_t::is_working() {
     return !pending_items.empty() || (!player_due() && !is_busy());
 }
 
-void headless_screen_t::hold_input_for(double seconds) {
+void main_t::hold_input_for(double seconds) {
     if (std::isnan(seconds)) {
         return;
     }
@@ -113,30 +191,90 @@ void headless_screen_t::hold_input_for(double seconds) {
     input_hold_until = std::isnan(input_hold_until) ? until : std::max(input_hold_until, until);
 }
 
-bool headless_screen_t::is_idle() const {
-    return const_cast<headless_screen_t*>(this)->is_ready();
+bool main_t::is_idle() const {
+    return const_cast<main_t*>(this)->is_ready();
 }
 
-void headless_screen_t::update_phase() {
+void main_t::update_phase() {
+    const bool was_ready = ready;
+    const bool was_open = command_phase;
     ready = is_ready();
-    command_phase = ready && system_.get_player() != nullptr;
+    if (ready && !was_ready) {
+        // The wheel counter is the devices'; nothing turns it here yet.
+        wheel_last = 0;
+    }
+    command_phase = ready && system_.has_player();
+    if (command_phase && !was_open) {
+        // The phase opens: what the last command left is forgotten.
+        last_step_time = 0.0;
+        aim_request = {};
+        held_direction.reset();
+        hover.cell.x = screen_pointer_t::unset_cell;
+        step_kind = 0;
+    }
     no_result = data::latest_result().result == -1;
 }
 
-void headless_screen_t::check_battle_events() {
+void main_t::present_loss() {
+    Interface::interface_t* facade = system_.interface_view;
+    if (!system_.finish_asap && facade != nullptr) {
+        // The question box after a new entry of the command container:
+        // either answer ends the screen.
+        facade->container()->push(std::shared_ptr<driver::node_t>());
+        const std::weak_ptr<main_t> weak_self = weak_from_this();
+        const std::weak_ptr<Interface::query_msgbox_t> box = Interface::make_query_msgbox(
+            facade->state(), Interface::hud_text_t(loss_message().c_str()),
+            Interface::hud_text_t(
+                bttext::wide_text(bttext::find(loss_text_group, loss_question_key)).c_str()),
+            [weak_self](bool answer) {
+                static_cast<void>(answer);
+                if (const std::shared_ptr<main_t> self = weak_self.lock()) {
+                    self->end_screen();
+                }
+            },
+            false);
+        if (const std::shared_ptr<Interface::query_msgbox_t> live = box.lock()) {
+            system_.clock().add_blocker(std::weak_ptr<void>(live));
+            modal_nodes.push_back(box);
+            note("loss question");
+            return;
+        }
+    }
+    // The quiet end, or no box could be made: an empty entry on the command
+    // container, then the screen goes.
+    note("end no player");
+    if (facade != nullptr) {
+        facade->container()->push(std::shared_ptr<driver::node_t>());
+    }
+    end_screen();
+}
+
+std::u16string main_t::loss_message() const {
+    const game_link_t* game = system_.game();
+    const std::int32_t player =
+        game != nullptr && game->int_value_count() > 0 ? game->int_value(0) : 0;
+    const basic_string_t<char16_t>& name = bttext::wide_text(bttext::find(name_text_group, player));
+    const basic_string_t<char16_t>& text =
+        bttext::wide_text(bttext::find(loss_text_group, loss_message_key));
+    char16_t line[1024];
+    if (FormatWide(line, text.c_str(), name.c_str()) < 0) {
+        LogPrintfW(u"battle screen: the loss message does not take the player's name");
+        return std::u16string(text.view());
+    }
+    return line;
+}
+
+void main_t::check_battle_events() {
     phase_was_open_ = command_phase;
     update_phase();
-    // The loss: the battle ended without its player. No question box can
-    // be made here, so it ends the quiet way: an empty entry on the command
-    // container, then the screen goes.
-    if (player_alive && ready && !command_phase && system_.get_player() == nullptr) {
+    // The loss: the battle has no player any more.
+    if (player_alive && ready && !command_phase && !system_.has_player()) {
         player_alive = false;
-        note("end no player");
-        if (Interface::interface_t* facade = system_.interface_view; facade != nullptr) {
-            facade->container()->push(std::shared_ptr<driver::node_t>());
+        present_loss();
+        if (ended_) {
+            return;
         }
-        end_screen();
-        return;
+        update_phase();
     }
     // The win event.
     if (system_.win_event != 0 && command_phase && (!phase_was_open_ || system_.win_event > 1)) {
@@ -177,7 +315,7 @@ void headless_screen_t::check_battle_events() {
     }
 }
 
-void headless_screen_t::input(inputter::state_t& state) {
+void main_t::input(inputter::state_t& state) {
     static_cast<void>(state);
     if (ended_) {
         return;
@@ -220,10 +358,12 @@ void headless_screen_t::input(inputter::state_t& state) {
         system_.clock().skip_next = true;
         return;
     }
-    take_command();
+    if (std::shared_ptr<unit::player_unit_t> player = system_.get_player(); player != nullptr) {
+        input_.take_command(*this, *player);
+    }
 }
 
-void headless_screen_t::run_deferred_visibility() {
+void main_t::run_deferred_visibility() {
     const std::vector<std::shared_ptr<unit::npc_unit_t>> units = system_.take_deferred_visibility();
     if (units.empty()) {
         return;
@@ -234,15 +374,13 @@ void headless_screen_t::run_deferred_visibility() {
     }
     note("deferred visibility " + std::to_string(units.size()) + " units, " +
          std::to_string(orders.size()) + " orders");
-    if (script_.orders) {
-        script_.orders(orders, system_.globals->kept.act_serial);
-    }
+    input_.orders(orders, system_.globals->kept.act_serial);
     if (system_.interface_view != nullptr) {
         act::perform_orders(*system_.interface_view, orders);
     }
 }
 
-bool headless_screen_t::presentation_playing() const {
+bool main_t::presentation_playing() const {
     const Interface::interface_t* facade = system_.interface_view;
     if (facade == nullptr) {
         return false;
@@ -251,50 +389,7 @@ bool headless_screen_t::presentation_playing() const {
     return sub != nullptr && !sub->detail()->first_alive();
 }
 
-void headless_screen_t::take_command() {
-    std::shared_ptr<unit::player_unit_t> player = system_.get_player();
-    if (player == nullptr) {
-        return;
-    }
-    // The screen takes commands while the acts still play (the busy test
-    // reads the main container only); a run's commands would then all come
-    // within a few frames, and the battle would end before any act's
-    // presentation had run its course. The run's player watches each step
-    // play out first, as a player at the keys does.
-    if (presentation_playing()) {
-        return;
-    }
-    if (script_.hold_command && script_.hold_command()) {
-        return;
-    }
-    if (script_.turn_limit > 0 && static_cast<std::int64_t>(script_.taken) >= script_.turn_limit) {
-        script_.turns_done = true;
-        note("end after " + std::to_string(script_.turn_limit) + " turns");
-        end_screen();
-        return;
-    }
-    if (script_.steps < script_.step_limit && walk_plan_step(*player)) {
-        return;
-    }
-    if (script_.taken >= script_.commands.size() && script_.turn_limit <= 0) {
-        fail("the commands ran out after " + std::to_string(script_.taken) +
-             " while the battle is undecided");
-        return;
-    }
-    // Past the list (a run of so many turns only) the player waits.
-    const screen_command_t command = script_.taken < script_.commands.size()
-                                         ? script_.commands[script_.taken]
-                                         : screen_command_t{};
-    ++script_.taken;
-    if (script_.steps >= script_.step_limit) {
-        fail("more than " + std::to_string(script_.step_limit) + " steps");
-        return;
-    }
-    note("command " + std::to_string(script_.taken) + ": " + command_text(command));
-    run_command(command, *player);
-}
-
-void headless_screen_t::look_for_exit(unit::player_unit_t& player) {
+void main_t::look_for_exit(unit::player_unit_t& player) {
     // The cell the player stands on, once per new cell; integer variable 40
     // suppresses one collection.
     const stratum::implement_t* grid =
@@ -352,7 +447,7 @@ void headless_screen_t::look_for_exit(unit::player_unit_t& player) {
     }
 }
 
-void headless_screen_t::exit_query(unit::ltrap_t& trap) {
+void main_t::exit_query(unit::ltrap_t& trap) {
     // The question box is answered yes at once: a new entry of the command
     // container, then leave_floor.
     note("exit question " + std::to_string(trap.serial) + ": yes");
@@ -362,7 +457,7 @@ void headless_screen_t::exit_query(unit::ltrap_t& trap) {
     leave_floor(trap.no);
 }
 
-void headless_screen_t::leave_floor(std::int32_t destination) {
+void main_t::leave_floor(std::int32_t destination) {
     if (data::latest_result().result == -1) {
         data::latest_result_t& result = data::latest_result_for_change();
         result.result = next_floor_result;
@@ -372,34 +467,32 @@ void headless_screen_t::leave_floor(std::int32_t destination) {
     end_screen();
 }
 
-std::shared_ptr<headless_screen_t> make_headless_screen(system_t& system, battle_env_t& env,
-                                                        screen_script_t& script) {
-    auto screen = std::make_shared<headless_screen_t>(system, env, script);
-    system.inputters().push_back(std::shared_ptr<inputter::node_t>(screen));
-    suicider::attach(system.owned_nodes, screen);
-    system.life.push_back(std::weak_ptr<void>(screen));
-    if (script.trace) {
-        script.trace("screen made");
-    }
+std::shared_ptr<main_t> make_main(system_t& system, battle_env_t& env, screen_input_t& input) {
+    auto screen = pre_shared::create<main_t>(system, env, input);
+    input.note("screen made");
     return screen;
 }
 
-bool headless_screen_port_t::is_of(const made_t& made, const system_t& system) {
+bool main_port_t::is_of(const made_t& made, const system_t& system) {
     const std::weak_ptr<core::core_t>& owner = system.weak_from_this();
     return made.system == &system && !made.owner.owner_before(owner) &&
            !owner.owner_before(made.owner);
 }
 
-std::shared_ptr<main_t> headless_screen_port_t::make_main(system_t& system) {
+std::shared_ptr<screen_t> main_port_t::make_main(system_t& system) {
+    // A battle shows one screen: a request while it lives is ignored.
+    if (screen_of(system) != nullptr) {
+        return nullptr;
+    }
     std::erase_if(made_, [&system](const made_t& made) {
         return is_of(made, system) || made.screen.expired();
     });
-    std::shared_ptr<main_t> screen = make_headless_screen(system, env_, script_);
+    std::shared_ptr<screen_t> screen = battle::make_main(system, env_, input_);
     made_.push_back({&system, system.weak_from_this(), screen});
     return screen;
 }
 
-std::shared_ptr<main_t> headless_screen_port_t::screen_of(const system_t& system) const {
+std::shared_ptr<screen_t> main_port_t::screen_of(const system_t& system) const {
     for (const made_t& made : made_) {
         if (is_of(made, system)) {
             return made.screen.lock();
@@ -408,4 +501,4 @@ std::shared_ptr<main_t> headless_screen_port_t::screen_of(const system_t& system
     return nullptr;
 }
 
-}  // namespace tavrin::battle::headless
+}  // namespace tavrin::battle

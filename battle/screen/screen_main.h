@@ -1,25 +1,23 @@
 #pragma once
 
-// The battle screen without a window: the node that runs one battle for
-// tests and gametool. Its screen port makes it (headless_screen_port_t)
-// once the battle's start has played; it lives in the system's owner list,
-// keeps the battle running through the core's life list and takes the input
-// of every sub-step, as the screen with a window will:
+// The battle screen node: the node that runs one battle on screen. Its
+// screen port makes it (main_port_t) once the battle's start has played; it
+// lives in the system's owner list, keeps the battle running through the
+// core's life list and takes the input of every sub-step:
 //
 //   - readiness: the player is due (the system's turn counters equal the
 //     turn snapshot), nothing is busy (no live modal node, nothing alive in
 //     the facade's main container) and the clock is strictly past
 //     `input_hold_until`;
-//   - the command phase, the loss of the player (always the quiet way: no
-//     question box can be shown), the win event and the end by a result;
+//   - the command phase, the loss of the player (the quiet way: no
+//     question box is shown), the win event and the end by a result;
 //   - the per-turn flow's end of turn and its finish;
-//   - one command of its list at each moment the command phase is open,
-//     through the step paths, or while a walk plan is active, the plan's
-//     next step in place of a command; a run whose list is used up while the battle
-//     is undecided stops with an error, and so does a run past its step cap.
+//   - at each moment the command phase is open, the command its input
+//     (screen_input_t: the devices, or a run's command feed) gives, through
+//     the step paths.
 //
-// An exit trap under the player asks its question; the headless screen
-// answers yes, and leave_floor ends the floor with {4, destination}.
+// An exit trap under the player asks its question; the screen answers yes,
+// and leave_floor ends the floor with {4, destination}.
 // The per-turn flow takes the objects collected under the player one by
 // one: items are picked up, other traps spring (trigger_trap: their
 // skill's act, their disposal, the pit's question); each object's log
@@ -27,17 +25,22 @@
 // menu's trap flow, the per-step routine) answer -1 and leave one trace
 // line.
 //
-// Every event leaves one line in the screen's trace ("screen made", "quick
-// save", "step N walk 2", "end result 3", ...).
+// Every event leaves one line with the input ("screen made", "quick save",
+// "step N walk 2", "end result 3", ...).
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/driver/pre_shared.h"
 #include "base/math/horizontal.h"
-#include "battle/screen/screen_command.h"
+#include "base/string.h"
+#include "battle/screen/screen_input.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/screen_port.h"
 
@@ -58,6 +61,10 @@ namespace tavrin::battle::act {
 class order_list_t;
 }
 
+namespace tavrin::info {
+struct skillinf_t;
+}
+
 namespace tavrin::battle::logic {
 struct use_context_t;
 }
@@ -70,48 +77,11 @@ class unit_t;
 class player_unit_t;
 }  // namespace tavrin::battle::unit
 
-namespace tavrin::battle::headless {
+namespace tavrin::battle {
 
-// The step cap of one run: a battle that opens more steps than this stops
-// with an error.
-inline constexpr std::int64_t step_cap = 10000;
 // The cap of the per-turn flow's calls within one input moment; a flow
 // that is still working after them stops the run with an error.
 inline constexpr std::int32_t turn_call_cap = 10000;
-
-// What a run gives the screen and reads back from it.
-struct screen_script_t {
-    std::vector<screen_command_t> commands;
-    // One line per event; may be empty.
-    std::function<void(const std::string& line)> trace;
-    // Every order list a step performs, with the step's act counter; may be
-    // empty.
-    std::function<void(const act::order_list_t& orders, std::uint64_t act_counter)> orders;
-    // Set once the run must stop ("error: ..."); the screen then removes
-    // itself.
-    std::string error;
-    // A command that would open a step past this many stops the run.
-    std::int64_t step_limit = step_cap;
-    // Steps opened, commands taken.
-    std::int64_t steps = 0;
-    std::size_t taken = 0;
-    // With a positive limit the run is one of so many player turns: once
-    // the commands are used up the player waits, and when this many
-    // commands (waits included) were taken the screen ends the run quietly
-    // at the next command phase (`turns_done` set, no error). 0: no limit,
-    // and used-up commands stop the run with an error.
-    std::int64_t turn_limit = 0;
-    bool turns_done = false;
-    // Whether stepping on an item picks it up ("pickup on|off").
-    bool pick_up = true;
-    // Whether the battle's own process is on top of the process stack; empty:
-    // it always is (a run puts no script process above the battle).
-    std::function<bool()> battle_on_top;
-    // Asked at the command stage before each command is taken; true holds
-    // the command back to the next moment (a run asks for a save there).
-    // May be empty.
-    std::function<bool()> hold_command;
-};
 
 // What a trap's flow hands the per-turn flow: whether the step must start
 // again from the collection (the trap's act moved the player), and the
@@ -129,15 +99,112 @@ struct pending_area_t {
     std::uint8_t stepped = 0;
 };
 
-class headless_screen_t final : public main_t {
+// Where the mouse points. Floats unset are the quiet NaN, cells unset
+// 0x80000000.
+struct screen_pointer_t {
+    // On the virtual 1280x720 screen.
+    horizontal_t<float> screen{unset_float, unset_float};
+    // Where the mouse ray meets the floor plane.
+    float world[3] = {unset_float, unset_float, unset_float};
+    // The world position in cell units.
+    horizontal_t<float> grid{unset_float, unset_float};
+    // The cell under the mouse.
+    horizontal_t<std::int32_t> cell{unset_cell, unset_cell};
+    // The centre of the player's footprint in cell units.
+    horizontal_t<float> player_centre{unset_float, unset_float};
+    // The grid position minus the player centre, and rounded.
+    horizontal_t<float> offset{0.0f, 0.0f};
+    horizontal_t<std::int32_t> rounded_offset{0, 0};
+    // From the player to the mouse plus a quarter turn (radians), and its
+    // 8-way direction (-1 none).
+    float mouse_angle = unset_float;
+    std::int32_t mouse_direction = -1;
+    // The screen position at the previous aim check (not set).
+    horizontal_t<float> previous_screen{};
+    // The cursor is shown; the cursor is shown or lies inside the screen.
+    bool on_screen = false;
+    bool inside = false;
+
+    // The quiet NaN 0x7FC00000.
+    static constexpr float unset_float = std::numeric_limits<float>::quiet_NaN();
+    static constexpr std::int32_t unset_cell = std::numeric_limits<std::int32_t>::min();
+};
+
+// The unit (or the player's own footprint) under the mouse.
+struct screen_hover_t {
+    bool valid = false;
+    std::vector<std::shared_ptr<driver::node_t>> markers;
+    horizontal_t<std::int32_t> cell{screen_pointer_t::unset_cell, screen_pointer_t::unset_cell};
+    // Exclusive ends.
+    h_rect_t<std::int32_t> footprint{};
+    bool self = false;
+    bool cursor_allowed = false;
+};
+
+// Inputs buffered while the screen could not take them; an unset time is
+// the most negative finite double.
+inline constexpr double unset_time = -std::numeric_limits<double>::max();
+struct buffered_click_t {
+    double time = unset_time;
+    std::int32_t cell = -1;
+    bool flag = false;
+};
+struct buffered_press_t {
+    double time = unset_time;
+    bool pressed = false;
+    bool repeat = false;
+};
+struct buffered_pick_t {
+    double time = unset_time;
+    // A shortcut slot (1..10) or a direct skill's id.
+    std::int32_t value = 0;
+    bool repeat = false;
+};
+
+// A grid overlay and facing marker shown while the player turns or holds
+// the diagonal command.
+struct screen_guide_t {
+    std::shared_ptr<driver::node_t> overlay;
+    std::shared_ptr<driver::node_t> marker;
+};
+
+// A multi-step move or a prepared use waiting to be carried out.
+struct prepared_move_t {
+    std::int32_t remaining = 0;
+    std::uint8_t flag = 0;
+    horizontal_t<std::int32_t> last_position{};
+    // Unit moves still to present: serial -> target cell.
+    std::map<std::uint64_t, horizontal_t<std::int32_t>> moves;
+};
+
+// The three debug-overlay lines of the screen, each appended to `out`:
+// where the pointer is on screen and in the world, where it is on the grid,
+// and the cell under it with the battle's turn counters.
+void write_pointer_line(basic_string_t<char16_t>& out, const screen_pointer_t& pointer);
+void write_grid_line(basic_string_t<char16_t>& out, const screen_pointer_t& pointer,
+                     std::int32_t floor_width, std::int32_t floor_height);
+// `turns`: enemy-turn, player-turn, second and fourth counters.
+void write_cell_line(basic_string_t<char16_t>& out, const screen_pointer_t& pointer,
+                     std::int32_t floor_width, std::int32_t floor_height,
+                     const std::array<std::uint32_t, 4>& turns);
+
+class main_t final : public screen_t, public pre_shared::enable_pre_shared_from_this<main_t> {
 public:
-    headless_screen_t(system_t& system, battle_env_t& env, screen_script_t& script);
+    // Made by pre-shared creation (make_main): registers the node with the
+    // battle's inputter container, owner list and life list, gives the
+    // debug overlay its three lines, and on a monster floor logs the
+    // floor's warning and shows it in a notice box.
+    main_t(const std::shared_ptr<main_t>& self, system_t& system, battle_env_t& env,
+           screen_input_t& input);
+    // The key mappings go first (none are installed yet), then the owned
+    // records, the references and the debug lines.
+    ~main_t() override;
 
     void input(inputter::state_t& state) override;
     // The system's idle question: is_ready.
     bool is_idle() const override;
-    // The headless screen prepares no multi-step move or use: never.
-    bool has_prepared_use() const override { return false; }
+    // A multi-step move or use waits in `prepared`.
+    bool has_prepared_use() const override { return prepared != nullptr; }
 
     // ---- The services of the game-data interface
     // (battle/screen/screen_services.cpp). A use, an attack and a
@@ -176,6 +243,9 @@ public:
     // player_due, not busy, the clock strictly past input_hold_until, no
     // prepared use and the debug save override off.
     bool is_ready();
+    // The state's command-allowed (advancing) and focus (window active)
+    // flags, and is_ready.
+    bool is_ready_for(const inputter::state_t& state);
     // command_phase, or is_ready.
     bool is_settled();
     // The per-turn flow still has work: objects pending, or the player is
@@ -189,6 +259,9 @@ public:
     // rules of the moment too.
     void update_phase();
     void check_battle_events();
+    // The loss question's message: the data text formatted with the
+    // player's name (empty when the name is absent).
+    std::u16string loss_message() const;
 
     // ---- The step paths. Each: right_latch cleared, the battle step
     // opened, the turn driver run (the player's part first), the
@@ -198,8 +271,10 @@ public:
                         std::int32_t direction);
     void open_wait_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
                         std::int32_t direction, bool flag);
+    // The use of `skill`: from the bag entry `bag_index`, or without an
+    // item (logic::use_context_t::no_bag_index).
     void open_use_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
-                       const screen_command_t& command);
+                       const info::skillinf_t& skill, std::int32_t bag_index);
     void open_attack_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode);
     // A use prepared by a menu (the game-data interface) as the player's
     // step.
@@ -271,7 +346,7 @@ public:
     bool pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
                       std::shared_ptr<driver::node_t>& chain, std::int32_t& index);
     // One object of the collected list: its stepped lines and, for an item
-    // unless the skip key is held (or the script switched the pick-up off),
+    // unless the skip key is held (or the input switched the pick-up off),
     // its pick-up, for a trap its flow; the lines go to the battle log.
     // False when the list is done.
     bool process_next_item();
@@ -284,17 +359,35 @@ public:
 
     // Whether the run lets the player pick items up ("pickup on|off"; off
     // counts as the held skip key).
-    bool picks_up() const { return script_.pick_up; }
+    bool picks_up() const { return input_.picks_up(); }
+
+    // The input stops the run: it hears why, then the screen removes itself.
+    void fail(const std::string& message);
+    // A live node in the facade's sub container (the units' act and move
+    // chains), which the busy test leaves out.
+    bool presentation_playing() const;
+    // The battle the screen presents.
+    system_t& system() const { return system_; }
+    // The steps opened on this screen's input so far.
+    std::int64_t steps() const { return input_.steps; }
+    // The screen removes itself (once).
+    void end_screen();
 
     // The items and traps the last collection found under the player,
     // taken from the back (the smallest category first).
     std::vector<std::weak_ptr<unit::lower_t>> pending_items;
 
-    // Menus and message boxes the screen opened; while one lives it is busy.
+    // The debug-overlay lines' registrations: pointer, grid, cell.
+    std::vector<std::shared_ptr<void>> debug_texts;
+    // Menus and message boxes the screen opened (driver nodes or boxes);
+    // while one lives it is busy.
     std::vector<std::weak_ptr<void>> modal_nodes;
-    // Commands are refused until the clock passes this (seconds).
-    double input_hold_until = 0.0;
+    // The mouse-wheel counter last seen (taken when the screen becomes
+    // ready).
+    std::int32_t wheel_last = 0;
     double last_step_time = 0.0;
+    // A direction kept from the last movement input.
+    std::unique_ptr<horizontal_t<std::int32_t>> held_direction;
     bool ready = false;
     bool command_phase = false;
     bool no_result = true;
@@ -304,28 +397,49 @@ public:
     // 0 collect, 1 process, 2 end of turn, 3 finish, 4 done.
     std::int32_t turn_phase = 0;
     bool right_latch = false;
+    std::unique_ptr<screen_pointer_t> pointer = std::make_unique<screen_pointer_t>();
+    screen_hover_t hover;
+    horizontal_t<float> last_aim_screen{-1.0f, -1.0f};
+    bool turn_held = false;
+    std::unique_ptr<screen_guide_t> facing_guide;
+    // The aim command poll: pressed, repeated.
+    std::array<bool, 2> aim_request{};
+    bool diagonal_held = false;
+    std::unique_ptr<screen_guide_t> diagonal_guide;
     std::vector<pending_area_t> pending_areas;
+    // When the target highlight is next rebuilt (0: not scheduled), the
+    // facing it was built for and its node.
+    double highlight_time = 0.0;
+    std::int32_t highlight_dir = -1;
+    std::shared_ptr<driver::node_t> highlight_node;
+    bool buffered = false;
+    bool ignore_held = false;
+    buffered_click_t buf_click;
+    buffered_press_t buf_hold;
+    buffered_press_t buf_menu;
+    buffered_pick_t buf_shortcut;
+    buffered_pick_t buf_direct_skill;
+    // Commands are refused until the clock passes this (seconds).
+    double input_hold_until = 0.0;
+    // Handles of the installed direction-key and fast-forward mappings.
+    std::uint32_t dirmap_handle_a = 0;
+    std::uint32_t dirmap_handle_b = 0;
+    std::uint32_t skipkey_handle = 0;
+    std::unique_ptr<prepared_move_t> prepared;
     // Input moments seen.
     std::int32_t moments = 0;
 
 private:
     void note(const std::string& line);
-    void fail(const std::string& message);
     bool ended() const { return ended_; }
-    void end_screen();
+    // The loss of the player: the question box (either answer ends the
+    // screen), or with the quiet-end flag or without a box the screen ends
+    // at once.
+    void present_loss();
     // The visibility updates the battle deferred until the screen is idle
     // (its first turn): each queued unit's, no viewer, the orders reported
     // and performed at once, with one trace line; nothing when none waits.
     void run_deferred_visibility();
-    // One command of the list, or an error when it is used up. The run's
-    // player gives it only once the presentation of the earlier steps has
-    // played out (no live node in the facade's sub container); until then
-    // each moment passes without a command.
-    void take_command();
-    // A live node in the facade's sub container (the units' act and move
-    // chains), which the busy test leaves out.
-    bool presentation_playing() const;
-    void run_command(const screen_command_t& command, unit::player_unit_t& player);
     // Performs the step's orders and reports them; the rest of the common
     // path.
     void finish_step(act::order_list_t& orders, std::int32_t kind);
@@ -333,10 +447,13 @@ private:
 
     system_t& system_;
     battle_env_t& env_;
-    screen_script_t& script_;
+    screen_input_t& input_;
     bool ended_ = false;
     bool phase_was_open_ = false;
 };
+
+// A skill or item id as the trace writes it ("0x10000081").
+std::string step_hex(std::int32_t value);
 
 // Appends every text of battle-text group `group` (keys 0 up to its count)
 // with the object tag replaced by `object`.
@@ -350,25 +467,24 @@ void add_object_lines(std::int32_t group, const unit::lower_t& object,
 // Each item the bag takes leaves the floor.
 pick_up_result_t auto_pick_up(system_t& system, unit::unit_t& unit, bool skip_held);
 // The pick_up hook: auto_pick_up of the player with the skip key as it is
-// (held too while the battle's headless screen has its pick-up off).
+// (held too while the battle's screen input has its pick-up off).
 void install_pick_up_hook(battle_hooks_t& hooks);
 
-// Makes the screen of `system` and enters it: the system's owner list holds
-// it, the core's life list and inputter container refer to it.
-std::shared_ptr<headless_screen_t> make_headless_screen(system_t& system, battle_env_t& env,
-                                                        screen_script_t& script);
+// Makes the screen of `system` by pre-shared creation; the constructor
+// enters it: the system's owner list holds it, the core's life list and
+// inputter container refer to it.
+std::shared_ptr<main_t> make_main(system_t& system, battle_env_t& env, screen_input_t& input);
 
-// The screen port of a headless run: makes the headless screen of each
-// battle with the run's surroundings and script, and keeps which screen it
+// The screen port of a run: makes the screen node of each
+// battle with the run's surroundings and input, and keeps which screen it
 // made for which battle (the battle finds its screen here). Whoever runs
 // the battle installs it (tools/battle_kit/scripted_battle.cpp); `env` and
-// `script` must outlive the installation.
-class headless_screen_port_t final : public screen_port_t {
+// `input` must outlive the installation.
+class main_port_t final : public screen_port_t {
 public:
-    headless_screen_port_t(battle_env_t& env, screen_script_t& script)
-        : env_(env), script_(script) {}
-    std::shared_ptr<main_t> make_main(system_t& system) override;
-    std::shared_ptr<main_t> screen_of(const system_t& system) const override;
+    main_port_t(battle_env_t& env, screen_input_t& input) : env_(env), input_(input) {}
+    std::shared_ptr<screen_t> make_main(system_t& system) override;
+    std::shared_ptr<screen_t> screen_of(const system_t& system) const override;
 
 private:
     // A battle is known by its address and its owner: a new battle at a
@@ -376,14 +492,14 @@ private:
     struct made_t {
         const system_t* system = nullptr;
         std::weak_ptr<core::core_t> owner;
-        std::weak_ptr<main_t> screen;
+        std::weak_ptr<screen_t> screen;
     };
     static bool is_of(const made_t& made, const system_t& system);
 
     battle_env_t& env_;
-    screen_script_t& script_;
+    screen_input_t& input_;
     // The screens made, expired ones dropped at each make.
     std::vector<made_t> made_;
 };
 
-}  // namespace tavrin::battle::headless
+}  // namespace tavrin::battle
