@@ -281,6 +281,35 @@ bool parse_arg(std::string_view word, const EffectRequest& request, row_arg_t& a
     return expression_t(word, request).value(arg.number, error);
 }
 
+// The tables' names that the code gives to another body, each with the one
+// body the tables mean by it (README.md lists the evidence): a row names
+// such a call only as NAME=CODENAME with exactly this body.
+struct shared_name_t {
+    std::string_view name;
+    std::string_view body;
+};
+constexpr shared_name_t kSharedNames[] = {
+    {"SpawnArrowHit", "SpawnArrowHitSmall"},
+    {"SpawnPurpleHealing", "SpawnPurpleHealingNoBurst"},
+};
+
+// Empty when the call's name may be written so, else why not.
+std::string check_call_name(std::string_view word) {
+    const std::size_t same = word.find('=');
+    const std::string_view name = word.substr(0, same);
+    const std::string_view body =
+        same == std::string_view::npos ? std::string_view() : word.substr(same + 1);
+    if (name.empty() || (same != std::string_view::npos && body.empty()))
+        return "\"" + std::string(word) + "\" is not NAME or NAME=CODENAME";
+    for (const shared_name_t& shared : kSharedNames) {
+        if (shared.name == name && shared.body != body)
+            return std::string(name) + " is another body's name in the code; the tables' " +
+                   std::string(name) + " is written " + std::string(name) + "=" +
+                   std::string(shared.body);
+    }
+    return {};
+}
+
 bool parse_numbers(std::string_view word, std::int32_t& first, std::int32_t& last) {
     const std::size_t dash = word.find('-', 1);
     const std::string_view a = word.substr(0, dash);
@@ -434,6 +463,8 @@ bool read_effect_rows(std::string_view text, const EffectRequest& request,
             if (words[1] == "call") {
                 if (words.size() < 3)
                     return fail("call without a name");
+                if (const std::string why = check_call_name(words[2]); !why.empty())
+                    return fail(why);
                 call.name = std::string(words[2]);
                 next = 3;
             } else {

@@ -108,6 +108,40 @@ TEST(EffectRows, BadLinesAreRefusedWithTheirLineNumber) {
     }
 }
 
+// A tables' name the code gives to another body resolves only to the one
+// body listed for it; other resolutions are free.
+TEST(EffectRows, SharedNamesResolveOnlyToTheirListedBodies) {
+    EXPECT_EQ(
+        read_ok("237 call SpawnArrowHit=SpawnArrowHitSmall P T s 0 p1\n").at(237).calls.at(0).name,
+        "SpawnArrowHit=SpawnArrowHitSmall");
+    read_ok("24 call SpawnPurpleHealing=SpawnPurpleHealingNoBurst P s p1\n");
+    read_ok("99 call SpawnIceNeedleAt=SpawnIceNeedle request\n");
+    const struct {
+        const char* text;
+        const char* error;
+    } refused[] = {
+        {"237 call SpawnArrowHit P T s 0 p1\n",
+         "line 1: SpawnArrowHit is another body's name in the code; the tables' SpawnArrowHit is "
+         "written SpawnArrowHit=SpawnArrowHitSmall"},
+        {"237 call SpawnArrowHit=SpawnArrowHit2 P T s 0 p1\n",
+         "line 1: SpawnArrowHit is another body's name in the code; the tables' SpawnArrowHit is "
+         "written SpawnArrowHit=SpawnArrowHitSmall"},
+        {"24 call SpawnPurpleHealing=SpawnHealingAt P s\n",
+         "line 1: SpawnPurpleHealing is another body's name in the code; the tables' "
+         "SpawnPurpleHealing is written SpawnPurpleHealing=SpawnPurpleHealingNoBurst"},
+        {"24 call SpawnPurpleHealing= P s\n",
+         "line 1: \"SpawnPurpleHealing=\" is not NAME or NAME=CODENAME"},
+        {"24 call =SpawnPurpleHealing P s\n",
+         "line 1: \"=SpawnPurpleHealing\" is not NAME or NAME=CODENAME"},
+    };
+    for (const auto& c : refused) {
+        std::map<std::int32_t, number_row_t> rows;
+        std::string error;
+        EXPECT_FALSE(screen_kit::read_effect_rows(c.text, fixed_request(), rows, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 class EffectRowsCheck : public factory_testing::factory_test {
 protected:
     // Spawns `number` with the fixed request under a call record.
