@@ -103,6 +103,10 @@ std::uint32_t PaletteColour(std::span<const std::uint32_t> palette, std::int32_t
 // nothing for null.
 void PassTime(CEffect* effect, const EffectRequest& request);
 
+// A number's main effect handed back active: one its maker left
+// unregistered is activated with the cases' mode 5 first. Empty for null.
+EffectHandle ActiveResult(CEffect* effect);
+
 // The numbers that hand back their main effect, and those of them that
 // hand it back inactive (the caller activates or deletes it).
 bool ReturnsEffect(std::int32_t number);

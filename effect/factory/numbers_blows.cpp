@@ -32,9 +32,16 @@ EffectHandle upper_hit(runtime_t& runtime, const EffectRequest& request) {
                                                           request.rotation[0], request.scale[0]));
 }
 
-template <void (*Builder)(runtime_t&, const EffectRequest&)>
+// A builder of the upper hits' family; its main effect is the number's.
+template <CEffect* (*Builder)(runtime_t&, const EffectRequest&)>
 EffectHandle builder(runtime_t& runtime, const EffectRequest& request) {
-    Builder(runtime, request);
+    return ActiveResult(Builder(runtime, request));
+}
+
+// The wide slash burst makes rings and streaks only: no effect to hand
+// back.
+EffectHandle wide_slash_burst(runtime_t& runtime, const EffectRequest& request) {
+    SpawnUpperSlashBurstWide(runtime, request);
     return {};
 }
 
@@ -206,7 +213,7 @@ void WireBlowNumbers(effect_case_table_t& table) {
     table.wire(130, builder<SpawnUpperSlashBurst>);
     table.wire(150, builder<SpawnUpperSlashBurst>);
     table.wire(131, upper_hit<1, 1>);
-    table.wire(132, builder<SpawnUpperSlashBurstWide>);
+    table.wire(132, wide_slash_burst);
     table.wire(133, upper_hit<0, 1>);
     table.wire(134, builder<SpawnDebrisBurst>);
     table.wire(135, builder<SpawnThrustSmokeLine>);

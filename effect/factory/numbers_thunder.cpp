@@ -44,13 +44,10 @@ EffectHandle small_volt(runtime_t& runtime, const EffectRequest& request) {
     return {};
 }
 
-// The spray's volt is made unregistered: the caller owns it until it
-// activates it.
+// The spray's volt is made unregistered (the row's flag 0); the number
+// hands it back active.
 EffectHandle lightning_spray(runtime_t& runtime, const EffectRequest& request) {
-    efEffect::CLightningVolt* const volt = SpawnLightningSpray(runtime, request, 0);
-    if ((volt->flags & CEffect::kRegistered) != 0)
-        return EffectHandle::Active(volt);
-    return EffectHandle::Inactive(volt);
+    return ActiveResult(SpawnLightningSpray(runtime, request, 0));
 }
 
 EffectHandle railgun(runtime_t& runtime, const EffectRequest& request) {
