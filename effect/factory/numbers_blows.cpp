@@ -165,11 +165,20 @@ EffectHandle rotate_dash(runtime_t& runtime, const EffectRequest& request) {
 EffectHandle wave_impact(runtime_t& runtime, const EffectRequest& request) {
     PlaySE(runtime, u"ef073", 100, 0.0);
     auto* const wave = new efEffect::CWaveImpact(runtime);
+    // Built in place: the ring record as InitWaveImpactRing sets it, the
+    // first ring at once.
     InitWaveImpactRing(*wave, 0.4, 0.1, request.position, request.scale[0], 0x4B6464C8u,
                        0x5AC86432u, 3);
+    KeepField(runtime, "ringLifetime", wave->ringLifetime);
+    KeepField(runtime, "period", wave->period);
+    KeepField(runtime, "position", wave->position);
+    KeepField(runtime, "radius", wave->radius);
+    KeepField(runtime, "inner", wave->inner);
+    KeepField(runtime, "outer", wave->outer);
+    KeepField(runtime, "ringCount", wave->ringCount);
     SpawnCylinderModelFade(runtime, wave->position, wave->inner, wave->radius, wave->outer, 1.0f,
                            wave->ringLifetime);
-    wave->ringsMade = 1;
+    SetField(runtime, "ringsMade", wave->ringsMade, 1);
     return {};
 }
 

@@ -264,7 +264,8 @@ const topic_registrar effect_registrar(topic_t{
          "four random words --seed; print the effects, billboards and models after the spawn, "
          "the line \"result: null\" or \"result: CLASS active|inactive\" (an inactive one is "
          "activated), with --calls the calls the number's case made directly (\"call NAME "
-         "ARG...\", \"se KEY VOLUME DELAY\"), the sounds as they start, and after the last step "
+         "ARG...\", \"field NAME VALUE...\" for a field it set on an effect it built in place, "
+         "\"se KEY VOLUME DELAY\"), the sounds as they start, and after the last step "
          "the effects, billboards, models and random words. Textures load only from "
          "--program-folder",
          effect_trace},

@@ -378,7 +378,7 @@ std::string row_arg_text(const row_arg_t& arg) {
 }
 
 std::string row_call_text(const row_call_t& call) {
-    std::string out = call.name;
+    std::string out = (call.field ? "field " : "") + call.name;
     for (const row_arg_t& arg : call.args)
         out += " " + row_arg_text(arg);
     return out;
@@ -391,8 +391,9 @@ std::string compare_call(const row_call_t& row, const tavrin::effect::call_entry
     const std::string_view name = same == std::string::npos
                                       ? std::string_view(row.name)
                                       : std::string_view(row.name).substr(same + 1);
-    if (name != got.name)
-        return "called " + got.name + ", the row says " + row_call_text(row);
+    if (name != got.name || row.field != got.field)
+        return (got.field ? "set field " : "called ") + got.name + ", the row says " +
+               row_call_text(row);
     std::vector<bool> taken(got.args.size(), false);
     std::size_t wildcards = 0;
     for (const row_arg_t& arg : row.args) {
@@ -450,7 +451,7 @@ bool read_effect_rows(std::string_view text, const EffectRequest& request,
         if (!parse_numbers(words[0], first, last))
             return fail("\"" + std::string(words[0]) + "\" is not a number or a range A-B");
         if (words.size() < 2)
-            return fail("a number without call, se or return");
+            return fail("a number without call, field, se or return");
         row_call_t call;
         std::string result;
         if (words[1] == "return") {
@@ -458,9 +459,15 @@ bool read_effect_rows(std::string_view text, const EffectRequest& request,
                 (words[2] != "none" && words[2] != "active" && words[2] != "inactive"))
                 return fail("return takes none, active or inactive");
             result = std::string(words[2]);
-        } else if (words[1] == "call" || words[1] == "se") {
+        } else if (words[1] == "call" || words[1] == "se" || words[1] == "field") {
             std::size_t next = 2;
-            if (words[1] == "call") {
+            if (words[1] == "field") {
+                if (words.size() < 4)
+                    return fail("field takes NAME VALUE...");
+                call.name = std::string(words[2]);
+                call.field = true;
+                next = 3;
+            } else if (words[1] == "call") {
                 if (words.size() < 3)
                     return fail("call without a name");
                 if (const std::string why = check_call_name(words[2]); !why.empty())
@@ -480,7 +487,7 @@ bool read_effect_rows(std::string_view text, const EffectRequest& request,
                 call.args.push_back(std::move(arg));
             }
         } else {
-            return fail("\"" + std::string(words[1]) + "\" is not call, se or return");
+            return fail("\"" + std::string(words[1]) + "\" is not call, field, se or return");
         }
         for (std::int64_t n = first; n <= last; ++n) {
             number_row_t& row = rows[static_cast<std::int32_t>(n)];
