@@ -111,8 +111,10 @@ int effect_cover(const std::vector<std::string>& args, std::ostream& out, std::o
     screen_kit::driver_options_t options;
     const ReadKindTable* kinds = nullptr;
     parsed_arguments parsed;
-    if (!read_run(args, kCoverCommand, request, options, kinds, err, &parsed, {"--rows", "--open"}))
+    if (!read_run(args, kCoverCommand, request, options, kinds, err, &parsed,
+                  {"--rows", "--open", "--calls"}))
         return 2;
+    const bool with_calls = parsed.flag("--calls");
     std::int32_t first = 0;
     std::int32_t last = 0;
     if (parsed.positional.size() != 1 || !read_range(parsed.positional[0], first, last)) {
@@ -199,6 +201,8 @@ int effect_cover(const std::vector<std::string>& args, std::ostream& out, std::o
         for (const std::string& fault : faults)
             out << " FAIL " << fault;
         out << "\n";
+        if (with_calls)
+            out << screen_kit::call_lines(cover.log);
         failures += faults.empty() ? 0 : 1;
     }
     if (failures > 0) {
@@ -269,10 +273,11 @@ const topic_registrar effect_registrar(topic_t{
          "the effects, billboards, models and random words. Textures load only from "
          "--program-folder",
          effect_trace},
-        {"cover", std::string("A..B [--rows FILE [--open FILE]] ") + kRequestUsage,
+        {"cover", std::string("A..B [--calls] [--rows FILE [--open FILE]] ") + kRequestUsage,
          "run every effect number A..B with the same request as trace does and print one "
          "line each: the effects, billboards and models made, the sounds its case plays and "
-         "the result; with --rows, each number's calls, sounds and result are checked "
+         "the result (with --calls followed by the calls its case made, as trace prints "
+         "them); with --rows, each number's calls, sounds and result are checked "
          "against its hand-typed row, and a number listed in the --open file (\"NUMBER why\" "
          "lines) reports its difference as OPEN instead, and fails if it agrees. Exits 1 when a "
          "number falls through to the default "
