@@ -278,6 +278,24 @@ TEST_F(EffectRowsCases, FieldsAreRecordedAtTheCasesOwnDepthOnly) {
     EXPECT_EQ(log.calls[3].args.at(0).text, u"ball_03");
 }
 
+// Mended: a railgun of scale 0 (104, 384) gave its beam an infinite
+// texture height; the beam has none.
+TEST_F(EffectRowsCases, AZeroScaleRailgunsBeamHasAFiniteTexture) {
+    for (const std::int32_t number : {104, 384}) {
+        EffectRequest request = request_of(number);
+        request.scale[0] = 0.0f;
+        { EffectHandle made = SpawnEffect(runtime, request); }
+        std::size_t beams = 0;
+        for (CBillboard* b : billboards(5)) {
+            for (const float uv : b->base.uv)
+                EXPECT_TRUE(std::isfinite(uv)) << number;
+            ++beams;
+        }
+        EXPECT_GT(beams, 0u) << number;
+        ClearAllEffects(runtime);
+    }
+}
+
 // The cases that make their pieces themselves: 220 its sounds, shine and
 // laser; 222 the ground burst and its three glows; 409 its column and the
 // crush with the mesh set after the constructor; 208 and 221 their effect
