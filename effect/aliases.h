@@ -282,32 +282,33 @@ inline bool ShatterModelAtEnd(CEffectModel& model) {
 
 // The blows' builders under the names the factory's rows and the other
 // catalogues call them by, with the arguments of the builder they name, in
-// its order. (The later catalogue's wind swirl of a blow is SpawnWindRing,
-// and its spark spray from a request SpawnPoisonStreaks: those names are
-// taken by other helpers.)
-inline void SpawnSparkCylinder(runtime_t& runtime, const EffectRequest& request) {
+// its order; each hands back what its builder hands back. (The later
+// catalogue's wind swirl of a blow is SpawnWindRing, and its spark spray
+// from a request SpawnPoisonStreaks: those names are taken by other
+// helpers.)
+inline CEffect* SpawnSparkCylinder(runtime_t& runtime, const EffectRequest& request) {
     const call_scope_t reported(runtime, "SpawnSparkCylinder", request);
-    SpawnUpperSlashBurst(runtime, request);
+    return SpawnUpperSlashBurst(runtime, request);
 }
 inline void SpawnSparkBurst(runtime_t& runtime, const EffectRequest& request) {
     const call_scope_t reported(runtime, "SpawnSparkBurst", request);
     SpawnUpperSlashBurstWide(runtime, request);
 }
-inline void SpawnThunderSparkCylinder(runtime_t& runtime, const EffectRequest& request) {
+inline CEffect* SpawnThunderSparkCylinder(runtime_t& runtime, const EffectRequest& request) {
     const call_scope_t reported(runtime, "SpawnThunderSparkCylinder", request);
-    SpawnUpperLightningBurst(runtime, request);
+    return SpawnUpperLightningBurst(runtime, request);
 }
-inline void SpawnStoneBurst(runtime_t& runtime, const EffectRequest& request) {
+inline CEffect* SpawnStoneBurst(runtime_t& runtime, const EffectRequest& request) {
     const call_scope_t reported(runtime, "SpawnStoneBurst", request);
-    SpawnDebrisBurst(runtime, request);
+    return SpawnDebrisBurst(runtime, request);
 }
-inline void SpawnSmokeSparkBurst(runtime_t& runtime, const EffectRequest& request) {
+inline CEffect* SpawnSmokeSparkBurst(runtime_t& runtime, const EffectRequest& request) {
     const call_scope_t reported(runtime, "SpawnSmokeSparkBurst", request);
-    SpawnThrustSmokeLine(runtime, request);
+    return SpawnThrustSmokeLine(runtime, request);
 }
-inline void SpawnVoltCylinder(runtime_t& runtime, const EffectRequest& request) {
+inline CEffect* SpawnVoltCylinder(runtime_t& runtime, const EffectRequest& request) {
     const call_scope_t reported(runtime, "SpawnVoltCylinder", request);
-    SpawnUpperTwinkleLine(runtime, request);
+    return SpawnUpperTwinkleLine(runtime, request);
 }
 inline efEffect::CRotateHit* SpawnRotateHitAt(runtime_t& runtime, const float position[3]) {
     const call_scope_t reported(runtime, "SpawnRotateHitAt", position);

@@ -22,8 +22,7 @@ constexpr number_range_t kReturning[] = {
     {469, 480}, {598, 599}, {666, 666}, {675, 675}, {687, 687}, {689, 689}, {713, 716}, {723, 723},
 };
 constexpr number_range_t kInactive[] = {
-    {99, 100},  {105, 105}, {145, 145}, {149, 149}, {209, 209}, {281, 283},
-    {372, 372}, {675, 675}, {687, 687}, {689, 689}, {715, 716},
+    {105, 105}, {209, 209}, {281, 283}, {372, 372}, {675, 675}, {687, 687}, {689, 689}, {715, 716},
 };
 
 template <std::size_t N>
@@ -84,6 +83,12 @@ std::uint32_t PaletteColour(std::span<const std::uint32_t> palette, std::int32_t
 void PassTime(CEffect* effect, const EffectRequest& request) {
     if (effect != nullptr)
         effect->time = request.time;
+}
+
+EffectHandle ActiveResult(CEffect* effect) {
+    if (effect != nullptr && (effect->flags & CEffect::kRegistered) == 0)
+        effect->Activate(5);
+    return EffectHandle::Active(effect);
 }
 
 bool ReturnsEffect(std::int32_t number) {

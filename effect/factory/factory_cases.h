@@ -17,6 +17,7 @@
 #include "device/effect_request.h"
 #include "effect/catalogue/shared/emission.h"
 #include "effect/factory/effect_handle.h"
+#include "effect/runtime/call_record.h"
 
 namespace tavrin::effect {
 
@@ -102,6 +103,31 @@ std::uint32_t PaletteColour(std::span<const std::uint32_t> palette, std::int32_t
 // The request's time becomes the effect's (a negative one delays it);
 // nothing for null.
 void PassTime(CEffect* effect, const EffectRequest& request);
+
+// A field of an effect the case builds in place, set after its
+// constructor: `field` takes `value`, and the call record a field entry
+// (RecordField) with the value it took.
+template <class Field, class Value>
+void SetField(runtime_t& runtime, std::string_view name, Field& field, const Value& value) {
+    field = static_cast<Field>(value);
+    RecordField(runtime, name, field);
+}
+inline void SetField(runtime_t& runtime, std::string_view name, float (&field)[3],
+                     const float* value) {
+    for (int i = 0; i < 3; ++i)
+        field[i] = value[i];
+    RecordField(runtime, name, field);
+}
+// A field the constructor has already given its value, recorded as the
+// case leaves it (the row lists it among the fields set in place).
+template <class Field>
+void KeepField(runtime_t& runtime, std::string_view name, const Field& field) {
+    RecordField(runtime, name, field);
+}
+
+// A number's main effect handed back active: one its maker left
+// unregistered is activated with the cases' mode 5 first. Empty for null.
+EffectHandle ActiveResult(CEffect* effect);
 
 // The numbers that hand back their main effect, and those of them that
 // hand it back inactive (the caller activates or deletes it).

@@ -32,9 +32,16 @@ EffectHandle upper_hit(runtime_t& runtime, const EffectRequest& request) {
                                                           request.rotation[0], request.scale[0]));
 }
 
-template <void (*Builder)(runtime_t&, const EffectRequest&)>
+// A builder of the upper hits' family; its main effect is the number's.
+template <CEffect* (*Builder)(runtime_t&, const EffectRequest&)>
 EffectHandle builder(runtime_t& runtime, const EffectRequest& request) {
-    Builder(runtime, request);
+    return ActiveResult(Builder(runtime, request));
+}
+
+// The wide slash burst makes rings and streaks only: no effect to hand
+// back.
+EffectHandle wide_slash_burst(runtime_t& runtime, const EffectRequest& request) {
+    SpawnUpperSlashBurstWide(runtime, request);
     return {};
 }
 
@@ -158,11 +165,20 @@ EffectHandle rotate_dash(runtime_t& runtime, const EffectRequest& request) {
 EffectHandle wave_impact(runtime_t& runtime, const EffectRequest& request) {
     PlaySE(runtime, u"ef073", 100, 0.0);
     auto* const wave = new efEffect::CWaveImpact(runtime);
+    // Built in place: the ring record as InitWaveImpactRing sets it, the
+    // first ring at once.
     InitWaveImpactRing(*wave, 0.4, 0.1, request.position, request.scale[0], 0x4B6464C8u,
                        0x5AC86432u, 3);
+    KeepField(runtime, "ringLifetime", wave->ringLifetime);
+    KeepField(runtime, "period", wave->period);
+    KeepField(runtime, "position", wave->position);
+    KeepField(runtime, "radius", wave->radius);
+    KeepField(runtime, "inner", wave->inner);
+    KeepField(runtime, "outer", wave->outer);
+    KeepField(runtime, "ringCount", wave->ringCount);
     SpawnCylinderModelFade(runtime, wave->position, wave->inner, wave->radius, wave->outer, 1.0f,
                            wave->ringLifetime);
-    wave->ringsMade = 1;
+    SetField(runtime, "ringsMade", wave->ringsMade, 1);
     return {};
 }
 
@@ -206,7 +222,7 @@ void WireBlowNumbers(effect_case_table_t& table) {
     table.wire(130, builder<SpawnUpperSlashBurst>);
     table.wire(150, builder<SpawnUpperSlashBurst>);
     table.wire(131, upper_hit<1, 1>);
-    table.wire(132, builder<SpawnUpperSlashBurstWide>);
+    table.wire(132, wide_slash_burst);
     table.wire(133, upper_hit<0, 1>);
     table.wire(134, builder<SpawnDebrisBurst>);
     table.wire(135, builder<SpawnThrustSmokeLine>);

@@ -74,10 +74,9 @@ EffectHandle resonance(runtime_t& runtime, const EffectRequest& request) {
     const float* const p = request.position;
     const float s = request.scale[0];
     auto* const pulses = new efEffect::CResonance(runtime);
-    for (int i = 0; i < 3; ++i)
-        pulses->position[i] = p[i];
-    pulses->size = s;
-    pulses->colour_index = 0;
+    SetField(runtime, "position", pulses->position, p);
+    SetField(runtime, "size", pulses->size, s);
+    SetField(runtime, "colour_index", pulses->colour_index, 0);
     for (int i = 0; i < 2; ++i) {
         if (CPrimitive* const glow =
                 SpawnGlowPrimitive(runtime, u"circle_11", p, 0.4, 4.0f * s, 0x64FFFFFFu, nullptr))

@@ -4,8 +4,10 @@
 // field; 88 the thunder catastrophe.
 
 #include "effect/catalogue/blows/blows.h"
+#include "effect/catalogue/crush/crush.h"
 #include "effect/catalogue/eruption/eruption.h"
 #include "effect/factory/factory_cases.h"
+#include "effect/runtime/effect_resources.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 #include "effect/runtime/thunder_ball.h"
@@ -39,11 +41,19 @@ EffectHandle flame_column_twice(runtime_t& runtime, const EffectRequest& request
     return {};
 }
 
-// A depth-tested orange column and one crush of half width s / 12 × 1.25.
+// A depth-tested orange column and one crush of half width
+// v = s / 12 × 1.25, v below the position, sized (2 v, 4 v, 2 v); the case
+// loads its mesh after the constructor, as the crush's creator does.
 EffectHandle crush_on_column(runtime_t& runtime, const EffectRequest& request) {
     const float s = request.scale[0];
-    SpawnFlameColumn(runtime, request.position, 1, 0.4f * s, 0.8f * s, 0, 0.3, 0.0);
-    SpawnCrushAt(runtime, request.position, s / 12.0f * 1.25f);
+    const float* const p = request.position;
+    SpawnFlameColumn(runtime, p, 1, 0.4f * s, 0.8f * s, 0, 0.3, 0.0);
+    const float v = s / 12.0f * 1.25f;
+    const float foot[3] = {p[0], p[1] - v, p[2]};
+    const float size[3] = {2.0f * v, 4.0f * v, 2.0f * v};
+    auto* const crush = new efEffect::CCrush(runtime, foot, size);
+    LoadEffectMesh(runtime, crush->mesh, u"crush_break", u"crush_break");
+    RecordField(runtime, "mesh", u"crush_break");
     PlaySE(runtime, u"ef060", 100, 0.0);
     PlaySE(runtime, u"ef061", 100, 0.0);
     return {};

@@ -85,9 +85,13 @@ EffectHandle plume(runtime_t& runtime, const EffectRequest& request) {
 }
 
 // Endless: handed back live; the caller ends it.
+// Built in place: position and size, then the three toggles clear.
 EffectHandle yinyang(runtime_t& runtime, const EffectRequest& request) {
-    return EffectHandle::Active(
-        new efEffect::CYinyang(runtime, request.position, request.scale[0]));
+    auto* const yinyang = new efEffect::CYinyang(runtime, request.position, request.scale[0]);
+    SetField(runtime, "ring_toggle", yinyang->ring_toggle, false);
+    SetField(runtime, "streak_toggle", yinyang->streak_toggle, false);
+    SetField(runtime, "mote_toggle", yinyang->mote_toggle, false);
+    return EffectHandle::Active(yinyang);
 }
 
 template <std::uint32_t Colour>
@@ -96,9 +100,13 @@ EffectHandle square_trap(runtime_t& runtime, const EffectRequest& request) {
         new efEffect::CSquareTrap(runtime, request.position, request.scale[0], Colour));
 }
 
+// Built in place: position and size, then the flag word 1 over its two
+// bytes: shown, not ended.
 EffectHandle flower_light(runtime_t& runtime, const EffectRequest& request) {
-    return EffectHandle::Active(
-        new efEffect::CFlowerLight(runtime, request.position, request.scale[0]));
+    auto* const light = new efEffect::CFlowerLight(runtime, request.position, request.scale[0]);
+    SetField(runtime, "visible", light->visible, true);
+    SetField(runtime, "ended", light->ended, false);
+    return EffectHandle::Active(light);
 }
 
 }  // namespace

@@ -48,9 +48,17 @@ EffectHandle sparkling_heal(runtime_t& runtime, const EffectRequest& request) {
                                                     CountFromValue(request.param1()), true));
 }
 
+// Built in place, not activated: the position and scale by the
+// constructor, then the colour, alpha and flash counts and the stop flag.
 EffectHandle simple_heal(runtime_t& runtime, const EffectRequest& request) {
-    return EffectHandle::Inactive(
-        new efEffect::CSimpleHeal(runtime, request.position, request.scale[0]));
+    auto* const heal = new efEffect::CSimpleHeal(runtime, request.position, request.scale[0]);
+    EffectHandle handle = EffectHandle::Inactive(heal);
+    SetField(runtime, "colourRGB", heal->colourRGB, 0x5050F0u);
+    SetField(runtime, "alpha", heal->alpha, 200);
+    SetField(runtime, "flashesToMake", heal->flashesToMake, 2);
+    SetField(runtime, "flashesMade", heal->flashesMade, 0);
+    SetField(runtime, "stopped", heal->stopped, 0);
+    return handle;
 }
 
 // 372: a dark rising pillar and a rainbow aura of size p2 × s.

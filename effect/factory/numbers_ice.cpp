@@ -1,7 +1,6 @@
 // The ice numbers: 99 and 145 a row of ice needles, 149 the large ice
-// burst, 100 a held blizzard (each handed back unregistered: the caller
-// owns it until it activates it, and a dropped result is deleted with the
-// handle); 685, 686, 701 and 702 the blizzards' spawn forms, 682 the snow
+// burst, 100 a held blizzard (each made unregistered and activated by the
+// case before it hands it back); 685, 686, 701 and 702 the blizzards' spawn forms, 682 the snow
 // vortex; 107 the black hole (handed back active), 128 the orb sphere and
 // 692 the orb ring.
 
@@ -15,11 +14,11 @@ namespace tavrin::effect {
 namespace {
 
 EffectHandle ice_needle(runtime_t& runtime, const EffectRequest& request) {
-    return EffectHandle::Inactive(SpawnIceNeedle(runtime, request));
+    return ActiveResult(SpawnIceNeedle(runtime, request));
 }
 
 EffectHandle ice_special(runtime_t& runtime, const EffectRequest& request) {
-    return EffectHandle::Inactive(SpawnIceSpecial(runtime, request));
+    return ActiveResult(SpawnIceSpecial(runtime, request));
 }
 
 // A held blizzard one nearer in z with a ring, radius and spread s, for p1
@@ -30,7 +29,7 @@ EffectHandle held_blizzard(runtime_t& runtime, const EffectRequest& request) {
         runtime, at, 0, 0, request.param1(), request.time, request.scale[0], request.scale[0]);
     for (const char16_t* key : {u"ef077b", u"ef117c", u"ef121"})
         PlaySE(runtime, key, 100, 0.0);
-    return EffectHandle::Inactive(blizzard);
+    return ActiveResult(blizzard);
 }
 
 EffectHandle blizzard(runtime_t& runtime, const EffectRequest& request) {

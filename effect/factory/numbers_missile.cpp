@@ -8,18 +8,24 @@
 #include "effect/catalogue/shared/spawn_billboards.h"
 #include "effect/catalogue/shared/spawn_particles.h"
 #include "effect/factory/factory_cases.h"
+#include "effect/runtime/call_record.h"
 #include "effect/runtime/effect_sound.h"
 #include "effect/runtime/runtime.h"
 
 namespace tavrin::effect {
 namespace {
 
+// 19 is built in place: the constructor loads the mesh, the case sets the
+// lead offset after it. 73 takes the constructor alone.
 template <std::int32_t Kind>
 EffectHandle arrow(runtime_t& runtime, const EffectRequest& request) {
     float apex[3];
     RaisedMidpoint(request.position, request.target, request.param2, apex);
-    new efEffect::CProjectile(runtime, Kind, request.position, apex, request.target,
-                              1.5f * request.scale[0], request.param1());
+    auto* const arrow =
+        new efEffect::CProjectile(runtime, Kind, request.position, apex, request.target,
+                                  1.5f * request.scale[0], request.param1());
+    if constexpr (Kind == 0)
+        SetField(runtime, "leadOffset", arrow->leadOffset, 3.0f);
     return {};
 }
 

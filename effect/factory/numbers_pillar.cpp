@@ -29,7 +29,7 @@ EffectHandle skill_hit_ring_of_six(runtime_t& runtime, const EffectRequest& requ
         const float at[3] = {p[0] + 0.8f * s * std::cos(angle), p[1],
                              p[2] + 0.8f * s * std::sin(angle)};
         auto* const hit = new efEffect::CSkillHit10(runtime, at, spawn::kUpAxis, true, 0.06f * s);
-        hit->reach = 0.72f * s;
+        SetField(runtime, "reach", hit->reach, 0.72f * s);
     }
     PlaySE(runtime, u"ef078c", 100, 0.0);
     PlaySE(runtime, u"ef079", 100, 0.0);

@@ -85,7 +85,10 @@ EffectHandle bubble_fountain(runtime_t& runtime, const EffectRequest& request) {
 }
 
 EffectHandle blind(runtime_t& runtime, const EffectRequest& request) {
-    new efEffect::CBatBlind(runtime, request.position, request.scale[0], 0xA0C86432u);
+    // Built in place: the bursts made start at 0.
+    auto* const blind =
+        new efEffect::CBatBlind(runtime, request.position, request.scale[0], 0xA0C86432u);
+    SetField(runtime, "bursts", blind->bursts, 0);
     play(runtime, {u"ef072", u"ef103", u"ef098", u"ef077b"}, 0.0);
     return {};
 }

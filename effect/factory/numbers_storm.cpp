@@ -43,12 +43,18 @@ EffectHandle fire_storm_569(runtime_t& runtime, const EffectRequest& request) {
 
 // A "ball_03" quad lying at P for 1 s that fades out over its last tenth,
 // with a god power straight up: six shells, bursting at 0.9 s. The row
-// gives the quad no size or colour: it is made with none.
+// gives the quad no size or colour: it is made with none. The quad is
+// built in place: its position, texture and alpha envelope are recorded
+// as fields after the constructor.
 EffectHandle god_power_up(runtime_t& runtime, const EffectRequest& request) {
-    if (CPrimitive* const glow = spawn::register_with(
-            u"ball_03", new CPrimitive(runtime, spawn::record(request.position, 0.0f, 0.0f, 0u), 5,
-                                       0, spawn::kUpAxis, 1.0)))
+    auto* const quad = new CPrimitive(runtime, spawn::record(request.position, 0.0f, 0.0f, 0u), 5,
+                                      0, spawn::kUpAxis, 1.0);
+    KeepField(runtime, "position", quad->base.position);
+    if (CPrimitive* const glow = spawn::register_with(u"ball_03", quad)) {
+        RecordField(runtime, "texture", u"ball_03");
         spawn::set_envelope(glow->alpha_track, 0.8f, 0.9f);
+        RecordField(runtime, "alpha_track", 0.8f, 0.9f);
+    }
     new efEffect::CGodPower(runtime, request.position, spawn::kUpAxis, 6, request.scale[0]);
     return {};
 }

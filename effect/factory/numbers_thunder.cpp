@@ -44,13 +44,10 @@ EffectHandle small_volt(runtime_t& runtime, const EffectRequest& request) {
     return {};
 }
 
-// The spray's volt is made unregistered: the caller owns it until it
-// activates it.
+// The spray's volt is made unregistered (the row's flag 0); the number
+// hands it back active.
 EffectHandle lightning_spray(runtime_t& runtime, const EffectRequest& request) {
-    efEffect::CLightningVolt* const volt = SpawnLightningSpray(runtime, request, 0);
-    if ((volt->flags & CEffect::kRegistered) != 0)
-        return EffectHandle::Active(volt);
-    return EffectHandle::Inactive(volt);
+    return ActiveResult(SpawnLightningSpray(runtime, request, 0));
 }
 
 EffectHandle railgun(runtime_t& runtime, const EffectRequest& request) {
@@ -145,10 +142,15 @@ EffectHandle planet_spark(runtime_t& runtime, const EffectRequest& request) {
         centre[0] = camera.look_at.x;
         centre[1] = camera.look_at.y;
     }
+    // Built in place: the spark with its billboard, its first beam, which
+    // it counts.
     auto* const spark = new efEffect::CPlanetThunderSpark(runtime, centre, request.time);
+    EffectHandle handle = EffectHandle::Inactive(spark);
+    new efEffect::CThunderBeam(runtime, centre, 0.4f, 20.0f, 0.0f, false, false, 1.2);
+    SetField(runtime, "beamsStarted", spark->beamsStarted, 1);
     for (const char16_t* key : {u"ef075", u"ef077b", u"ef940"})
         PlaySE(runtime, key, 100, 0.0);
-    return EffectHandle::Inactive(spark);
+    return handle;
 }
 
 // The double whirl and a blue thunder beam of plain bolts, its radius

@@ -170,8 +170,11 @@ CBillboard* CBillboard::Register(CBillboard* billboard) {
     }
     runtime_t& runtime = billboard->runtime();
     CVertexMgr*& manager = runtime.vertex_managers[static_cast<std::size_t>(billboard->category)];
-    if (manager == nullptr)
+    if (manager == nullptr) {
+        // The batch manager is the registry's own, not a call of the caller.
+        const call_hidden_t hidden(runtime);
         manager = new CVertexMgr(runtime, billboard->category);
+    }
     if ((billboard->flags & kRegistered) == 0) {
         billboard->slot = manager->Add(billboard);
         billboard->flags |= kRegistered;

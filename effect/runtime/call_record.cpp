@@ -16,4 +16,8 @@ void append(call_log_t& log, const void* object, std::string_view name,
     log.calls.push_back(call_entry_t{std::string(name), object, std::move(args)});
 }
 
+void append_field(call_log_t& log, std::string_view name, std::vector<call_arg_t> args) {
+    log.calls.push_back(call_entry_t{std::string(name), nullptr, std::move(args), true});
+}
+
 }  // namespace tavrin::effect::call_detail

@@ -20,6 +20,11 @@
 // PlaySE reports itself as "PlaySE" (key, volume percent, delay), so the
 // case's own sound effects are entries too.
 //
+// A case that builds an effect in place sets some of its fields after the
+// constructor: RecordField makes one entry per field so set (marked
+// `field`, named by the field, its value as the arguments), in the order
+// the case sets them.
+//
 // Without a log a scope costs one pointer test; nothing is recorded and no
 // argument is converted.
 //
@@ -49,6 +54,7 @@ struct call_entry_t {
     std::string name;
     const void* object = nullptr;  // the effect a constructor makes
     std::vector<call_arg_t> args;
+    bool field = false;  // a field set by the case (RecordField)
 };
 
 // Attached to a runtime for the length of one recorded spawn.
@@ -73,7 +79,7 @@ call_arg_t to_arg(const T& value) {
         arg.role = role_t::request;
     } else if constexpr (std::is_convertible_v<const T&, std::u16string_view>) {
         arg.role = role_t::text;
-        if constexpr (std::is_pointer_v<std::decay_t<T>>) {
+        if constexpr (std::is_pointer_v<T>) {
             if (value == nullptr)
                 return arg;
         }
@@ -92,8 +98,20 @@ call_arg_t to_arg(const T& value) {
 
 void append(call_log_t& log, const void* object, std::string_view name,
             std::vector<call_arg_t> args);
+void append_field(call_log_t& log, std::string_view name, std::vector<call_arg_t> args);
 
 }  // namespace call_detail
+
+// The case has set the field `name` of the effect it built in place to
+// `values` (one value, or the words of one field); recorded at the case's
+// own depth only, nothing without a log.
+template <class... Args>
+void RecordField(runtime_t& runtime, std::string_view name, const Args&... values) {
+    call_log_t* const log = runtime.call_log;
+    if (log == nullptr || log->depth != 0)
+        return;
+    call_detail::append_field(*log, name, {call_detail::to_arg(values)...});
+}
 
 // One recorded call for the scope's life (see above).
 class call_scope_t {

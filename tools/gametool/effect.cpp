@@ -111,8 +111,10 @@ int effect_cover(const std::vector<std::string>& args, std::ostream& out, std::o
     screen_kit::driver_options_t options;
     const ReadKindTable* kinds = nullptr;
     parsed_arguments parsed;
-    if (!read_run(args, kCoverCommand, request, options, kinds, err, &parsed, {"--rows", "--open"}))
+    if (!read_run(args, kCoverCommand, request, options, kinds, err, &parsed,
+                  {"--rows", "--open", "--calls"}))
         return 2;
+    const bool with_calls = parsed.flag("--calls");
     std::int32_t first = 0;
     std::int32_t last = 0;
     if (parsed.positional.size() != 1 || !read_range(parsed.positional[0], first, last)) {
@@ -199,6 +201,8 @@ int effect_cover(const std::vector<std::string>& args, std::ostream& out, std::o
         for (const std::string& fault : faults)
             out << " FAIL " << fault;
         out << "\n";
+        if (with_calls)
+            out << screen_kit::call_lines(cover.log);
         failures += faults.empty() ? 0 : 1;
     }
     if (failures > 0) {
@@ -264,14 +268,16 @@ const topic_registrar effect_registrar(topic_t{
          "four random words --seed; print the effects, billboards and models after the spawn, "
          "the line \"result: null\" or \"result: CLASS active|inactive\" (an inactive one is "
          "activated), with --calls the calls the number's case made directly (\"call NAME "
-         "ARG...\", \"se KEY VOLUME DELAY\"), the sounds as they start, and after the last step "
+         "ARG...\", \"field NAME VALUE...\" for a field it set on an effect it built in place, "
+         "\"se KEY VOLUME DELAY\"), the sounds as they start, and after the last step "
          "the effects, billboards, models and random words. Textures load only from "
          "--program-folder",
          effect_trace},
-        {"cover", std::string("A..B [--rows FILE [--open FILE]] ") + kRequestUsage,
+        {"cover", std::string("A..B [--calls] [--rows FILE [--open FILE]] ") + kRequestUsage,
          "run every effect number A..B with the same request as trace does and print one "
          "line each: the effects, billboards and models made, the sounds its case plays and "
-         "the result; with --rows, each number's calls, sounds and result are checked "
+         "the result (with --calls followed by the calls its case made, as trace prints "
+         "them); with --rows, each number's calls, sounds and result are checked "
          "against its hand-typed row, and a number listed in the --open file (\"NUMBER why\" "
          "lines) reports its difference as OPEN instead, and fails if it agrees. Exits 1 when a "
          "number falls through to the default "

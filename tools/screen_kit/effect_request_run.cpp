@@ -239,7 +239,7 @@ std::string call_lines(const tavrin::effect::call_log_t& log) {
     std::string out;
     for (const tavrin::effect::call_entry_t& call : log.calls) {
         const bool se = call.name == "PlaySE";
-        out += se ? "se" : "call " + call.name;
+        out += se ? "se" : (call.field ? "field " : "call ") + call.name;
         for (const tavrin::effect::call_arg_t& arg : call.args) {
             out += ' ';
             switch (arg.role) {

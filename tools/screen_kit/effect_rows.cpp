@@ -281,6 +281,35 @@ bool parse_arg(std::string_view word, const EffectRequest& request, row_arg_t& a
     return expression_t(word, request).value(arg.number, error);
 }
 
+// The tables' names that the code gives to another body, each with the one
+// body the tables mean by it (README.md lists the evidence): a row names
+// such a call only as NAME=CODENAME with exactly this body.
+struct shared_name_t {
+    std::string_view name;
+    std::string_view body;
+};
+constexpr shared_name_t kSharedNames[] = {
+    {"SpawnArrowHit", "SpawnArrowHitSmall"},
+    {"SpawnPurpleHealing", "SpawnPurpleHealingNoBurst"},
+};
+
+// Empty when the call's name may be written so, else why not.
+std::string check_call_name(std::string_view word) {
+    const std::size_t same = word.find('=');
+    const std::string_view name = word.substr(0, same);
+    const std::string_view body =
+        same == std::string_view::npos ? std::string_view() : word.substr(same + 1);
+    if (name.empty() || (same != std::string_view::npos && body.empty()))
+        return "\"" + std::string(word) + "\" is not NAME or NAME=CODENAME";
+    for (const shared_name_t& shared : kSharedNames) {
+        if (shared.name == name && shared.body != body)
+            return std::string(name) + " is another body's name in the code; the tables' " +
+                   std::string(name) + " is written " + std::string(name) + "=" +
+                   std::string(shared.body);
+    }
+    return {};
+}
+
 bool parse_numbers(std::string_view word, std::int32_t& first, std::int32_t& last) {
     const std::size_t dash = word.find('-', 1);
     const std::string_view a = word.substr(0, dash);
@@ -349,7 +378,7 @@ std::string row_arg_text(const row_arg_t& arg) {
 }
 
 std::string row_call_text(const row_call_t& call) {
-    std::string out = call.name;
+    std::string out = (call.field ? "field " : "") + call.name;
     for (const row_arg_t& arg : call.args)
         out += " " + row_arg_text(arg);
     return out;
@@ -362,8 +391,9 @@ std::string compare_call(const row_call_t& row, const tavrin::effect::call_entry
     const std::string_view name = same == std::string::npos
                                       ? std::string_view(row.name)
                                       : std::string_view(row.name).substr(same + 1);
-    if (name != got.name)
-        return "called " + got.name + ", the row says " + row_call_text(row);
+    if (name != got.name || row.field != got.field)
+        return (got.field ? "set field " : "called ") + got.name + ", the row says " +
+               row_call_text(row);
     std::vector<bool> taken(got.args.size(), false);
     std::size_t wildcards = 0;
     for (const row_arg_t& arg : row.args) {
@@ -421,7 +451,7 @@ bool read_effect_rows(std::string_view text, const EffectRequest& request,
         if (!parse_numbers(words[0], first, last))
             return fail("\"" + std::string(words[0]) + "\" is not a number or a range A-B");
         if (words.size() < 2)
-            return fail("a number without call, se or return");
+            return fail("a number without call, field, se or return");
         row_call_t call;
         std::string result;
         if (words[1] == "return") {
@@ -429,11 +459,19 @@ bool read_effect_rows(std::string_view text, const EffectRequest& request,
                 (words[2] != "none" && words[2] != "active" && words[2] != "inactive"))
                 return fail("return takes none, active or inactive");
             result = std::string(words[2]);
-        } else if (words[1] == "call" || words[1] == "se") {
+        } else if (words[1] == "call" || words[1] == "se" || words[1] == "field") {
             std::size_t next = 2;
-            if (words[1] == "call") {
+            if (words[1] == "field") {
+                if (words.size() < 4)
+                    return fail("field takes NAME VALUE...");
+                call.name = std::string(words[2]);
+                call.field = true;
+                next = 3;
+            } else if (words[1] == "call") {
                 if (words.size() < 3)
                     return fail("call without a name");
+                if (const std::string why = check_call_name(words[2]); !why.empty())
+                    return fail(why);
                 call.name = std::string(words[2]);
                 next = 3;
             } else {
@@ -449,7 +487,7 @@ bool read_effect_rows(std::string_view text, const EffectRequest& request,
                 call.args.push_back(std::move(arg));
             }
         } else {
-            return fail("\"" + std::string(words[1]) + "\" is not call, se or return");
+            return fail("\"" + std::string(words[1]) + "\" is not call, field, se or return");
         }
         for (std::int64_t n = first; n <= last; ++n) {
             number_row_t& row = rows[static_cast<std::int32_t>(n)];

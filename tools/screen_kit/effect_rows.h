@@ -8,6 +8,7 @@
 //   7 call CCombo P s 0x64C85050 0x78C83232 0 5
 //   7 se "ef082" 100 0
 //   7 return none
+//   19 field leadOffset 3.0
 //
 // A line starts with a number or a range A-B (rows that share one
 // behaviour). Arguments are separated by spaces: "text", 0xAARRGGBB,
@@ -42,6 +43,7 @@ struct row_arg_t {
 struct row_call_t {
     std::string name;  // "PlaySE" for a sound
     std::vector<row_arg_t> args;
+    bool field = false;  // a field the case sets after building in place
 };
 
 struct number_row_t {
@@ -56,7 +58,8 @@ bool read_effect_rows(std::string_view text, const tavrin::effect::EffectRequest
                       std::map<std::int32_t, number_row_t>& rows, std::string& error);
 
 // How a spawn's record and result ("none", "active", "inactive") differ
-// from `row`: empty when they agree. Calls and sounds are compared in order;
+// from `row`: empty when they agree. Calls (with the fields set between
+// them) and sounds are compared in order;
 // within a call the arguments are matched by role (positions, colours,
 // texts, numbers, requests), each row value to one recorded value, numbers
 // within 1e-4 relative; every recorded value is matched or taken by a _ or

@@ -231,24 +231,28 @@ void SpawnUpperHitSparks(runtime_t& runtime, const float position[3], std::uint3
                          float size);
 
 // The builders of the upper hits' family; each reads the request's
-// position, angle, scale and first parameter, and makes nothing it hands
-// back.
+// position, angle, scale and first parameter; all but the wide slash
+// burst (rings and streaks only) hand back their main effect, registered
+// (the effect factory returns it for its numbers; the other callers ignore
+// it): the smoke of the slash and debris bursts, the first smoke cloud of
+// the smoke line, the volt of the twinkle line.
 //
 // Two flat rings, smoke and twelve white streaks leaning by 25 degrees
 // times the angle.
-void SpawnUpperSlashBurst(runtime_t& runtime, const EffectRequest& request);
+CEffect* SpawnUpperSlashBurst(runtime_t& runtime, const EffectRequest& request);
 // The same without the smoke, leaning by 115 degrees times the angle.
 void SpawnUpperSlashBurstWide(runtime_t& runtime, const EffectRequest& request);
 // A flare, eight side bolts and three vertical bolts up to p1 ("thunder_04"
-// runs, p2 seconds late), two sounds, then SpawnUpperSlashBurst.
-void SpawnUpperLightningBurst(runtime_t& runtime, const EffectRequest& request);
+// runs, p2 seconds late), two sounds, then SpawnUpperSlashBurst (whose
+// smoke it hands back).
+CEffect* SpawnUpperLightningBurst(runtime_t& runtime, const EffectRequest& request);
 // Twelve "stone_01" shards thrown up, smoke and three sounds.
-void SpawnDebrisBurst(runtime_t& runtime, const EffectRequest& request);
+CEffect* SpawnDebrisBurst(runtime_t& runtime, const EffectRequest& request);
 // Four smoke clouds along the angle over 0.4 p1 and twelve white streaks.
-void SpawnThrustSmokeLine(runtime_t& runtime, const EffectRequest& request);
+CEffect* SpawnThrustSmokeLine(runtime_t& runtime, const EffectRequest& request);
 // The smoke line, a flare, two pairs of facing rings, trunc(p1 / 3) twinkle
 // bursts along the angle 0.04 s apart (held to 1000) and a lightning volt
 // p1 long along the angle, starting at the request's time.
-void SpawnUpperTwinkleLine(runtime_t& runtime, const EffectRequest& request);
+CEffect* SpawnUpperTwinkleLine(runtime_t& runtime, const EffectRequest& request);
 
 }  // namespace tavrin::effect

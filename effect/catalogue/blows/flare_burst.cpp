@@ -14,13 +14,15 @@ namespace efEffect {
 
 CFlareBurst::CFlareBurst(runtime_t& runtime, const float position[3], double lifetime,
                          double startTime, float facing, float size)
-    : CEffect(runtime, 16, 1, 1, 0.0, 1),
-      holder(std::make_unique<CBillboard>(
-          runtime,
-          record(position, 1.4f * size, 1.2f * size, 0xFFFFFFFFu, 0.0f, -0.6f * facing, 0.0f), 5,
-          lifetime)) {
+    : CEffect(runtime, 16, 1, 1, 0.0, 1) {
+    // The owned billboard is made inside the record's scope: it is the
+    // burst's own, not a call of its maker.
     const call_scope_t reported(runtime, this, "CFlareBurst", position, lifetime, startTime, facing,
                                 size);
+    holder = std::make_unique<CBillboard>(
+        runtime,
+        record(position, 1.4f * size, 1.2f * size, 0xFFFFFFFFu, 0.0f, -0.6f * facing, 0.0f), 5,
+        lifetime);
     holder->time = startTime;
 }
 

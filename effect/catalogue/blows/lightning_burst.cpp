@@ -15,7 +15,7 @@ namespace tavrin::effect {
 
 using namespace spawn;
 
-void SpawnUpperLightningBurst(runtime_t& runtime, const EffectRequest& request) {
+CEffect* SpawnUpperLightningBurst(runtime_t& runtime, const EffectRequest& request) {
     const call_scope_t reported(runtime, "SpawnUpperLightningBurst", request);
     const float s = request.scale[0];
     const float a = request.rotation[0];
@@ -53,7 +53,7 @@ void SpawnUpperLightningBurst(runtime_t& runtime, const EffectRequest& request) 
     }
     PlaySE(runtime, u"ef153", 100, 0.0);
     PlaySE(runtime, u"ef931", 100, 0.0);
-    SpawnUpperSlashBurst(runtime, request);
+    return SpawnUpperSlashBurst(runtime, request);
 }
 
 }  // namespace tavrin::effect

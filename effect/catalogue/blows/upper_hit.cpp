@@ -63,9 +63,11 @@ void spark_fountain(runtime_t& rt, const float position[3], const fountain_t& f)
 }
 
 // A CSmoke of white-grey puffs started 0.2 s into its life.
-void smoke_at(runtime_t& rt, const float point[3], float radius, std::uint32_t colour) {
+efEffect::CSmoke* smoke_at(runtime_t& rt, const float point[3], float radius,
+                           std::uint32_t colour) {
     auto* const smoke = new efEffect::CSmoke(rt, point, 1.0f, 0.0f, radius, colour, nullptr, 0.012);
     smoke->time = 0.2;
+    return smoke;
 }
 
 // One streak of the upper hits at the position: lifetime, length, width,
@@ -112,7 +114,8 @@ void slash_streaks(runtime_t& rt, const float centre[3], float s, float rho) {
     }
 }
 
-void slash_burst(runtime_t& rt, const EffectRequest& request, float degrees, bool smoke) {
+// The smoke, when made, is handed back.
+CEffect* slash_burst(runtime_t& rt, const EffectRequest& request, float degrees, bool smoke) {
     const float s = request.scale[0];
     const float a = request.rotation[0];
     const float* const p = request.position;
@@ -121,14 +124,16 @@ void slash_burst(runtime_t& rt, const EffectRequest& request, float degrees, boo
     if (CEffectModel* const second =
             SpawnCylinderModelFade(rt, raised, 0x506464C8u, 3.0f * s, 0x64C85032u, 1.0f, 0.4))
         second->time = -0.07;
+    CEffect* made = nullptr;
     if (smoke) {
         const float puff[3] = {p[0], p[1] + (0.3f + s / 8.0f), p[2]};
-        smoke_at(rt, puff, 0.8f * s, 0xA0F0F0F0u);
+        made = smoke_at(rt, puff, 0.8f * s, 0xA0F0F0F0u);
     }
     const float centre[3] = {p[0] + 1.5f * a, p[1] + 0.3f, p[2]};
     slash_streaks(rt, centre, s, a * (degrees * kDegree));
     PlaySE(rt, u"ef061", 100, 0.0);
     PlaySE(rt, u"ef933", 100, 0.0);
+    return made;
 }
 
 }  // namespace
@@ -286,9 +291,9 @@ void SpawnUpperHitSparks(runtime_t& runtime, const float position[3], std::uint3
     spark_fountain(runtime, position, {size, size / 2.0f, colour, 0.0f, 1.0f});
 }
 
-void SpawnUpperSlashBurst(runtime_t& runtime, const EffectRequest& request) {
+CEffect* SpawnUpperSlashBurst(runtime_t& runtime, const EffectRequest& request) {
     const call_scope_t reported(runtime, "SpawnUpperSlashBurst", request);
-    slash_burst(runtime, request, 25.0f, true);
+    return slash_burst(runtime, request, 25.0f, true);
 }
 
 void SpawnUpperSlashBurstWide(runtime_t& runtime, const EffectRequest& request) {
@@ -296,7 +301,7 @@ void SpawnUpperSlashBurstWide(runtime_t& runtime, const EffectRequest& request) 
     slash_burst(runtime, request, 115.0f, false);
 }
 
-void SpawnDebrisBurst(runtime_t& runtime, const EffectRequest& request) {
+CEffect* SpawnDebrisBurst(runtime_t& runtime, const EffectRequest& request) {
     const call_scope_t reported(runtime, "SpawnDebrisBurst", request);
     const float s = request.scale[0];
     const float* const p = request.position;
@@ -319,21 +324,24 @@ void SpawnDebrisBurst(runtime_t& runtime, const EffectRequest& request) {
         stone->time = start;
     }
     const float puff[3] = {p[0], p[1] + (0.3f + s / 8.0f), p[2]};
-    smoke_at(runtime, puff, 0.8f * s, 0xA0F0F0F0u);
+    CEffect* const smoke = smoke_at(runtime, puff, 0.8f * s, 0xA0F0F0F0u);
     for (const char16_t* key : {u"ef060", u"ef061", u"ef803"})
         PlaySE(runtime, key, 100, 0.0);
+    return smoke;
 }
 
-void SpawnThrustSmokeLine(runtime_t& runtime, const EffectRequest& request) {
+CEffect* SpawnThrustSmokeLine(runtime_t& runtime, const EffectRequest& request) {
     const call_scope_t reported(runtime, "SpawnThrustSmokeLine", request);
     const float s = request.scale[0];
     const float a = request.rotation[0];
     const float* const p = request.position;
     const float b = 0.4f * request.param1();
+    CEffect* first = nullptr;
     for (int i = 0; i < 4; ++i) {
         const auto fi = static_cast<float>(i);
         const float at[3] = {p[0] + b * a * 0.6f * fi, p[1] + (0.05f * b * fi - 2.0f), p[2]};
-        smoke_at(runtime, at, (0.7f - 0.1f * fi) * b, 0xA0F0F0F0u);
+        CEffect* const smoke = smoke_at(runtime, at, (0.7f - 0.1f * fi) * b, 0xA0F0F0F0u);
+        first = first != nullptr ? first : smoke;
     }
     const float back = -2.0f * std::max(0.0f, s - 4.0f) * a;
     for (int i = 0; i < 12; ++i) {
@@ -353,9 +361,10 @@ void SpawnThrustSmokeLine(runtime_t& runtime, const EffectRequest& request) {
     }
     PlaySE(runtime, u"ef061", 100, 0.0);
     PlaySE(runtime, u"ef933", 100, 0.0);
+    return first;
 }
 
-void SpawnUpperTwinkleLine(runtime_t& runtime, const EffectRequest& request) {
+CEffect* SpawnUpperTwinkleLine(runtime_t& runtime, const EffectRequest& request) {
     const call_scope_t reported(runtime, "SpawnUpperTwinkleLine", request);
     const float s = request.scale[0];
     const float a = request.rotation[0];
@@ -382,7 +391,7 @@ void SpawnUpperTwinkleLine(runtime_t& runtime, const EffectRequest& request) {
         burst->time = -0.04 * i;
     }
     const float start[3] = {p[0], p[1], p[2] - 1.0f};
-    new efEffect::CLightningVolt(runtime, start, 0.25f * s, 1, request.time, a, height);
+    return new efEffect::CLightningVolt(runtime, start, 0.25f * s, 1, request.time, a, height);
 }
 
 }  // namespace tavrin::effect

@@ -83,7 +83,9 @@ CGroundFlame::CGroundFlame(runtime_t& runtime, const EffectRequest& request, std
       // Mended: the count came from the request unchecked.
       count(static_cast<std::uint32_t>(CountFromValue(std::fabs(request.param1())))),
       strong(strong) {
-    const call_scope_t reported(runtime, this, "CGroundFlame", request, colour, strong, mode);
+    // The record shows the flame's own arguments; the activation mode is
+    // the owner's business, not one of them.
+    const call_scope_t reported(runtime, this, "CGroundFlame", request, colour, strong);
 }
 
 CGroundFlame::~CGroundFlame() {

@@ -121,14 +121,16 @@ bool CBatPoison::Update(double dt) {
 }
 
 CBatFailItem::CBatFailItem(runtime_t& runtime, const float position[3], float size,
-                           float heightFactor, std::uint32_t colour, std::uint32_t)
+                           float heightFactor, std::uint32_t colour, std::uint32_t unused)
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       position{position[0], position[1], position[2]},
       size(size),
       heightFactor(heightFactor),
       colour(colour) {
-    const call_scope_t reported(runtime, this, "CBatFailItem", position, size, heightFactor,
-                                colour);
+    // The second colour is taken and not used; the record shows it as
+    // passed.
+    const call_scope_t reported(runtime, this, "CBatFailItem", position, size, heightFactor, colour,
+                                unused);
 }
 
 bool CBatFailItem::Update(double dt) {

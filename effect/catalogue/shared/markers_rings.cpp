@@ -110,6 +110,7 @@ bool CMagicBarrier::Update(double dt) {
 }  // namespace efEffect
 
 void AddBarrierRing(runtime_t& runtime, const efEffect::CMagicBarrier& barrier, double startAge) {
+    const call_scope_t reported(runtime, "AddBarrierRing", barrier, startAge);
     const float s = barrier.scale;
     const float point[3] = {barrier.position[0], barrier.position[1] + s, barrier.position[2]};
     CBillboard* const b = register_with(

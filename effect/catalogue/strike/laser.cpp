@@ -27,7 +27,7 @@ constexpr double kPairEnd = 0.9;  // of the duration
 
 namespace efEffect {
 
-CLaser::CLaser(runtime_t& runtime, const float position[3], float scale, std::uint32_t /*unused*/,
+CLaser::CLaser(runtime_t& runtime, const float position[3], float scale, std::uint32_t unused,
                double duration, float angle, float length)
     : CEffect(runtime, 16, 1, 1, 0.0, 1),
       duration(duration),
@@ -35,6 +35,8 @@ CLaser::CLaser(runtime_t& runtime, const float position[3], float scale, std::ui
       direction{std::sin(angle), 0.0f, std::cos(angle)},
       length(length),
       scale(scale) {
+    const call_scope_t reported(runtime, this, "CLaser", position, scale,
+                                static_cast<std::int32_t>(unused), duration, angle, length);
     // Mended: the texture's height length / scale × 0.25 was infinite (or
     // NaN) for a beam of scale 0; such a beam has no width, its height is 0.
     const float v = scale != 0.0f ? length / scale * 0.25f : 0.0f;

@@ -55,7 +55,6 @@ CQuillStrike::CQuillStrike(runtime_t& runtime, const float position[3], float sc
         D3DXMatrixTransformation(&world, nullptr, nullptr, &none, nullptr, nullptr, &above);
         holder.model->SetMatrix(&world);
     }
-    PlaySE(runtime, u"ef70z", 100, 0.0);
 }
 
 CQuillStrike::~CQuillStrike() = default;
@@ -106,7 +105,9 @@ void CQuillStrike::land() {
 efEffect::CQuillStrike* SpawnQuillStrike(runtime_t& runtime, const float position[3], float scale,
                                          float angle) {
     const call_scope_t reported(runtime, "SpawnQuillStrike", position, scale, angle);
-    return new efEffect::CQuillStrike(runtime, position, scale, angle);
+    auto* const quill = new efEffect::CQuillStrike(runtime, position, scale, angle);
+    PlaySE(runtime, u"ef70z", 100, 0.0);
+    return quill;
 }
 
 void SpawnGroundBurst(runtime_t& runtime, const float point[3], float size) {

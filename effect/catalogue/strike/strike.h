@@ -114,8 +114,8 @@ private:
 // squashed for 0.35 s on landing and faded out over the last 0.5 s.
 class CQuillStrike final : public CEffect {
 public:
-    // Loads the model (kind 20, unshared), hides it at scale 0 25 above
-    // the point and plays "ef70z"; `angle` turns it by angle + π.
+    // Loads the model (kind 20, unshared) and hides it at scale 0 25 above
+    // the point; `angle` turns it by angle + π. Its maker plays "ef70z".
     CQuillStrike(runtime_t& runtime, const float position[3], float scale, float angle);
     // The holder releases the model.
     ~CQuillStrike() override;
@@ -158,6 +158,7 @@ void SpawnCriticalHit(runtime_t& runtime, const float position[3], std::uint32_t
                       std::uint32_t flashColour);
 void SpawnLaser(runtime_t& runtime, const float position[3], float scale, float angle);
 efEffect::CLastCurse* SpawnLastCurse(runtime_t& runtime, const float position[3], float scale);
+// The quill strike and its sound "ef70z".
 efEffect::CQuillStrike* SpawnQuillStrike(runtime_t& runtime, const float position[3], float scale,
                                          float angle);
 void SpawnGroundBurstGlow(runtime_t& runtime, const float point[3], float size);

@@ -49,11 +49,14 @@ CRailgun::CRailgun(runtime_t& runtime, const float position[3], float width, std
     set_track<2>(holder->size_track, TrackLerp2, curve_t(CurveRise5Fall90),
                  {length, 0.35f * width});
     const float rotation = kDegree * (ahead ? -90.0f : 90.0f);
+    // Mended: the texture's height length / width × 0.25 was infinite (or
+    // NaN) for a beam of width 0; such a beam has no width, its height is 0.
+    const float v = width != 0.0f ? length / width * 0.25f : 0.0f;
     CBillboard* const beam =
         register_with(tinted != 0 ? u"beam_00" : u"beam_02",
                       new CBillboard(runtime,
                                      record(position, 0.0f, length, 0xFFFFFFFFu, rotation, 0.0f,
-                                            -1.0f, {0.75f, 0.0f, 1.0f, length / width * 0.25f}),
+                                            -1.0f, {0.75f, 0.0f, 1.0f, v}),
                                      5, life));
     if (beam != nullptr) {
         set_track<2>(beam->size_track, TrackLerp2, curve_t(CurveRise5Fall90),

@@ -315,8 +315,6 @@ CPlanetThunderSpark::CPlanetThunderSpark(runtime_t& runtime, const float centre[
     const call_scope_t reported(runtime, this, "CPlanetThunderSpark", centre, startTime);
     billboard =
         std::make_unique<CBillboard>(runtime, record(centre, 100.0f, 100.0f, 0xFFFFFFFFu), 5, 1.0);
-    new CThunderBeam(runtime, centre, 0.4f, 20.0f, 0.0f, false, false, 1.2);
-    beamsStarted = 1;
 }
 
 CPlanetThunderSpark::~CPlanetThunderSpark() = default;

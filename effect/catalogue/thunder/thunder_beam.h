@@ -94,9 +94,10 @@ public:
 // is its own: never registered, it gives the effect's screen rectangle.
 class CPlanetThunderSpark final : public CEffect {
 public:
-    // The factory's form: at `centre` with its time at `startTime`, an
-    // untextured white billboard of half size 100 × 100 living 1 s, and
-    // the first thunder beam (beams started 1).
+    // The factory's form: at `centre` with its time at `startTime` and an
+    // untextured white billboard of half size 100 × 100 living 1 s; the
+    // factory then starts the first thunder beam and counts it
+    // (beamsStarted 1).
     CPlanetThunderSpark(runtime_t& runtime, const float centre[3], double startTime);
     ~CPlanetThunderSpark() override;
 

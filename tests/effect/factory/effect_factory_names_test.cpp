@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "effect/aliases.h"
+#include "effect/catalogue/fire/fire.h"
 #include "effect/catalogue/ground/ground.h"
 #include "effect/catalogue/missile/missile.h"
+#include "effect/catalogue/poison/poison.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/hit_bursts.h"
 #include "effect/catalogue/shared/markers.h"
@@ -46,6 +48,12 @@ static_assert(std::is_constructible_v<efEffect::CProjectile, runtime_t&, std::in
                                       const float*, const float*, float, double>);
 static_assert(
     std::is_same_v<decltype(&SpawnMapleLeafImpact), void (*)(runtime_t&, const float*, float)>);
+// The ground flame takes the request, its colour and the strong flag; the
+// bat's failed-item cloud its second colour too.
+static_assert(std::is_constructible_v<efEffect::CGroundFlame, runtime_t&, const EffectRequest&,
+                                      std::uint32_t, std::uint8_t>);
+static_assert(std::is_constructible_v<efEffect::CBatFailItem, runtime_t&, const float*, float,
+                                      float, std::uint32_t, std::uint32_t>);
 static_assert(
     std::is_same_v<decltype(&SpawnEffectAt),
                    EffectHandle (*)(runtime_t&, std::int32_t, const float*, const float*, float)>);

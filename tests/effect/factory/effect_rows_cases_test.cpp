@@ -233,6 +233,92 @@ TEST_F(EffectRowsCases, OneHundredFiveDroppedUnactivatedIsDeletedWithNothingLeft
     EXPECT_TRUE(kept.owned());
 }
 
+// The ground flames record the request, the colour and the strong flag and
+// nothing more; the failed-item clouds both their colours, the second
+// unused.
+TEST_F(EffectRowsCases, GroundFlamesAndFailedItemCloudsRecordTheirOwnArguments) {
+    for (const std::int32_t number : {97, 126, 143}) {
+        const std::vector<call_entry_t> calls = calls_of(request_of(number));
+        ASSERT_EQ(calls.size(), 1u) << number;
+        EXPECT_EQ(calls[0].name, "CGroundFlame");
+        ASSERT_EQ(calls[0].args.size(), 3u) << number;
+        EXPECT_EQ(calls[0].args[0].role, call_arg_t::role_t::request);
+        EXPECT_EQ(calls[0].args[2].number, number == 143 ? 1.0 : 0.0);
+    }
+    EXPECT_EQ(colours(calls_of(request_of(37)).at(0)),
+              (std::vector<std::uint32_t>{0xA0B4B4B4u, 0x78B4B4B4u}));
+    EXPECT_EQ(colours(calls_of(request_of(364)).at(0)),
+              (std::vector<std::uint32_t>{0xA0C86432u, 0x78C86432u}));
+}
+
+// A field is recorded by the case itself only: not from inside a call it
+// makes, not without a log; it carries its values by role.
+TEST_F(EffectRowsCases, FieldsAreRecordedAtTheCasesOwnDepthOnly) {
+    RecordField(runtime, "nothing", 1.0f);
+    call_log_t log;
+    runtime.call_log = &log;
+    RecordField(runtime, "alpha_track", 0.8f, 0.9f);
+    {
+        const call_scope_t inner(runtime, "SomeCall", 2.0f);
+        RecordField(runtime, "hidden", 3.0f);
+    }
+    const float at[3] = {1.0f, 2.0f, 3.0f};
+    RecordField(runtime, "position", at);
+    RecordField(runtime, "texture", u"ball_03");
+    runtime.call_log = nullptr;
+    ASSERT_EQ(log.calls.size(), 4u);
+    EXPECT_TRUE(log.calls[0].field);
+    EXPECT_EQ(log.calls[0].name, "alpha_track");
+    ASSERT_EQ(log.calls[0].args.size(), 2u);
+    EXPECT_FLOAT_EQ(static_cast<float>(log.calls[0].args[1].number), 0.9f);
+    EXPECT_FALSE(log.calls[1].field);
+    EXPECT_EQ(log.calls[1].name, "SomeCall");
+    EXPECT_EQ(log.calls[2].args.at(0).role, call_arg_t::role_t::position);
+    EXPECT_EQ(log.calls[2].args.at(0).position[2], 3.0f);
+    EXPECT_EQ(log.calls[3].args.at(0).text, u"ball_03");
+}
+
+// Mended: a railgun of scale 0 (104, 384) gave its beam an infinite
+// texture height; the beam has none.
+TEST_F(EffectRowsCases, AZeroScaleRailgunsBeamHasAFiniteTexture) {
+    for (const std::int32_t number : {104, 384}) {
+        EffectRequest request = request_of(number);
+        request.scale[0] = 0.0f;
+        { EffectHandle made = SpawnEffect(runtime, request); }
+        std::size_t beams = 0;
+        for (CBillboard* b : billboards(5)) {
+            for (const float uv : b->base.uv)
+                EXPECT_TRUE(std::isfinite(uv)) << number;
+            ++beams;
+        }
+        EXPECT_GT(beams, 0u) << number;
+        ClearAllEffects(runtime);
+    }
+}
+
+// The cases that make their pieces themselves: 220 its sounds, shine and
+// laser; 222 the ground burst and its three glows; 409 its column and the
+// crush with the mesh set after the constructor; 208 and 221 their effect
+// built in place with its sound(s).
+TEST_F(EffectRowsCases, CasesMakeTheirOwnPiecesInTheirOrder) {
+    const auto names = [this](std::int32_t number) {
+        std::vector<std::string> out;
+        for (const call_entry_t& call : calls_of(request_of(number)))
+            out.push_back((call.field ? "field " : "") + call.name);
+        return out;
+    };
+    EXPECT_EQ(names(220), (std::vector<std::string>{"PlaySE", "PlaySE", "PlaySE", "PlaySE",
+                                                    "PlaySE", "SpawnShine", "CLaser"}));
+    EXPECT_EQ(names(222), (std::vector<std::string>{"SpawnGroundBurst", "SpawnGlowPrimitive",
+                                                    "SpawnGlowPrimitive", "SpawnGlowPrimitive"}));
+    EXPECT_EQ(names(409), (std::vector<std::string>{"SpawnFlameColumn", "CCrush", "field mesh",
+                                                    "PlaySE", "PlaySE"}));
+    EXPECT_EQ(names(221),
+              (std::vector<std::string>{"CLastCurse", "field stage", "PlaySE", "PlaySE"}));
+    EXPECT_EQ(names(208).back(), "PlaySE");
+    EXPECT_EQ(names(208).front(), "CQuillStrike");
+}
+
 // The record names what the number tables call it: 70's "SpawnArrowHit2" is
 // the body the code calls SpawnArrowHit (effect/aliases.h).
 TEST_F(EffectRowsCases, SixtyNineIsTheSmallArrowHitAndSeventyTheArrowHit) {

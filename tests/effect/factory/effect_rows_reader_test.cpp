@@ -86,7 +86,9 @@ TEST(EffectRows, BadLinesAreRefusedWithTheirLineNumber) {
         const char* error;
     } cases[] = {
         {"x call A\n", "line 1: \"x\" is not a number or a range A-B"},
-        {"\n1 jump A\n", "line 2: \"jump\" is not call, se or return"},
+        {"\n1 jump A\n", "line 2: \"jump\" is not call, field, se or return"},
+        {"1 field reach\n", "line 1: field takes NAME VALUE..."},
+        {"1\n", "line 1: a number without call, field, se or return"},
         {"1 return maybe\n", "line 1: return takes none, active or inactive"},
         {"1 return none\n1 return active\n", "line 2: a second return for 1"},
         {"1 se \"a\" 100\n", "line 1: se takes \"KEY\" VOLUME DELAY"},
@@ -106,6 +108,94 @@ TEST(EffectRows, BadLinesAreRefusedWithTheirLineNumber) {
         else
             EXPECT_TRUE(error.starts_with("line 1: ")) << error;
     }
+}
+
+// A tables' name the code gives to another body resolves only to the one
+// body listed for it; other resolutions are free.
+TEST(EffectRows, SharedNamesResolveOnlyToTheirListedBodies) {
+    EXPECT_EQ(
+        read_ok("237 call SpawnArrowHit=SpawnArrowHitSmall P T s 0 p1\n").at(237).calls.at(0).name,
+        "SpawnArrowHit=SpawnArrowHitSmall");
+    read_ok("24 call SpawnPurpleHealing=SpawnPurpleHealingNoBurst P s p1\n");
+    read_ok("99 call SpawnIceNeedleAt=SpawnIceNeedle request\n");
+    const struct {
+        const char* text;
+        const char* error;
+    } refused[] = {
+        {"237 call SpawnArrowHit P T s 0 p1\n",
+         "line 1: SpawnArrowHit is another body's name in the code; the tables' SpawnArrowHit is "
+         "written SpawnArrowHit=SpawnArrowHitSmall"},
+        {"237 call SpawnArrowHit=SpawnArrowHit2 P T s 0 p1\n",
+         "line 1: SpawnArrowHit is another body's name in the code; the tables' SpawnArrowHit is "
+         "written SpawnArrowHit=SpawnArrowHitSmall"},
+        {"24 call SpawnPurpleHealing=SpawnHealingAt P s\n",
+         "line 1: SpawnPurpleHealing is another body's name in the code; the tables' "
+         "SpawnPurpleHealing is written SpawnPurpleHealing=SpawnPurpleHealingNoBurst"},
+        {"24 call SpawnPurpleHealing= P s\n",
+         "line 1: \"SpawnPurpleHealing=\" is not NAME or NAME=CODENAME"},
+        {"24 call =SpawnPurpleHealing P s\n",
+         "line 1: \"=SpawnPurpleHealing\" is not NAME or NAME=CODENAME"},
+    };
+    for (const auto& c : refused) {
+        std::map<std::int32_t, number_row_t> rows;
+        std::string error;
+        EXPECT_FALSE(screen_kit::read_effect_rows(c.text, fixed_request(), rows, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// A field line is a call of its own kind, kept in order among the calls;
+// a recorded field meets only a field line of its name, and the other way
+// round.
+TEST(EffectRows, FieldLinesStandAmongTheCallsInOrder) {
+    const auto rows = read_ok(
+        "19 call CProjectile 0 p1 P T T 1.5*s\n"
+        "19 field mesh \"arrow01\"\n"
+        "19 field leadOffset 3.0\n"
+        "19 return none\n");
+    const number_row_t& row = rows.at(19);
+    ASSERT_EQ(row.calls.size(), 3u);
+    EXPECT_FALSE(row.calls[0].field);
+    EXPECT_TRUE(row.calls[1].field);
+    EXPECT_EQ(row.calls[2].name, "leadOffset");
+    EXPECT_EQ(row.calls[2].args.at(0).number, 3.0);
+
+    const auto arg_of = [](double number) {
+        call_arg_t arg;
+        arg.number = number;
+        return arg;
+    };
+    call_arg_t mesh;
+    mesh.role = call_arg_t::role_t::text;
+    mesh.text = u"arrow01";
+    call_log_t log;
+    log.calls.push_back(call_entry_t{"CProjectile", nullptr, {}, false});
+    call_arg_t point;
+    point.role = call_arg_t::role_t::position;
+    point.position = {1.0f, 0.0f, 2.0f};
+    call_arg_t target = point;
+    target.position = {6.0f, 0.0f, -3.0f};
+    log.calls[0].args = {arg_of(0.0), arg_of(0.5), point, target, target, arg_of(2.25)};
+    log.calls.push_back(call_entry_t{"mesh", nullptr, {mesh}, true});
+    log.calls.push_back(call_entry_t{"leadOffset", nullptr, {arg_of(3.0)}, true});
+    EXPECT_EQ(screen_kit::compare_effect_row(row, log, "none"), "");
+
+    // The same value set as a call, or a call recorded as a field, differs.
+    call_log_t as_call = log;
+    as_call.calls[2].field = false;
+    EXPECT_EQ(screen_kit::compare_effect_row(row, as_call, "none"),
+              "call 3: called leadOffset, the row says field leadOffset 3");
+    const auto swapped = read_ok(
+        "19 call CProjectile 0 p1 P T T 1.5*s\n"
+        "19 field leadOffset 3.0\n"
+        "19 field mesh \"arrow01\"\n"
+        "19 return none\n");
+    EXPECT_EQ(screen_kit::compare_effect_row(swapped.at(19), log, "none"),
+              "call 2: set field mesh, the row says field leadOffset 3");
+    call_log_t missing = log;
+    missing.calls.pop_back();
+    EXPECT_EQ(screen_kit::compare_effect_row(row, missing, "none"),
+              "2 calls made, the row lists 3");
 }
 
 class EffectRowsCheck : public factory_testing::factory_test {

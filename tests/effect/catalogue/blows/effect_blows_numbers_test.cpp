@@ -15,6 +15,7 @@
 #include "effect/catalogue/blows/blows_fixture.h"
 #include "effect/catalogue/shared/emitters.h"
 #include "effect/catalogue/shared/markers.h"
+#include "effect/catalogue/thunder/thunder.h"
 #include "effect/factory/factory.h"
 #include "effect/runtime/effect_thunder.h"
 
@@ -41,19 +42,21 @@ protected:
 
 using namespace effect_blows_numbers_test;
 
-// The upper hits and thrusts of 131, 133, 156, 137 and 138 come back
-// active; the builders, the waves, the bursts and the other hits nothing.
+// The upper hits and thrusts of 131, 133, 156, 137 and 138 and the
+// builders of 130, 134 to 136 and 150 to 153 come back active; the wide
+// slash burst of 132 (rings and streaks only), the waves, the bursts and
+// the other hits nothing.
 TEST_F(EffectBlowsNumbers, BlowNumbersHandBackTheirMainEffect) {
     struct row_t {
         std::int32_t number;
         bool returns;
     };
-    const row_t rows[] = {{130, false}, {131, true},  {132, false}, {133, true},  {134, false},
-                          {135, false}, {137, true},  {138, true},  {150, false}, {151, false},
-                          {152, false}, {156, true},  {609, false}, {659, false}, {84, false},
+    const row_t rows[] = {{130, true},  {131, true},  {132, false}, {133, true},  {134, true},
+                          {135, true},  {137, true},  {138, true},  {150, true},  {151, true},
+                          {152, true},  {156, true},  {609, false}, {659, false}, {84, false},
                           {544, false}, {546, false}, {549, false}, {551, false}, {552, false},
-                          {554, false}, {575, false}, {582, false}, {600, false}, {136, false},
-                          {153, false}, {144, true}};
+                          {554, false}, {575, false}, {582, false}, {600, false}, {136, true},
+                          {153, true},  {144, true}};
     for (const row_t& row : rows) {
         EXPECT_TRUE(HasEffectCase(row.number)) << row.number;
         EffectHandle handle = SpawnEffect(runtime, request_of(row.number));
@@ -138,6 +141,28 @@ TEST_F(EffectBlowsNumbers, BuildersMakeTheirPieces) {
             EXPECT_EQ(m->base.first_colour, 0x506464C8u);
             EXPECT_FLOAT_EQ(m->scale_track.first[0], 6.0f);
         }
+        ClearAllEffects(runtime);
+    }
+}
+
+// What the builders hand back: a slash burst (151's own too) and the
+// debris burst their smoke, a smoke line its first cloud, a twinkle line
+// its volt; each registered.
+TEST_F(EffectBlowsNumbers, BuildersHandBackTheirMainEffect) {
+    for (const std::int32_t number : {130, 150, 151, 134, 135, 152}) {
+        EffectHandle handle = SpawnEffect(runtime, request_of(number));
+        auto* const smoke = dynamic_cast<efEffect::CSmoke*>(handle.get());
+        ASSERT_NE(smoke, nullptr) << number;
+        EXPECT_EQ(smoke, effects_of<efEffect::CSmoke>().at(0)) << number;
+        EXPECT_TRUE(alive(smoke)) << number;
+        ClearAllEffects(runtime);
+    }
+    for (const std::int32_t number : {136, 153}) {
+        EffectHandle handle = SpawnEffect(runtime, request_of(number));
+        auto* const volt = dynamic_cast<efEffect::CLightningVolt*>(handle.get());
+        ASSERT_NE(volt, nullptr) << number;
+        EXPECT_TRUE(alive(volt)) << number;
+        EXPECT_FALSE(handle.owned()) << number;
         ClearAllEffects(runtime);
     }
 }

@@ -214,7 +214,9 @@ TEST_F(EffectUpper, SlashBurstsLeanTheirStreaksByTheAngle) {
         float degrees;
     };
     for (const row_t& row :
-         {row_t{SpawnUpperSlashBurst, 25.0f}, row_t{SpawnUpperSlashBurstWide, 115.0f}}) {
+         {row_t{[](runtime_t&r, const EffectRequest&q) { (void)SpawnUpperSlashBurst(r, q); },
+                25.0f},
+          row_t{SpawnUpperSlashBurstWide, 115.0f}}) {
         ClearAllEffects(runtime);
         EffectRequest request;
         for (int i = 0; i < 3; ++i)

@@ -198,14 +198,14 @@ TEST_F(EffectBlizzard, SnowVortexPieces) {
               (std::vector<std::u16string>{u"ef048", u"ef075", u"ef098", u"ef112", u"ef077"}));
 }
 
-TEST_F(EffectBlizzard, HeldBlizzardNumberComesBackOwned) {
-    EXPECT_TRUE(ReturnsInactive(100));
+TEST_F(EffectBlizzard, HeldBlizzardNumberComesBackActive) {
+    EXPECT_FALSE(ReturnsInactive(100));
     EffectHandle handle = SpawnEffect(runtime, request_of(100));
     ASSERT_TRUE(handle);
-    EXPECT_TRUE(handle.owned());
+    EXPECT_FALSE(handle.owned());
     auto* const b = dynamic_cast<efEffect::CBlizzard*>(handle.get());
     ASSERT_NE(b, nullptr);
-    EXPECT_FALSE(alive(b));
+    EXPECT_TRUE(alive(b));
     ASSERT_NE(b->holder, nullptr);
     EXPECT_EQ(b->holder->lifetime, 1.5);
     EXPECT_EQ(b->position[2], 5.0f);
@@ -214,7 +214,7 @@ TEST_F(EffectBlizzard, HeldBlizzardNumberComesBackOwned) {
     EXPECT_EQ(b->time, -0.25);
     EXPECT_EQ(keyed("circle_11").size(), 1u);
     EXPECT_EQ(sounds, (std::vector<std::u16string>{u"ef077b", u"ef117c", u"ef121"}));
-    // Dropped with the handle: deleted (the leak check sees it).
+    // Dropped with the handle, it stays with the registry.
 }
 
 TEST_F(EffectBlizzard, BlizzardSpawnRows) {

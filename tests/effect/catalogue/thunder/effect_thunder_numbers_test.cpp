@@ -41,15 +41,15 @@ protected:
 
 using namespace effect_thunder_numbers_test;
 
-// 102, 127 and 104 hand back their active effect, 103 its volt inactive
-// (owned until activated); the rest nothing.
+// 102, 127, 104 and 103 hand back their active effect (103's volt is made
+// unregistered and activated by the case); the rest nothing.
 TEST_F(EffectThunderNumbers, NumbersHandBackTheirMainEffect) {
     struct row_t {
         std::int32_t number;
         bool returns;
         bool owned;
     };
-    const row_t rows[] = {{36, false, false},  {102, true, false},  {103, true, true},
+    const row_t rows[] = {{36, false, false},  {102, true, false},  {103, true, false},
                           {104, true, false},  {127, true, false},  {342, false, false},
                           {343, false, false}, {384, false, false}, {489, false, false},
                           {510, false, false}, {538, false, false}, {539, false, false},
@@ -67,23 +67,23 @@ TEST_F(EffectThunderNumbers, NumbersHandBackTheirMainEffect) {
     }
 }
 
-// 103: the spray's volt comes back unregistered; activated, it runs its
-// life in the registry; dropped, the handle deletes it.
-TEST_F(EffectThunderNumbers, SprayVoltIsOwnedUntilActivated) {
+// 103: the spray's volt, made unregistered, comes back activated with the
+// cases' mode 5 and runs its life in the registry.
+TEST_F(EffectThunderNumbers, SprayVoltComesBackActive) {
     EffectRequest request = request_of(103);
     request.set_param1(50.0f);
     EffectHandle handle = SpawnEffect(runtime, request);
     auto* volt = dynamic_cast<efEffect::CLightningVolt*>(handle.get());
     ASSERT_NE(volt, nullptr);
-    EXPECT_EQ(volt->registered, 0);
+    EXPECT_FALSE(handle.owned());
+    EXPECT_TRUE(alive(volt));
     EXPECT_EQ(volt->time, -0.25);
     EXPECT_EQ(volt->holder->lifetime, 1.0);
     CEffect* active = handle.Activate(1);
-    EXPECT_TRUE(alive(active));
+    EXPECT_EQ(active, volt);
     EXPECT_FALSE(handle);
     run_out(active, 0.05, 100);
     EXPECT_FALSE(alive(active));
-    { EffectHandle dropped = SpawnEffect(runtime, request); }
 }
 
 // The thunder volts: 102 and 127 at (x, 0.3, z - 1) of size s, untinted

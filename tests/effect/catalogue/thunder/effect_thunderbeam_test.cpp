@@ -369,9 +369,9 @@ TEST_F(EffectThunderBeam, BombRaysOfScaleZeroTakeTheDefaultJitter) {
         EXPECT_TRUE(std::isfinite(run->jitter));
 }
 
-// The planet spark is made unregistered with its billboard and its first
-// beam; once activated it starts a beam 10° further on each 0.2 s
-// boundary up to four, sets off two bombs and two explosions with their
+// The planet spark is made unregistered with its billboard; its maker
+// starts the first beam and counts it; once activated it starts a beam
+// 10° further on each 0.2 s boundary up to four, sets off two bombs and two explosions with their
 // sounds once at 1.4 s and ends at 3.2 s, for any step.
 TEST_F(EffectThunderBeam, PlanetFourBeamsBombSoundsOnceEndsAtThreePointTwo) {
     for (const double dt : {1.0 / 60.0, 0.05, 0.25}) {
@@ -383,8 +383,10 @@ TEST_F(EffectThunderBeam, PlanetFourBeamsBombSoundsOnceEndsAtThreePointTwo) {
         EXPECT_EQ(spark->billboard->base.size[0], 100.0f);
         EXPECT_EQ(spark->billboard->base.colour, 0xFFFFFFFFu);
         EXPECT_DOUBLE_EQ(spark->billboard->lifetime, 1.0);
-        EXPECT_EQ(spark->beamsStarted, 1);
-        ASSERT_EQ(effects_of<efEffect::CThunderBeam>().size(), 1u);
+        EXPECT_EQ(spark->beamsStarted, 0);
+        EXPECT_TRUE(effects_of<efEffect::CThunderBeam>().empty());
+        new efEffect::CThunderBeam(runtime, kCentre, 0.4f, 20.0f, 0.0f, false, false, 1.2);
+        spark->beamsStarted = 1;
         spark->Activate(1);
         std::set<const efEffect::CThunderBeam*> beams;
         std::vector<float> angles;
