@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "base/driver/driver.h"
-#include "base/ports.h"
 #include "battle/presentation/interface/actor.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/unit/kinds/actor_link_port.h"
@@ -22,10 +21,8 @@ std::shared_ptr<driver::has_push_t> push_unit_actor(Interface::interface_t& faca
     }
     // Only a battle's own facade makes actors of its units (a facade of
     // another core has no battle behind it); the mode answers which battle
-    // that is. A program without the battle's mode has no battle behind any
-    // facade, which is no fault: the port is looked up without the absence
-    // log.
-    const actor_link_port_t* link = FindPort<actor_link_port_t>();
+    // that is.
+    const actor_link_port_t* link = facade_battle_link();
     state_t* battle = link != nullptr ? link->battle_of(facade) : nullptr;
     if (battle == nullptr) {
         return node;

@@ -18,6 +18,12 @@ class unit_t;
 
 namespace tavrin::battle {
 
+class actor_link_port_t;
+
+// The installed actor link (battle_presentation_act_install.cpp); null,
+// without a log, in a program without the battle's mode.
+const actor_link_port_t* facade_battle_link();
+
 // When the facade belongs to a battle's mode (its core is the battle
 // system), pushes the node that creates the unit's actor (from its kind,
 // footprint and facing as they are now, the record of the unit_actor_init

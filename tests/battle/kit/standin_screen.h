@@ -78,7 +78,7 @@ class standin_screen_port_t final : public tavrin::battle::screen_port_t {
 public:
     standin_screen_port_t() : installed_(*this) {}
 
-    std::shared_ptr<tavrin::battle::main_t> make_main(tavrin::battle::state_t&) override {
+    std::shared_ptr<tavrin::battle::main_t> make_main(tavrin::battle::system_t&) override {
         return nullptr;
     }
     std::shared_ptr<tavrin::battle::main_t> screen_of(

@@ -82,7 +82,7 @@ struct act_run_t {
     tavrin::Interface::port_maker_t<tavrin::Interface::sound_port_t>* sound = nullptr;
     tavrin::Interface::port_maker_t<tavrin::Interface::hud_port_t>* hud = nullptr;
     std::function<void(tavrin::battle::act::action_t&)> adjust;
-    std::function<void(system_harness_t&, tavrin::battle::state_t&)> prepare;
+    std::function<void(system_harness_t&, tavrin::battle::system_t&)> prepare;
 };
 
 std::vector<std::string> act_scenario_names();

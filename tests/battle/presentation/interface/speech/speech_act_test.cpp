@@ -93,7 +93,7 @@ protected:
         battle_kit::act_run_t run;
         run.sound = &maker;
         run.adjust = give_voices;
-        run.prepare = [&](battle_kit::system_harness_t& rig, tavrin::battle::state_t&) {
+        run.prepare = [&](battle_kit::system_harness_t& rig, tavrin::battle::system_t&) {
             recorder = &rig.kit.recorder;
             start = recorder->now;
         };

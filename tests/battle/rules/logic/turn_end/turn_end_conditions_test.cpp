@@ -191,7 +191,7 @@ TEST_F(TurnEndConditions, TwoModifiersEndingTogetherAreNamedInOneLine) {
     std::vector<std::uint32_t> asked;
     battle_.rig.root.hooks.detected_kinds_text.Clear();
     battle_.rig.root.hooks.detected_kinds_text.Set(
-        [&](battle::tavrin::battle::state_t&, std::uint32_t ended) {
+        [&](tavrin::battle::state_t&, std::uint32_t ended) {
             asked.push_back(ended);
             return std::u16string(u"sight,smell");
         });

@@ -74,7 +74,7 @@ protected:
             });
         battle_kit::act_run_t run;
         run.actors = &maker;
-        run.prepare = [&](battle_kit::system_harness_t& rig, tavrin::battle::state_t&) {
+        run.prepare = [&](battle_kit::system_harness_t& rig, tavrin::battle::system_t&) {
             // The performance is noted in the battle's recorder.
             maker.made->retarget(rig.kit.recorder);
             for (const auto& [unit, row, cell] :
