@@ -14,7 +14,8 @@
 #include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/presentation/interface/port_makers.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
+#include "battle/state/system.h"
 #include "script/gamedata_api/script_bindings.h"
 #include "script/host/scenario_link.h"
 #include "script/host/script_engine.h"
@@ -70,8 +71,11 @@ void install_battle_script_functions() {
     install_script_hooks(root.hooks, program_lua_state);
     // A battle that goes hands its scene's resources to the engine, which
     // keeps them for the next battle.
-    root.hooks.backup_resources.Set(
-        [](system_t& system) { backup_resources(system, program_lua_state()); });
+    root.hooks.backup_resources.Set([](state_t& battle) {
+        if (system_t* system = battle.mode()) {
+            backup_resources(*system, program_lua_state());
+        }
+    });
 }
 
 }  // namespace tavrin::battle

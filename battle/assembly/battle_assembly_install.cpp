@@ -48,7 +48,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 #include "battle/state/system.h"
 #include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
@@ -90,7 +90,10 @@ void install_battle_rules(battle_hooks_t& hooks) {
     // The acting layer's entering actors are made from the system's own
     // actor record.
     hooks.unit_actor_init.Set(
-        [](system_t& system, unit::unit_t& unit) { return system.make_unit_actor_init(unit); });
+        [](state_t& battle, unit::unit_t& unit) -> std::shared_ptr<Interface::unit_actor_init_t> {
+            system_t* system = battle.mode();
+            return system != nullptr ? system->make_unit_actor_init(unit) : nullptr;
+        });
     // The party's settling grants its conditions through the condition
     // grant.
     hooks.apply_condition.Set(&logic::apply_condition);

@@ -30,8 +30,11 @@ namespace {
 
 class actor_link_t final : public actor_link_port_t {
 public:
-    Interface::interface_t* facade_of(system_t& battle) const override {
+    Interface::interface_t* facade_of(state_t& battle) const override {
         return battle.interface_view;
+    }
+    state_t* battle_of(const Interface::interface_t& facade) const override {
+        return dynamic_cast<system_t*>(facade.core());
     }
     void add_attachment(Interface::interface_t& facade, std::uint32_t serial,
                         const std::shared_ptr<void>& attachment) const override {

@@ -78,33 +78,32 @@ bool system_t::has_player() {
     return get_player() != nullptr;
 }
 
-void system_t::defer_visibility(const std::shared_ptr<unit::npc_unit_t>& unit, bool add) {
-    bool present = false;
-    std::erase_if(deferred_visibility, [&](const std::weak_ptr<unit::npc_unit_t>& entry) {
-        const std::shared_ptr<unit::npc_unit_t> live = entry.lock();
-        if (live == nullptr) {
-            return true;
-        }
-        if (live == unit) {
-            present = true;
-            return !add;
-        }
-        return false;
-    });
-    if (add && !present && unit != nullptr) {
-        deferred_visibility.push_back(unit);
+bool system_t::has_screen() const {
+    return screen() != nullptr;
+}
+
+void system_t::add_screen_blocker(const std::shared_ptr<std::int32_t>& token) {
+    if (const std::shared_ptr<screen_t> shown = screen()) {
+        shown->blockers.push_back(token);
     }
 }
 
-std::vector<std::shared_ptr<unit::npc_unit_t>> system_t::take_deferred_visibility() {
-    std::vector<std::shared_ptr<unit::npc_unit_t>> units;
-    for (const std::weak_ptr<unit::npc_unit_t>& entry : deferred_visibility) {
-        if (std::shared_ptr<unit::npc_unit_t> live = entry.lock()) {
-            units.push_back(std::move(live));
-        }
+void system_t::add_passed_footprint(const h_rect_t<std::int32_t>& footprint, bool flag) {
+    if (const std::shared_ptr<screen_t> shown = screen()) {
+        shown->passed_footprints.push_back({footprint, flag});
     }
-    deferred_visibility.clear();
-    return units;
+}
+
+void system_t::hand_walk_plan(std::shared_ptr<logic::walk_plan_t> plan) {
+    if (const std::shared_ptr<screen_t> shown = screen()) {
+        shown->walk_plan = std::move(plan);
+    }
+}
+
+std::shared_ptr<void> system_t::take_lingering_object() {
+    std::shared_ptr<void> object = std::move(lingering_object);
+    lingering_object.reset();
+    return object;
 }
 
 }  // namespace tavrin::battle

@@ -248,15 +248,19 @@ pick_up_result_t auto_pick_up(system_t& system, unit::unit_t& unit, bool skip_he
 }
 
 void install_pick_up_hook(battle_hooks_t& hooks) {
-    hooks.pick_up.Set([](system_t& system, unit::player_unit_t& player) {
+    hooks.pick_up.Set([](state_t& battle, unit::player_unit_t& player) {
+        system_t* system = battle.mode();
+        if (system == nullptr) {
+            return pick_up_result_t{};
+        }
         // A headless run's "pickup off" stands for the held skip key
         // here too.
         bool skip = core::skip_key_down();
-        if (const auto screen = std::dynamic_pointer_cast<main_t>(system.screen());
+        if (const auto screen = std::dynamic_pointer_cast<main_t>(system->screen());
             screen != nullptr && !screen->picks_up()) {
             skip = true;
         }
-        return auto_pick_up(system, player, skip);
+        return auto_pick_up(*system, player, skip);
     });
 }
 

@@ -6,9 +6,10 @@
 // state(). Beside the state it owns the presentation facade through which
 // the rules record what the screen must show, the presentation's
 // generators and its tokens. One system exists at a time, owned as the
-// core of the "Battle" process body; rules take it (or its state) by
-// reference, units and floor objects keep a plain pointer to it (it
-// outlives them).
+// core of the "Battle" process body. It hands its state the facade and
+// itself as the answers only the mode has (mode_services_t); the rules take
+// the state by reference and units and floor objects keep a plain pointer
+// to the state, so the rules never see this header.
 //
 // Construction (make_system, battle/mode/life/system_life.cpp) and destruction
 // (battle/mode/system_slots.cpp) follow a fixed order. The
@@ -38,6 +39,7 @@
 #include "battle/state/data/chain_key.h"
 #include "battle/state/data/distributer.h"
 #include "battle/state/data/floor_settings.h"
+#include "battle/state/data/mode_services.h"
 #include "battle/state/data/seed_block.h"
 #include "battle/state/data/spawn_results.h"
 #include "battle/state/data/state.h"
@@ -146,7 +148,8 @@ struct system_setup_t {
 class system_t : public core::stepping::core_t,
                  public core::has_3d_t,
                  public core::has_adv_t,
-                 public state_t {
+                 public state_t,
+                 public mode_services_t {
 public:
     // `self` is the shared pointer make_system builds; `init_flag` is false
     // for a battle made by the restore.
@@ -166,19 +169,24 @@ public:
     // null without a screen port or a live screen.
     std::shared_ptr<screen_t> screen() const;
 
-    // Whether the battle screen (when there is one) holds a prepared player
-    // use.
-    bool screen_has_pending_use() const;
-    // Whether the battle screen exists and waits for the player's input.
-    bool is_screen_idle() const;
+    // ---- The answers the rules ask of the mode through the state
+    // (battle/state/data/mode_services.h; battle/mode/system_slots.cpp).
+
+    bool screen_has_pending_use() const override;
+    bool is_screen_idle() const override;
+    // The setting "BtlSkipEnable" (section "main"); clear without one.
+    bool skip_enabled() const override;
+    // While init_token lives.
+    bool initialising() const override;
+    std::shared_ptr<void> take_lingering_object() override;
+    void keep_running_while(const std::weak_ptr<void>& token) override;
+    bool has_screen() const override;
+    void add_screen_blocker(const std::shared_ptr<std::int32_t>& token) override;
+    void add_passed_footprint(const h_rect_t<std::int32_t>& footprint, bool flag) override;
+    void hand_walk_plan(std::shared_ptr<logic::walk_plan_t> plan) override;
     // Whether the battle has a player: the cached one lives, or the lookup
     // finds one.
     bool has_player();
-    // Puts `unit` into the deferred-visibility set (add, when it is not
-    // there yet) or takes it out; expired entries are dropped either way.
-    void defer_visibility(const std::shared_ptr<unit::npc_unit_t>& unit, bool add);
-    // The live units of the set in queueing order; the set is left empty.
-    std::vector<std::shared_ptr<unit::npc_unit_t>> take_deferred_visibility();
 
     // ---- Floor loading (battle/mode/stratum_loads.cpp): each replaces
     // `stratum_desc`, builds the layout through the floor holder (`floor`,
@@ -238,7 +246,7 @@ public:
     // player neither remembers nor perceives it, then marks `marked_units`.
     void queue_visibility_refresh(actor_node_t& chain, std::uint32_t serial, std::int32_t mode);
     // The footer HP display of an NPC; nothing when either is null.
-    void queue_npc_footer(unit::unit_t* unit, actor_node_t& chain);
+    void queue_npc_footer(unit::unit_t* unit, actor_node_t& chain) override;
     // Runs `command` only while the battle of `system` lives; answers
     // `chain` unchanged in every case.
     static actor_node_t with_live_system(const std::weak_ptr<core::core_t>& system,
@@ -260,14 +268,6 @@ public:
     // The first container while init_token lives, else the update
     // container.
     actor_link_t attach_party_actor(unit::unit_t& unit);
-    // When the facade's core is a battle system, pushes the node that
-    // creates the unit's actor (from its kind, footprint and facing as they
-    // are now, the record of the unit_actor_init hook) behind `node`;
-    // nothing otherwise (battle/presentation/act/unit_actor.cpp). Answers a copy of
-    // `node` in every case.
-    static std::shared_ptr<driver::has_push_t> push_unit_actor(
-        Interface::interface_t& facade, const std::shared_ptr<driver::has_push_t>& node,
-        unit::unit_t& unit);
 
     // ---- Written by their first callers.
 
@@ -287,9 +287,8 @@ public:
     // 21. Released by the battle's start.
     std::shared_ptr<std::int32_t> start_token;
     // 22. The player presentation set-up is still due: on the state.
-    // 45. The facade every presentation call goes through: `interface`, or
-    // a facade that a test owns. Null without one.
-    Interface::interface_t* interface_view = nullptr;
+    // 45. The facade every presentation call goes through: on the state
+    // (interface_view), set to `interface` when the system is made.
     // 71, 72. The boss look's light hold; the camera-moved mark.
     std::shared_ptr<std::int32_t> light_hold;
     std::uint8_t camera_moved = 0;
@@ -299,9 +298,6 @@ public:
     // The presentation object an act left lingering for the next act to
     // release; empty when none.
     std::shared_ptr<void> lingering_object;
-
-    // The setting "BtlSkipEnable" (section "main"); clear without one.
-    bool skip_enabled() const { return skip_enable_ != nullptr && *skip_enable_ != 0; }
 
 private:
     const std::int32_t* skip_enable_ = nullptr;

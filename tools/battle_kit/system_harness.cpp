@@ -56,7 +56,7 @@ namespace {
 
 // Every unit and floor object of the battle, as a perception that misses
 // nothing.
-void perceive_everything(tavrin::battle::system_t& system, std::set<std::int32_t>& out) {
+void perceive_everything(tavrin::battle::state_t& system, std::set<std::int32_t>& out) {
     for (const auto& entry : system.units) {
         out.insert(static_cast<std::int32_t>(entry.first));
     }
@@ -80,26 +80,26 @@ std::string id_list_text(const std::vector<std::int32_t>& ids) {
 
 void system_harness_t::fill_hooks() {
     auto& hooks = root.hooks;
-    hooks.load_stage.Set([this](tavrin::battle::system_t&,
+    hooks.load_stage.Set([this](tavrin::battle::state_t&,
                                 const tavrin::battle::stage_request_t& request) {
         hook_calls.push_back("load_stage " + request.name + " ver " + std::to_string(request.ver) +
                              " restore " + (request.restore ? "1" : "0"));
         return true;
     });
     hooks.save_follow_up.Set([this] { hook_calls.push_back("save_follow_up"); });
-    hooks.floor_start.Set([this](tavrin::battle::system_t&, std::int32_t cell) {
+    hooks.floor_start.Set([this](tavrin::battle::state_t&, std::int32_t cell) {
         hook_calls.push_back("floor_start " + std::to_string(cell));
     });
     hooks.hide_operation_guide.Set([this] { hook_calls.push_back("hide_operation_guide"); });
     hooks.backup_resources.Set(
-        [this](tavrin::battle::system_t&) { hook_calls.push_back("backup_resources"); });
+        [this](tavrin::battle::state_t&) { hook_calls.push_back("backup_resources"); });
     fill_visibility_hooks(hooks, &hook_calls);
     // Every unit is perceived; no unit has a kind-1014 presence.
     hooks.perceive_in_room.Set(
-        [](tavrin::battle::system_t& system, tavrin::battle::unit::player_unit_t&, std::int32_t,
+        [](tavrin::battle::state_t& system, tavrin::battle::unit::player_unit_t&, std::int32_t,
            std::set<std::int32_t>& out) { perceive_everything(system, out); });
     hooks.perceive_in_sight.Set(
-        [](tavrin::battle::system_t& system, tavrin::battle::unit::player_unit_t&,
+        [](tavrin::battle::state_t& system, tavrin::battle::unit::player_unit_t&,
            std::set<std::int32_t>& out) { perceive_everything(system, out); });
     hooks.has_presence_1014.Set([](tavrin::battle::unit::unit_t&) { return false; });
     hooks.register_player_controller.Set([this](tavrin::battle::unit::player_unit_t&) {
@@ -116,8 +116,10 @@ void system_harness_t::fill_hooks() {
     });
     // The system's own actor record, as the program fills it.
     hooks.unit_actor_init.Set(
-        [](tavrin::battle::system_t& system, tavrin::battle::unit::unit_t& unit) {
-            return system.make_unit_actor_init(unit);
+        [](tavrin::battle::state_t& battle, tavrin::battle::unit::unit_t& unit)
+            -> std::shared_ptr<tavrin::Interface::unit_actor_init_t> {
+            tavrin::battle::system_t* system = battle.mode();
+            return system != nullptr ? system->make_unit_actor_init(unit) : nullptr;
         });
     hooks.sight_update_orders.Set([this](tavrin::battle::unit::player_unit_t& player,
                                          tavrin::battle::act::order_list_t&, std::int32_t from,
@@ -162,11 +164,11 @@ void system_harness_t::fill_hooks() {
         });
     // The listeners know no skill and forbid no DP use.
     hooks.query_listeners_use.Set(
-        [](tavrin::battle::system_t&, const tavrin::info::skillinf_t&, bool&, bool&) {});
-    hooks.query_listeners_dp.Set([](tavrin::battle::system_t&, float) { return false; });
+        [](tavrin::battle::state_t&, const tavrin::info::skillinf_t&, bool&, bool&) {});
+    hooks.query_listeners_dp.Set([](tavrin::battle::state_t&, float) { return false; });
     // Reservations: recorded as "process_reservations all|K1,K2 act|orders".
     hooks.process_reservations.Set(
-        [this](tavrin::battle::system_t&, const std::vector<std::uint32_t>* keys,
+        [this](tavrin::battle::state_t&, const std::vector<std::uint32_t>* keys,
                tavrin::battle::act::action_t* act, tavrin::battle::act::order_list_t*) {
             std::string line = "process_reservations ";
             if (keys == nullptr) {
@@ -187,7 +189,7 @@ void system_harness_t::fill_hooks() {
                              std::to_string(defender.serial) + " " + std::to_string(user.serial));
     });
     // The act's watchers are recorded: "broadcast_to_units SERIAL".
-    hooks.broadcast_to_units.Set([this](tavrin::battle::system_t&,
+    hooks.broadcast_to_units.Set([this](tavrin::battle::state_t&,
                                         tavrin::battle::unit::unit_t& user,
                                         tavrin::battle::act::action_t&) {
         hook_calls.push_back("broadcast_to_units " + std::to_string(user.serial));
@@ -198,7 +200,7 @@ void system_harness_t::fill_hooks() {
     fill_decision_hooks(false);
     // The step routines' slots: "danger_sense SERIAL A B", "player_placed
     // SERIAL".
-    hooks.danger_sense.Set([this](tavrin::battle::system_t&,
+    hooks.danger_sense.Set([this](tavrin::battle::state_t&,
                                   tavrin::battle::unit::player_unit_t& player, bool a, bool b,
                                   tavrin::battle::act::order_list_t&) {
         hook_calls.push_back("danger_sense " + std::to_string(player.serial) + " " +
@@ -210,7 +212,7 @@ void system_harness_t::fill_hooks() {
     // The turn end's slots, each recorded with the unit or value it is
     // given and the empty answer: no names, no disguise, the DP unchanged,
     // no trap placement handle.
-    hooks.detected_kinds_text.Set([this](tavrin::battle::system_t&, std::uint32_t ended) {
+    hooks.detected_kinds_text.Set([this](tavrin::battle::state_t&, std::uint32_t ended) {
         hook_calls.push_back("detected_kinds_text " + std::to_string(ended));
         return std::u16string();
     });
@@ -312,10 +314,11 @@ void battle_kit::system_harness_t::fill_defeat_hooks() {
         hook_calls.push_back("reward_count " + std::to_string(roll));
         return reward_count_answer;
     });
-    hooks.dp_orders.Set([this](system_t&, order_list_t&, std::int32_t amount, std::int32_t value) {
+    hooks.dp_orders.Set([this](tavrin::battle::state_t&, order_list_t&, std::int32_t amount,
+                               std::int32_t value) {
         hook_calls.push_back("dp_orders " + std::to_string(amount) + " " + std::to_string(value));
     });
-    hooks.dp_suborder.Set([this](system_t&, action_t&, std::int32_t amount) {
+    hooks.dp_suborder.Set([this](tavrin::battle::state_t&, action_t&, std::int32_t amount) {
         hook_calls.push_back("dp_suborder " + std::to_string(amount));
     });
     hooks.levelup_orders.Set([this](order_list_t&, const unit_t& unit, const unit_t& defeated,
@@ -349,11 +352,12 @@ void battle_kit::system_harness_t::fill_defeat_hooks() {
                                  " " + std::to_string(unit.serial) + " " +
                                  std::to_string(rows.size()) + " " + std::to_string(ids.size()));
         });
-    hooks.push_show_dark.Set([this](system_t&, order_list_t&, std::int32_t value, bool flag) {
+    hooks.push_show_dark.Set([this](tavrin::battle::state_t&, order_list_t&, std::int32_t value,
+                                    bool flag) {
         hook_calls.push_back("push_show_dark " + std::to_string(value) + " " + (flag ? "1" : "0"));
     });
     hooks.push_show_dark_so.Set(
-        [this](system_t&, action_t&) { hook_calls.push_back("push_show_dark_so"); });
+        [this](tavrin::battle::state_t&, action_t&) { hook_calls.push_back("push_show_dark_so"); });
     hooks.sweep_enemies_orders.Set([this](order_list_t&, unit_t& unit, double delay, unit_t*) {
         hook_calls.push_back("sweep_enemies_orders " + std::to_string(unit.serial) + " " +
                              std::to_string(delay));
@@ -388,34 +392,36 @@ void battle_kit::system_harness_t::fill_turn_hooks() {
     hooks.player_turn_end.Set([this](player_unit_t& player, order_list_t&) {
         hook_calls.push_back("player_turn_end " + std::to_string(player.serial));
     });
-    hooks.view_scope.Set(
-        [this](system_t&, player_unit_t&, const tavrin::battle::view_scope_request_t& request) {
-            hook_calls.push_back("view_scope " + std::to_string(request.cell) + " " +
-                                 (request.redo ? "1" : "0"));
-        });
-    hooks.report_moves.Set([this](system_t&, action_t*, order_list_t&,
+    hooks.view_scope.Set([this](tavrin::battle::state_t&, player_unit_t&,
+                                const tavrin::battle::view_scope_request_t& request) {
+        hook_calls.push_back("view_scope " + std::to_string(request.cell) + " " +
+                             (request.redo ? "1" : "0"));
+    });
+    hooks.report_moves.Set([this](tavrin::battle::state_t&, action_t*, order_list_t&,
                                   const tavrin::battle::logic::moved_units_t& moved, bool flag) {
         hook_calls.push_back("report_moves " + std::to_string(moved.moved.size()) + " " +
                              (flag ? "1" : "0"));
         return 0;
     });
-    hooks.refresh_conditions.Set(
-        [this](system_t&, order_list_t&) { hook_calls.push_back("refresh_conditions"); });
-    hooks.reservation_timers.Set([this, serial_of](system_t&, order_list_t&, bool, unit_t* viewer) {
-        hook_calls.push_back("reservation_timers " + serial_of(viewer));
+    hooks.refresh_conditions.Set([this](tavrin::battle::state_t&, order_list_t&) {
+        hook_calls.push_back("refresh_conditions");
     });
-    hooks.companion_command.Set([this](system_t&, order_list_t&) {
+    hooks.reservation_timers.Set(
+        [this, serial_of](tavrin::battle::state_t&, order_list_t&, bool, unit_t* viewer) {
+            hook_calls.push_back("reservation_timers " + serial_of(viewer));
+        });
+    hooks.companion_command.Set([this](tavrin::battle::state_t&, order_list_t&) {
         hook_calls.push_back("companion_command");
         return std::shared_ptr<unit_t>();
     });
-    hooks.emit_relocation.Set([this](const tavrin::data::reserve_t<3>&, order_list_t&, system_t&,
-                                     unit_t*,
+    hooks.emit_relocation.Set([this](const tavrin::data::reserve_t<3>&, order_list_t&,
+                                     tavrin::battle::state_t&, unit_t*,
                                      unit_t*) { hook_calls.push_back("emit_relocation"); });
     // A fired removal reservation: "emit_del_unit_actors SERIAL".
-    hooks.emit_del_unit_actors.Set(
-        [this](const tavrin::data::reserve_t<2>& reservation, order_list_t&, system_t&, unit_t*) {
-            hook_calls.push_back("emit_del_unit_actors " + std::to_string(reservation.a));
-        });
+    hooks.emit_del_unit_actors.Set([this](const tavrin::data::reserve_t<2>& reservation,
+                                          order_list_t&, tavrin::battle::state_t&, unit_t*) {
+        hook_calls.push_back("emit_del_unit_actors " + std::to_string(reservation.a));
+    });
     // The post-change reports: "hp_change_reports SERIAL...".
     hooks.hp_change_reports.Set(
         [this](order_list_t&, const std::vector<std::shared_ptr<unit_t>>& units) {
@@ -425,11 +431,11 @@ void battle_kit::system_harness_t::fill_turn_hooks() {
             }
             hook_calls.push_back(line);
         });
-    hooks.pick_up.Set([this](system_t&, player_unit_t& player) {
+    hooks.pick_up.Set([this](tavrin::battle::state_t&, player_unit_t& player) {
         hook_calls.push_back("pick_up " + std::to_string(player.serial));
         return tavrin::battle::pick_up_result_t{};
     });
-    hooks.prepare_item_use.Set([this](system_t&, unit_t&, std::int32_t index) {
+    hooks.prepare_item_use.Set([this](tavrin::battle::state_t&, unit_t&, std::int32_t index) {
         hook_calls.push_back("prepare_item_use " + std::to_string(index));
         return tavrin::battle::prepared_item_use_t{};
     });

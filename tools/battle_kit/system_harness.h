@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "battle/state/data/hooks.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 #include "battle/state/system.h"
 #include "tlib/floor_cells.h"
 #include "tools/battle_kit/recording/kit.h"

@@ -12,7 +12,7 @@
 #include "battle/mode/life/life_cycle.h"
 #include "battle/rules/party_service/party_services.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 #include "battle/state/screen_port.h"
 #include "battle/state/system.h"
 #include "core/process_body.h"

@@ -15,7 +15,7 @@
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/floor/floor_identity.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 #include "battle/state/system.h"
 #include "core/process_body.h"
 #include "core/scene.h"

@@ -13,9 +13,9 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
+#include "battle/state/data/root.h"
 #include "battle/state/data/seed_block.h"
 #include "battle/state/data/stratum_desc.h"
-#include "battle/state/root.h"
 #include "battle/state/system.h"
 #include "core/scene.h"
 #include "device/effect_runtime_port.h"
@@ -75,7 +75,7 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
       // and the serials): the state.
       state_t(setup.game->difficulty()),
       skip_enable_(setup.skip_enable) {
-    attach_mode(this);
+    attach_mode(this, this);
     attach_root(setup.root, setup.root != nullptr ? &setup.root->globals : nullptr,
                 setup.root != nullptr ? &setup.root->hooks : nullptr);
     attach_game(setup.game);
@@ -178,7 +178,7 @@ system_t::system_t(std::weak_ptr<core::core_t> self, const system_setup_t& setup
 }
 
 system_t::system_t() : core::stepping::core_t({}, nullptr, nullptr) {
-    attach_mode(this);
+    attach_mode(this, this);
 }
 
 std::shared_ptr<system_t> make_system(const system_setup_t& setup, bool init_flag, bool mp_raised) {

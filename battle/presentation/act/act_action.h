@@ -256,7 +256,7 @@ public:
 
     // ---- Fields, in order.
 
-    system_t* system = nullptr;
+    state_t* system = nullptr;
     gameid::UNIT_ID player_id = 0;
     cell_rect player_cell = kUnsetRect;
     const cell_rect* player_cell_ref = &player_cell;

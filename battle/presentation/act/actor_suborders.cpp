@@ -6,10 +6,11 @@
 
 #include "base/driver/driver.h"
 #include "battle/presentation/act/timing.h"
+#include "battle/presentation/act/unit_actor.h"
 #include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::act {
 
@@ -71,7 +72,7 @@ void add_actor_t::perform(tavrin::Interface::interface_t& facade, wait_holders_t
         push_ptr last = at;
         switch (entry_mode) {
             case 1:
-                last = system_t::push_unit_actor(facade, last, u);
+                last = push_unit_actor(facade, last, u);
                 last = last->push(
                     tavrin::Interface::make_actor_height_callback(facade.state(), id, 10.0f));
                 last = last->push(release());
@@ -83,15 +84,15 @@ void add_actor_t::perform(tavrin::Interface::interface_t& facade, wait_holders_t
                 last = last->push(facade.singly(entry_mode == 2 ? 35 : 32, rect, id, rect));
                 last = last->push(release());
                 last = last->push(facade.wait_time(0.2));
-                last = system_t::push_unit_actor(facade, last, u);
+                last = push_unit_actor(facade, last, u);
                 break;
             case 5:
-                last = system_t::push_unit_actor(facade, last, u);
+                last = push_unit_actor(facade, last, u);
                 last = last->push(facade.play_animation(id, "ENTRY", true, 5, 0, {}, 0.0));
                 break;
             case 4: {
                 last = last->push(release());
-                last = system_t::push_unit_actor(facade, last, u);
+                last = push_unit_actor(facade, last, u);
                 // The new actor stays hidden while the token lives.
                 auto token = std::make_shared<std::int32_t>(0);
                 last = last->push(fade_out_under(facade, id, token, 0.0));
@@ -101,7 +102,7 @@ void add_actor_t::perform(tavrin::Interface::interface_t& facade, wait_holders_t
             }
             default:
                 last = last->push(release());
-                last = system_t::push_unit_actor(facade, last, u);
+                last = push_unit_actor(facade, last, u);
                 break;
         }
         if (const std::shared_ptr<std::int32_t> token = visibility.lock()) {

@@ -6,10 +6,11 @@
 #include "base/driver/driver.h"
 #include "base/log.h"
 #include "battle/presentation/act/stage.h"
+#include "battle/presentation/act/unit_actor.h"
 #include "battle/presentation/interface/aliases.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::act {
 
@@ -146,7 +147,7 @@ void add_unit_actor_t::body(push_ptr& out, tavrin::Interface::interface_t& facad
         const auto id = static_cast<gameid::UNIT_ID>(u.serial);
         // The creation is pushed first, so it runs before the lift that
         // starts with it.
-        system_t::push_unit_actor(facade, after, u);
+        push_unit_actor(facade, after, u);
         if (appearance != 1) {
             return;
         }

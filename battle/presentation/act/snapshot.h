@@ -39,7 +39,7 @@ struct passiveinf_t;
 }  // namespace tavrin::info
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::logic {
@@ -260,7 +260,7 @@ public:
     user_t(const user_t&) = default;
     user_t(user_t&&) noexcept = default;
 
-    system_t* system = nullptr;
+    state_t* system = nullptr;
     std::int32_t direction = 0;
     // The computer-controlled unit's AI state; null otherwise. Not owned.
     const logic::ai_t* ai_record = nullptr;

@@ -7,7 +7,7 @@
 #include "battle/presentation/emit/effect_reports.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"
 #include "gamedata/tables/small_records.h"
@@ -34,7 +34,7 @@ text_t presentation_line(const unit::unit_t& unit, const info::conditioninf_t& r
 
 }  // namespace
 
-death_conditions_t collect_death_conditions(system_t& system, unit::unit_t& defeated) {
+death_conditions_t collect_death_conditions(state_t& system, unit::unit_t& defeated) {
     death_conditions_t collected;
     if (!defeated.has_passive(presentation_death_kind)) {
         return collected;

@@ -19,7 +19,7 @@ struct conditioninf_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -51,7 +51,7 @@ using death_conditions_t = std::map<std::uint32_t, death_condition_entry_t>;
 // record's duration and no bonus, to every unit of the battle (serial
 // order) whose current unit record id is the row's; each grant that
 // changed the unit adds the record to the unit's entry.
-death_conditions_t collect_death_conditions(system_t& system, unit::unit_t& defeated);
+death_conditions_t collect_death_conditions(state_t& system, unit::unit_t& defeated);
 
 // The act form: show_log_t<8> of key 234 with "<unit>" the unit's coloured
 // name; one show_log_t<8> per row whose condition line has a text; then an

@@ -23,7 +23,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/floor.h"
 
 namespace tavrin::battle::act {
@@ -84,7 +84,7 @@ battle_hooks_t* hooks_of(const bu::unit_t& unit) {
 // y x floor width + x of the top-left cell, -1 off the floor or without
 // one.
 std::int32_t cell_index_of(const bu::unit_t& unit) {
-    const system_t* system = unit.system;
+    const state_t* system = unit.system;
     if (system == nullptr || system->floor == nullptr) {
         return -1;
     }

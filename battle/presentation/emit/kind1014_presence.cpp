@@ -9,7 +9,7 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/floor_records.h"
 
 namespace tavrin::battle::logic {
@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint8_t whole_floor_terrain = 0x02;
 constexpr std::int32_t terrain_aura_kind = 2;
 
-bool whole_floor_is_terrain(const system_t& system) {
+bool whole_floor_is_terrain(const state_t& system) {
     if (system.floor_state == nullptr || system.floor_state->record == nullptr) {
         return false;
     }
@@ -27,7 +27,7 @@ bool whole_floor_is_terrain(const system_t& system) {
     return (terrain_view_t{row}.second_flags() & whole_floor_terrain) != 0;
 }
 
-bool on_terrain_object(system_t& system, const unit::unit_t& unit) {
+bool on_terrain_object(state_t& system, const unit::unit_t& unit) {
     if (system.lowers == nullptr) {
         return false;
     }

@@ -22,7 +22,7 @@
 #include "battle/rules/range/range_table.h"
 #include "battle/rules/shared/area.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/grid.h"
 #include "tlib/unit_record.h"
 

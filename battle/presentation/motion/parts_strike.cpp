@@ -18,7 +18,7 @@
 #include "battle/presentation/interface/interface.h"
 #include "battle/presentation/motion/parts.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/grid.h"
 #include "tlib/unit_record.h"
 

@@ -202,7 +202,7 @@ std::uint32_t next_motion_serial(std::uint32_t& counter) {
 }
 
 bool perform_env_of(const action_t& action, perform_env_t& env) {
-    system_t* system = action.system;
+    system_t* system = action.system != nullptr ? action.system->mode() : nullptr;
     if (system == nullptr || system->globals == nullptr)
         return false;
     env.globals = system->globals;

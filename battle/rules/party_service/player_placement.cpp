@@ -79,8 +79,8 @@ spawned_unit_t state_t::replace_player(std::int32_t id, horizontal_t<std::int32_
     unit::init_record_t init;
     unit::side_t side;
     side.ally = unit::side_t::ally_player;
-    unit::make_init_record(init, {state_t::mode(), this}, *serial_counter, record, cell, direction,
-                           side, seeds, old.get());
+    unit::make_init_record(init, this, *serial_counter, record, cell, direction, side, seeds,
+                           old.get());
     const std::shared_ptr<unit::player_unit_t> player = make_player_unit(init);
     if (player == nullptr) {
         return {};

@@ -379,8 +379,7 @@ bool state_t::restore(const tdl::node_t& root, double clock_seconds) {
         if (record == nullptr) {
             continue;
         }
-        unit_ptr made =
-            save::restore_unit(saved, {mode(), this}, *serial_counter, record, clock_seconds);
+        unit_ptr made = save::restore_unit(saved, this, *serial_counter, record, clock_seconds);
         if (made == nullptr) {
             continue;
         }
@@ -406,7 +405,7 @@ bool state_t::restore(const tdl::node_t& root, double clock_seconds) {
         if (record == nullptr || lowers == nullptr) {
             continue;
         }
-        lower_ptr made = save::restore_floor_object(saved, {mode(), this}, *serial_counter, record);
+        lower_ptr made = save::restore_floor_object(saved, this, *serial_counter, record);
         const std::int32_t old_serial = int_or(doc_member(saved, "unit"), 0);
         const auto new_serial = static_cast<std::int32_t>(made->serial);
         old_to_new[old_serial] = new_serial;

@@ -25,7 +25,7 @@ bogey_spawn_t state_t::spawn_bogey(std::int32_t id, hide_option_t option,
     // player's position. It stays out of `units`, so no occupancy test
     // counts it beside the player it shadows.
     unit::init_record_t made;
-    unit::make_bogey_init_record(made, {mode(), this}, *serial_counter, record, seeds);
+    unit::make_bogey_init_record(made, this, *serial_counter, record, seeds);
     std::shared_ptr<unit::bogey_unit_t> double_unit = make_bogey_unit(made);
     if (double_unit == nullptr) {
         return {};

@@ -74,7 +74,7 @@ placed_lower_t state_t::add_floor_object(const info::unitinf_t* record,
     }
     // 2.
     unit::lower_init_record_t base;
-    base.system = {mode(), this};
+    base.system = this;
     base.serial = take_serial();
     base.record = record;
     base.x = cell.x;
@@ -128,7 +128,7 @@ placed_lower_t state_t::add_floor_item(const info::unitinf_t* record,
     identify_on_floor(game(), drop_mode, copy);
     // 3.
     unit::item_init_record_t made;
-    made.system = {mode(), this};
+    made.system = this;
     made.serial = take_serial();
     made.record = record;
     made.x = cell.x;

@@ -111,8 +111,8 @@ spawned_unit_t state_t::spawn_unit(const info::unitinf_t* record, horizontal_t<s
         std::rotl(seeds[3], static_cast<int>((x + y) & 31u))};
     // 5.
     unit::enemy_init_record_t made;
-    unit::make_init_record(made, {mode(), this}, *serial_counter, record, cell, direction, side,
-                           rotated, nullptr);
+    unit::make_init_record(made, this, *serial_counter, record, cell, direction, side, rotated,
+                           nullptr);
     made.fresh = true;
     made.general = caller_value;
     made.level = final_level;

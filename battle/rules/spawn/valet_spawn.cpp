@@ -89,8 +89,8 @@ spawned_unit_t state_t::spawn_valet(std::int32_t id, std::int32_t caller_value, 
     side.ally = unit::side_t::ally_valet;
     // 6.
     unit::valet_init_record_t made;
-    unit::make_init_record(made, {mode(), this}, *serial_counter, &record, at, direction, side,
-                           seeds, nullptr);
+    unit::make_init_record(made, this, *serial_counter, &record, at, direction, side, seeds,
+                           nullptr);
     made.party_order = static_cast<std::int32_t>(order);
     made.spawn_flag = tail;
     made.spawn_value = caller_value;

@@ -25,7 +25,7 @@ std::int32_t id_of(const info::unitinf_t* record) {
 
 object_t::object_t(battle_ref_t battle, std::uint32_t serial,
                    std::shared_ptr<void> actor_attachment, const info::unitinf_t* record)
-    : system(battle.system),
+    : system(battle.state),
       battle_state(battle.state),
       serial(serial),
       actor_attachment(std::move(actor_attachment)),

@@ -48,7 +48,6 @@ class interface_t;
 
 namespace tavrin::battle {
 class state_t;
-class system_t;
 }  // namespace tavrin::battle
 
 namespace tavrin::battle::unit {
@@ -106,8 +105,9 @@ public:
     virtual cell_rect_t area() const = 0;
     virtual bool is_targetable() const;
 
-    // The battle the object belongs to and its state; not owned.
-    system_t* system;
+    // The state of the battle the object belongs to, under both names
+    // (the rules' older and newer one); not owned.
+    state_t* system;
     state_t* battle_state;
     // 0x20000000 | a 24-bit count (battle/rules/unit/init_record.h): the key of the
     // object in the battle and of its on-screen actor.

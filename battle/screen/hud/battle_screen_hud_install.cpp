@@ -17,7 +17,7 @@
 #include "battle/screen/hud/guide.h"
 #include "battle/screen/hud/program_hud.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 #include "device/effect_runtime_port.h"
 #include "device/sound/sound_by_name.h"
 #include "gamedata/common/script_variables.h"

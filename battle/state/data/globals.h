@@ -192,7 +192,7 @@ struct battle_globals_t {
         // (battle/presentation/motion/motion.h); the game data's reset drops them.
         std::shared_ptr<act::motion_table_t> motion_table;
         // The pending text substitutions in the order they were registered
-        // (register_text_substitution, battle/state/text_substitutions.h); set
+        // (register_text_substitution, battle/state/data/text_substitutions.h); set
         // before a battle, so kept across its start.
         std::vector<text_substitution_t> text_substitutions;
     };

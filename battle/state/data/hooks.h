@@ -64,7 +64,6 @@ namespace tavrin::battle {
 
 class screen_t;
 class state_t;
-class system_t;
 struct stage_request_t;
 
 // A camp listener told the new active player's id.
@@ -113,7 +112,7 @@ struct battle_hooks_t {
     // engine, which keeps them until the battle is released, so that the
     // next battle finds them loaded. Run while the system is destroyed.
     // Empty: nothing is kept.
-    HookSlot<void(system_t& system)> backup_resources{"battle.backup_resources", "battle_api"};
+    HookSlot<void(state_t& system)> backup_resources{"battle.backup_resources", "battle_api"};
     // Lets the resources the script engine keeps between battles go at
     // once (the release, and the start of the next floor). Empty: nothing
     // is kept to let go.
@@ -149,8 +148,8 @@ struct battle_hooks_t {
     // Fills the field of the floor being loaded (tiles, passages, water,
     // environment). Empty: the field stays empty and the load reports
     // failure to the 3D side.
-    HookSlot<bool(system_t& system, const stage_request_t& request)> load_stage{"battle.load_stage",
-                                                                                "battle_screen"};
+    HookSlot<bool(state_t& system, const stage_request_t& request)> load_stage{"battle.load_stage",
+                                                                               "battle_screen"};
     // The scenario engine's bookkeeping after a quick save. Empty: none.
     HookSlot<void()> save_follow_up{"battle.save_follow_up", "script_host"};
     // Hides every operation-guide overlay at once.
@@ -158,18 +157,18 @@ struct battle_hooks_t {
     // The player's perception: adds to `out` the serials of the units the
     // player perceives in room `room`, or within its sight. Empty: nothing
     // is perceived (only the remembered serials count).
-    HookSlot<void(system_t& system, unit::player_unit_t& player, std::int32_t room,
+    HookSlot<void(state_t& system, unit::player_unit_t& player, std::int32_t room,
                   std::set<std::int32_t>& out)>
         perceive_in_room{"battle.perceive_in_room", "battle_rules_logic_ai"};
-    HookSlot<void(system_t& system, unit::player_unit_t& player, std::set<std::int32_t>& out)>
+    HookSlot<void(state_t& system, unit::player_unit_t& player, std::set<std::int32_t>& out)>
         perceive_in_sight{"battle.perceive_in_sight", "battle_rules_logic_ai"};
     // Whether the unit currently has a kind-1014 presence. Empty: none.
     HookSlot<bool(unit::unit_t& unit)> has_presence_1014{"battle.has_presence_1014",
                                                          "battle_assembly"};
     // The floor-start step at the player's cell index (-1 outside the
     // floor): performs its orders on the facade. Empty: no orders.
-    HookSlot<void(system_t& system, std::int32_t cell)> floor_start{"battle.floor_start",
-                                                                    "battle_screen"};
+    HookSlot<void(state_t& system, std::int32_t cell)> floor_start{"battle.floor_start",
+                                                                   "battle_screen"};
     // The action performer: plays one act on the stage of the pass. Empty:
     // the act shows nothing.
     HookSlot<void(act::action_t& action, act::stage_t& stage)> perform_action{
@@ -208,7 +207,7 @@ struct battle_hooks_t {
     // The record a unit's actor is made from, as the unit stands now: the
     // battle system's own actor record (battle/rules/spawn). Empty: no actor is
     // made.
-    HookSlot<std::shared_ptr<Interface::unit_actor_init_t>(system_t& system, unit::unit_t& unit)>
+    HookSlot<std::shared_ptr<Interface::unit_actor_init_t>(state_t& system, unit::unit_t& unit)>
         unit_actor_init{"battle.unit_actor_init", "battle_assembly"};
 
     // ---- The effect-result reports (battle/presentation/emit).
@@ -254,12 +253,12 @@ struct battle_hooks_t {
     // The battle's listeners asked about a use of `skill`: a listener that
     // knows the skill sets `seen`, and `allowed` when it permits the use.
     // Empty: no listener knows the skill (seen stays false).
-    HookSlot<void(system_t& system, const info::skillinf_t& skill, bool& seen, bool& allowed)>
+    HookSlot<void(state_t& system, const info::skillinf_t& skill, bool& seen, bool& allowed)>
         query_listeners_use{"battle.query_listeners_use", "battle_rules_logic_action"};
     // Whether a listener forbids a DP use while the party holds `dp`.
     // Empty: none forbids.
-    HookSlot<bool(system_t& system, float dp)> query_listeners_dp{"battle.query_listeners_dp",
-                                                                  "battle_rules_logic_action"};
+    HookSlot<bool(state_t& system, float dp)> query_listeners_dp{"battle.query_listeners_dp",
+                                                                 "battle_rules_logic_action"};
 
     // ---- Hit reactions and the defeat sweep (battle/rules/logic/action/phase/hit_reactions.h).
 
@@ -267,7 +266,7 @@ struct battle_hooks_t {
     // record: only those keyed to the units of `keys` (serials), or every one
     // when `keys` is null; their presentation goes to `act` (suborders) or,
     // when `act` is null, to `orders`. Empty: nothing is processed.
-    HookSlot<void(system_t& system, const std::vector<std::uint32_t>* keys, act::action_t* act,
+    HookSlot<void(state_t& system, const std::vector<std::uint32_t>* keys, act::action_t* act,
                   act::order_list_t* orders)>
         process_reservations{"battle.process_reservations",
                              "battle_rules_logic_action_warp_capture"};
@@ -296,10 +295,10 @@ struct battle_hooks_t {
                                                                             "battle_rules_rewards"};
     // The player's DP gain as orders (with the defeat's context value) or
     // as the DP suborder of an act. Empty: nothing.
-    HookSlot<void(system_t& system, act::order_list_t& orders, std::int32_t amount,
+    HookSlot<void(state_t& system, act::order_list_t& orders, std::int32_t amount,
                   std::int32_t context)>
         dp_orders{"battle.dp_orders", "battle_rules_logic_action_vitals"};
-    HookSlot<void(system_t& system, act::action_t& act, std::int32_t amount)> dp_suborder{
+    HookSlot<void(state_t& system, act::action_t& act, std::int32_t amount)> dp_suborder{
         "battle.dp_suborder", "battle_rules_logic_action_vitals"};
     // A level change found by the experience distribution (unit, defeated
     // unit, result, old level, first report), as orders or as the level-up
@@ -325,9 +324,9 @@ struct battle_hooks_t {
                                      "battle_rules_logic_action_conditions"};
     // The darkness state's order when it changed (context value, flag), or
     // its suborder in an act. Empty: nothing.
-    HookSlot<void(system_t& system, act::order_list_t& orders, std::int32_t context, bool flag)>
+    HookSlot<void(state_t& system, act::order_list_t& orders, std::int32_t context, bool flag)>
         push_show_dark{"battle.push_show_dark", "battle_rules_logic_action_field_states"};
-    HookSlot<void(system_t& system, act::action_t& act)> push_show_dark_so{
+    HookSlot<void(state_t& system, act::action_t& act)> push_show_dark_so{
         "battle.push_show_dark_so", "battle_rules_logic_action_field_states"};
     // The group death of a fallen unit whose `hostile` byte has bit 0x02,
     // after `delay` seconds (`viewer` may be null). Empty: nothing.
@@ -336,7 +335,7 @@ struct battle_hooks_t {
         sweep_enemies_orders{"battle.sweep_enemies_orders", "battle_assembly"};
     // The act's watchers: the event {user, act} delivered to every unit.
     // Empty: nothing.
-    HookSlot<void(system_t& system, unit::unit_t& user, act::action_t& act)> broadcast_to_units{
+    HookSlot<void(state_t& system, unit::unit_t& user, act::action_t& act)> broadcast_to_units{
         "battle.broadcast_to_units", "battle_rules_logic_step_routines"};
     // ---- The turn driver (battle/rules/logic/turn).
 
@@ -364,38 +363,38 @@ struct battle_hooks_t {
     HookSlot<void(unit::player_unit_t& player, act::order_list_t& orders)> player_turn_end{
         "battle.player_turn_end", "battle_rules_logic_turn_end"};
     // The player's view scope (see view_scope_request_t). Empty: nothing.
-    HookSlot<void(system_t& system, unit::player_unit_t& player,
+    HookSlot<void(state_t& system, unit::player_unit_t& player,
                   const view_scope_request_t& request)>
         view_scope{"battle.view_scope", "battle_rules_logic_step"};
     // The report of the units an act moved, into `act` when not null, else
     // into `orders`: -1 the player's view scope must be redone, 1 it need
     // not (the mover may pick up), other values otherwise. Empty: 0.
-    HookSlot<std::int32_t(system_t& system, act::action_t* act, act::order_list_t& orders,
+    HookSlot<std::int32_t(state_t& system, act::action_t* act, act::order_list_t& orders,
                           const logic::moved_units_t& moved, bool flag)>
         report_moves{"battle.report_moves", "battle_rules_logic_step"};
     // The condition refresh of all units as orders. Empty: nothing.
-    HookSlot<void(system_t& system, act::order_list_t& orders)> refresh_conditions{
+    HookSlot<void(state_t& system, act::order_list_t& orders)> refresh_conditions{
         "battle.refresh_conditions", "battle_rules_logic_step_routines"};
     // Advances the reservation timers of the second dungeon record and
     // fires the due ones, with the viewer (may be null). Empty: nothing.
-    HookSlot<void(system_t& system, act::order_list_t& orders, bool flag, unit::unit_t* viewer)>
+    HookSlot<void(state_t& system, act::order_list_t& orders, bool flag, unit::unit_t* viewer)>
         reservation_timers{"battle.reservation_timers", "battle_rules_logic_step_routines"};
     // Carries out the pending companion command of the dungeon record, when
     // there is one, into `orders`; answers the unit it yields. Empty: none.
-    HookSlot<std::shared_ptr<unit::unit_t>(system_t& system, act::order_list_t& orders)>
+    HookSlot<std::shared_ptr<unit::unit_t>(state_t& system, act::order_list_t& orders)>
         companion_command{"battle.companion_command", "battle_rules_logic_action_relocate"};
     // A fired relocation reservation's orders (second unit and viewer may be
     // null). Empty: nothing.
-    HookSlot<void(const data::reserve_t<3>& reservation, act::order_list_t& orders,
-                  system_t& system, unit::unit_t* second, unit::unit_t* viewer)>
+    HookSlot<void(const data::reserve_t<3>& reservation, act::order_list_t& orders, state_t& system,
+                  unit::unit_t* second, unit::unit_t* viewer)>
         emit_relocation{"battle.emit_relocation", "battle_rules_logic_action_relocate"};
     // The pick-up of the floor items under the player. Empty: picks
     // nothing.
-    HookSlot<pick_up_result_t(system_t& system, unit::player_unit_t& player)> pick_up{
+    HookSlot<pick_up_result_t(state_t& system, unit::player_unit_t& player)> pick_up{
         "battle.pick_up", "battle_screen"};
     // The game-data interface's preparation of the use of bag entry
     // `bag_index` by `unit` (the weapon flick). Empty: not prepared.
-    HookSlot<prepared_item_use_t(system_t& system, unit::unit_t& unit, std::int32_t bag_index)>
+    HookSlot<prepared_item_use_t(state_t& system, unit::unit_t& unit, std::int32_t bag_index)>
         prepare_item_use{"battle.prepare_item_use", "battle_io"};
 
     // ---- Decisions of computer-controlled units (battle/rules/logic/ai/think.h).
@@ -428,7 +427,7 @@ struct battle_hooks_t {
     // of kind 153 (when `b`: the player's attack now reaches an enemy) to
     // the battle's queue of triggered skills; a skill acted at once records
     // into `orders`. Empty: nothing.
-    HookSlot<void(system_t& system, unit::player_unit_t& player, bool a, bool b,
+    HookSlot<void(state_t& system, unit::player_unit_t& player, bool a, bool b,
                   act::order_list_t& orders)>
         danger_sense{"battle.danger_sense", "battle_rules_logic_step_routines"};
     // The refresh after the battle system placed or re-placed the player.
@@ -439,7 +438,7 @@ struct battle_hooks_t {
 
     // The names of the detection kinds whose bits are set in `ended`,
     // joined for the key-293 line. Empty: the empty text (no line).
-    HookSlot<std::u16string(system_t& system, std::uint32_t ended)> detected_kinds_text{
+    HookSlot<std::u16string(state_t& system, std::uint32_t ended)> detected_kinds_text{
         "battle.detected_kinds_text", "battle_rules_logic_action_field_states"};
     // The disguise step of an enemy with passive kind 84 at its turn end:
     // true ends the upkeep there. Empty: false.
@@ -480,8 +479,8 @@ struct battle_hooks_t {
         follow_up_defeat{"battle.follow_up_defeat", "battle_rules_logic_step_routines"};
     // A fired removal reservation's orders (the viewer may be null).
     // Empty: nothing.
-    HookSlot<void(const data::reserve_t<2>& reservation, act::order_list_t& orders,
-                  system_t& system, unit::unit_t* viewer)>
+    HookSlot<void(const data::reserve_t<2>& reservation, act::order_list_t& orders, state_t& system,
+                  unit::unit_t* viewer)>
         emit_del_unit_actors{"battle.emit_del_unit_actors", "battle_rules_logic_action_relocate"};
     // The reports that follow an HP change for the collected units (the
     // changed unit and its link partner). Empty: nothing.

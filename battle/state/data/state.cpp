@@ -1,5 +1,8 @@
 #include "battle/state/data/state.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "gamedata/tables/floor_records.h"
 
 namespace tavrin::battle {
@@ -17,5 +20,34 @@ state_t::state_t(const info::difficultyinf_t* difficulty_record)
 }
 
 state_t::~state_t() = default;
+
+void state_t::defer_visibility(const std::shared_ptr<unit::npc_unit_t>& unit, bool add) {
+    bool present = false;
+    std::erase_if(deferred_visibility, [&](const std::weak_ptr<unit::npc_unit_t>& entry) {
+        const std::shared_ptr<unit::npc_unit_t> live = entry.lock();
+        if (live == nullptr) {
+            return true;
+        }
+        if (live == unit) {
+            present = true;
+            return !add;
+        }
+        return false;
+    });
+    if (add && !present && unit != nullptr) {
+        deferred_visibility.push_back(unit);
+    }
+}
+
+std::vector<std::shared_ptr<unit::npc_unit_t>> state_t::take_deferred_visibility() {
+    std::vector<std::shared_ptr<unit::npc_unit_t>> units;
+    for (const std::weak_ptr<unit::npc_unit_t>& entry : deferred_visibility) {
+        if (std::shared_ptr<unit::npc_unit_t> live = entry.lock()) {
+            units.push_back(std::move(live));
+        }
+    }
+    deferred_visibility.clear();
+    return units;
+}
 
 }  // namespace tavrin::battle

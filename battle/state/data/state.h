@@ -24,10 +24,11 @@
 // - the script's switches for this battle and the defeats;
 // - the battle's root with the values the rules share (`globals`), the
 //   hooks and the game data's side (game()).
-// The presentation facade, the presentation's generators and tokens stay on
-// the battle system; the screen's, puppets' and effects' state never comes
+// The presentation facade and the mode's answers (mode_services.h) are
+// handed to it by the battle system, which owns them with the
+// presentation's generators and tokens; the screen's, puppets' and effects' state never comes
 // here: it lives on their own folders' objects. Units and floor objects
-// keep a plain pointer to the battle, which outlives them.
+// keep a plain pointer to the state, which outlives them.
 //
 // User-interface thread only.
 
@@ -41,6 +42,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/math/horizontal.h"
@@ -49,6 +51,7 @@
 #include "battle/state/data/distributer.h"
 #include "battle/state/data/floor_settings.h"
 #include "battle/state/data/floor_state.h"
+#include "battle/state/data/mode_services.h"
 #include "battle/state/data/party_records.h"
 #include "battle/state/data/reactions.h"
 #include "battle/state/data/spawn_results.h"
@@ -72,6 +75,10 @@ class floor_t;
 
 namespace tavrin::data {
 struct item_t;
+}
+
+namespace tavrin::Interface {
+class interface_t;
 }
 
 namespace tavrin::tdl {
@@ -295,6 +302,59 @@ public:
     // The imitation stamp of the act in progress {turn, user's unit id}:
     // a computer-controlled unit imitates once per stamp.
     std::array<std::int32_t, 2> imitation_stamp{};
+
+    // The deferred-visibility set's changes (battle/state/data/state.cpp):
+    // puts `unit` into the set (add, when it is not there yet) or takes it
+    // out; expired entries are dropped either way.
+    void defer_visibility(const std::shared_ptr<unit::npc_unit_t>& unit, bool add);
+    // The live units of the set in queueing order; the set is left empty.
+    std::vector<std::shared_ptr<unit::npc_unit_t>> take_deferred_visibility();
+
+    // ---- What the mode hands its state (not owned; null for a state
+    // alone).
+
+    // The presentation facade every presentation call of the rules goes
+    // through: the battle system's own, or a facade that a test owns.
+    Interface::interface_t* interface_view = nullptr;
+
+    // The mode's answers (mode_services.h); without a mode they answer as
+    // for a battle without a screen, a setting or a start in progress.
+    bool screen_has_pending_use() const {
+        return services_ != nullptr && services_->screen_has_pending_use();
+    }
+    bool is_screen_idle() const { return services_ != nullptr && services_->is_screen_idle(); }
+    bool skip_enabled() const { return services_ != nullptr && services_->skip_enabled(); }
+    bool initialising() const { return services_ != nullptr && services_->initialising(); }
+    std::shared_ptr<void> take_lingering_object() {
+        return services_ != nullptr ? services_->take_lingering_object() : nullptr;
+    }
+    void queue_npc_footer(unit::unit_t* unit, actor_node_t& chain) {
+        if (services_ != nullptr) {
+            services_->queue_npc_footer(unit, chain);
+        }
+    }
+    void keep_running_while(const std::weak_ptr<void>& token) {
+        if (services_ != nullptr) {
+            services_->keep_running_while(token);
+        }
+    }
+    bool has_screen() const { return services_ != nullptr && services_->has_screen(); }
+    void add_screen_blocker(const std::shared_ptr<std::int32_t>& token) {
+        if (services_ != nullptr) {
+            services_->add_screen_blocker(token);
+        }
+    }
+    void add_passed_footprint(const h_rect_t<std::int32_t>& footprint, bool flag) {
+        if (services_ != nullptr) {
+            services_->add_passed_footprint(footprint, flag);
+        }
+    }
+    void hand_walk_plan(std::shared_ptr<logic::walk_plan_t> plan) {
+        if (services_ != nullptr) {
+            services_->hand_walk_plan(std::move(plan));
+        }
+    }
+    mode_services_t* services() const { return services_; }
 
     // The battle's root: the values the rules share and the hooks.
     root_t* root = nullptr;
@@ -744,8 +804,12 @@ public:
     system_t* mode() const { return mode_; }
 
 protected:
-    // The battle system's construction names itself.
-    void attach_mode(system_t* mode_in) { mode_ = mode_in; }
+    // The battle system's construction names itself and the answers it
+    // gives its rules.
+    void attach_mode(system_t* mode_in, mode_services_t* services_in) {
+        mode_ = mode_in;
+        services_ = services_in;
+    }
     // The battle system's construction sets the root's side.
     void attach_root(root_t* root_in, battle_globals_t* globals_in, battle_hooks_t* hooks_in) {
         root = root_in;
@@ -757,6 +821,7 @@ private:
     game_link_t* game_ = nullptr;
     battle_hooks_t* hooks_ = nullptr;
     system_t* mode_ = nullptr;
+    mode_services_t* services_ = nullptr;
 };
 
 }  // namespace tavrin::battle

@@ -16,7 +16,7 @@
 #include "battle/mode/life/life_cycle.h"
 #include "battle/screen/screen_main.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 #include "battle/state/system.h"
 #include "core/core.h"
 #include "gamedata/state/saved_state.h"

@@ -19,7 +19,7 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/grid.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -44,11 +44,11 @@ constexpr std::int32_t break_chance_cell = 228;
 constexpr std::int32_t broken_text_group = 2;
 constexpr std::int32_t broken_text_key = 250;
 
-std::uint32_t cost_difficulty_rules(const system_t& system) {
+std::uint32_t cost_difficulty_rules(const state_t& system) {
     return system.difficulty != nullptr ? system.difficulty->rule_flags() : 0u;
 }
 
-bool player_lacks_fullness(system_t& system) {
+bool player_lacks_fullness(state_t& system) {
     const std::shared_ptr<unit::player_unit_t> player = system.get_player();
     return player != nullptr && player->has_passive(no_fullness_kind);
 }
@@ -62,7 +62,7 @@ void collect_voice(std::vector<cost_voice_t>& out, const unit::unit_t& unit, std
 
 // The use marks: the player character's and the bogey's single mark, a
 // companion's entry by its record id.
-void leave_use_mark(system_t& system, unit::unit_t& user, const info::skillinf_t& first) {
+void leave_use_mark(state_t& system, unit::unit_t& user, const info::skillinf_t& first) {
     if ((first.flags_e() & 0x20u) == 0 || (first.flags_c() & 0x08u) == 0 ||
         system.game() == nullptr) {
         return;
@@ -85,7 +85,7 @@ void leave_use_mark(system_t& system, unit::unit_t& user, const info::skillinf_t
 }
 
 // Step 9: the item the use names leaves the bag or the floor.
-void consume_item(system_t& system, act::action_t& order, const use_context_t& use,
+void consume_item(state_t& system, act::action_t& order, const use_context_t& use,
                   const info::skillinf_t& first) {
     if (use.item_id == 0) {
         return;
@@ -177,11 +177,11 @@ std::int32_t fullness_voice(std::int32_t before, std::int32_t after) {
 
 namespace {
 // Steps 4 to 8: the player character's MP, DP and fullness.
-void settle_player_costs(system_t& system, act::action_t& order, unit::unit_t& user,
+void settle_player_costs(state_t& system, act::action_t& order, unit::unit_t& user,
                          const info::skillinf_t& first, std::vector<cost_voice_t>& voices);
 }  // namespace
 
-std::vector<cost_voice_t> settle_act_costs(system_t& system, act::action_t& order,
+std::vector<cost_voice_t> settle_act_costs(state_t& system, act::action_t& order,
                                            unit::unit_t& user, const use_context_t& use,
                                            std::uint32_t act_flags) {
     std::vector<cost_voice_t> voices;
@@ -222,7 +222,7 @@ std::vector<cost_voice_t> settle_act_costs(system_t& system, act::action_t& orde
 
 namespace {
 
-void settle_player_costs(system_t& system, act::action_t& order, unit::unit_t& user,
+void settle_player_costs(state_t& system, act::action_t& order, unit::unit_t& user,
                          const info::skillinf_t& first, std::vector<cost_voice_t>& voices) {
     // 4.
     const std::uint32_t rules = cost_difficulty_rules(system);
@@ -283,7 +283,7 @@ horizontal_t<float> follow_throw(const unit::unit_t&, horizontal_t<float> aim) {
     return aim;
 }
 
-bool break_chance(system_t& system) {
+bool break_chance(state_t& system) {
     if (system.game() == nullptr) {
         return false;
     }
@@ -302,7 +302,7 @@ double throw_ratio(const info::skillinf_t& base_row, horizontal_t<float> aim,
     return std::min(1.0, std::max(dx, dy) / spread);
 }
 
-void settle_thrown_object(system_t& system, act::action_t& order, unit::unit_t& user,
+void settle_thrown_object(state_t& system, act::action_t& order, unit::unit_t& user,
                           const use_context_t& use, bool targets, std::int32_t hit_mode) {
     const std::shared_ptr<unit::litem_t> object = use.floor_item.lock();
     if (use.skill == nullptr || use.skill->kind() != info::skillinf_t::kind_base ||

@@ -23,7 +23,7 @@
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -73,7 +73,7 @@ inline constexpr std::uint32_t deferred_cost_flags = 0x05;
 // character's MP, DP and fullness, then the player's item consumption (one
 // piece of the bag entry holding the used item, or of the floor item, into
 // the act's consumed-item list). The voices are returned in order.
-std::vector<cost_voice_t> settle_act_costs(system_t& system, act::action_t& order,
+std::vector<cost_voice_t> settle_act_costs(state_t& system, act::action_t& order,
                                            unit::unit_t& user, const use_context_t& use,
                                            std::uint32_t act_flags);
 
@@ -84,7 +84,7 @@ std::vector<cost_voice_t> settle_act_costs(system_t& system, act::action_t& orde
 horizontal_t<float> follow_throw(const unit::unit_t& user, horizontal_t<float> aim);
 // The breakable item's chance: configuration cell 228 (0 by default) on the
 // dungeon's count-roll stream.
-bool break_chance(system_t& system);
+bool break_chance(state_t& system);
 // The spread ratio from cell `p`: with the base row's float at 52 above
 // 0.01 and its int at 32 above 0, min(1, Chebyshev distance from the aim
 // point / that int); else 1.
@@ -96,7 +96,7 @@ double throw_ratio(const info::skillinf_t& base_row, horizontal_t<float> aim,
 // broken (kind 3: a breakable item and break_chance), or no room (kind 2).
 // Kinds 1 to 3 take the object off the floor. The record goes to
 // `order.throw_record`.
-void settle_thrown_object(system_t& system, act::action_t& order, unit::unit_t& user,
+void settle_thrown_object(state_t& system, act::action_t& order, unit::unit_t& user,
                           const use_context_t& use, bool targets, std::int32_t hit_mode);
 
 }  // namespace tavrin::battle::logic

@@ -5,11 +5,11 @@
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::logic {
 
-void refresh_actor_conditions(act::action_t& action, system_t& system) {
+void refresh_actor_conditions(act::action_t& action, state_t& system) {
     if (system.globals != nullptr) {
         unit::reset_common_passives(*system.globals);
     }

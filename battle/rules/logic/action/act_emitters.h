@@ -5,7 +5,7 @@
 // User-interface thread only.
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -19,6 +19,6 @@ namespace tavrin::battle::logic {
 // the battle in serial order clears its cached derived data and appends an
 // actor_condition_so with its kind-32 values (sorted, unique) as the added
 // list and its kind-95 values as the removed list.
-void refresh_actor_conditions(act::action_t& action, system_t& system);
+void refresh_actor_conditions(act::action_t& action, state_t& system);
 
 }  // namespace tavrin::battle::logic

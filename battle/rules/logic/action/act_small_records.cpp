@@ -4,7 +4,7 @@
 
 #include "battle/rules/shared/treatment.h"
 #include "battle/rules/unit/object.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/common/saturate.h"
 #include "gamedata/tables/config.h"
 

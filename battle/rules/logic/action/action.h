@@ -37,7 +37,7 @@ struct conditioninf_t;
 }  // namespace tavrin::info
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 struct battle_globals_t;
 }  // namespace tavrin::battle
 
@@ -139,7 +139,7 @@ public:
 
     // ---- Fields, in order.
 
-    system_t* system = nullptr;
+    state_t* system = nullptr;
     act::action_t* act = nullptr;
     target_t* user = nullptr;
     use_context_t* use = nullptr;

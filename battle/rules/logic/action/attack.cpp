@@ -19,7 +19,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/items/passives.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -74,25 +74,25 @@ bool dmg_has(const target_t& target, std::int32_t kind) {
     return target.unit != nullptr && target.unit->has_passive(kind);
 }
 
-system_t* dmg_system_of(const target_t& a, const target_t& b) {
+state_t* dmg_system_of(const target_t& a, const target_t& b) {
     if (a.unit != nullptr && a.unit->system != nullptr) {
         return a.unit->system;
     }
     return b.unit != nullptr ? b.unit->system : nullptr;
 }
 
-data::dungeon_state_t* dmg_dungeon(system_t* system) {
+data::dungeon_state_t* dmg_dungeon(state_t* system) {
     game_link_t* game = system != nullptr ? system->game() : nullptr;
     return game != nullptr ? &game->dungeon_for_change() : nullptr;
 }
 
 // A chance draw from a dungeon stream; no record: no success and no draw.
-bool dmg_chance(data::dungeon_stream_t (*stream)(data::dungeon_state_t&), system_t* system,
+bool dmg_chance(data::dungeon_stream_t (*stream)(data::dungeon_state_t&), state_t* system,
                 double p) {
     data::dungeon_state_t* dungeon = dmg_dungeon(system);
     return dungeon != nullptr && stream(*dungeon).chance(p);
 }
-void dmg_advance(data::dungeon_stream_t (*stream)(data::dungeon_state_t&), system_t* system) {
+void dmg_advance(data::dungeon_stream_t (*stream)(data::dungeon_state_t&), state_t* system) {
     if (data::dungeon_state_t* dungeon = dmg_dungeon(system)) {
         stream(*dungeon).advance();
     }
@@ -424,7 +424,7 @@ bool compute_damage(double& damage, bool& special, const damage_request_t& rq, b
     const attack_row_t f(*rq.row);
     const info::unitinf_t* a_record = a.unit != nullptr ? a.unit->record : nullptr;
     const bool typed = f.typed_for(a_record);
-    system_t* system = dmg_system_of(a, d);
+    state_t* system = dmg_system_of(a, d);
     const std::int32_t c = d.hostile_class;
     const std::int32_t skill_id = rq.row->id();
     std::int32_t element = f.element() == dmg_own_element ? dmg_no_element : f.element();

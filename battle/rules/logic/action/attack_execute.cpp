@@ -31,7 +31,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/items/unit_stats.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -78,12 +78,12 @@ std::int32_t exe_plus_one(std::int32_t value) {
     return value < exe_max_count ? value + 1 : exe_max_count;
 }
 
-data::dungeon_state_t* exe_dungeon(system_t* system) {
+data::dungeon_state_t* exe_dungeon(state_t* system) {
     game_link_t* game = system != nullptr ? system->game() : nullptr;
     return game != nullptr ? &game->dungeon_for_change() : nullptr;
 }
 
-bool exe_chance(data::dungeon_stream_t (*stream)(data::dungeon_state_t&), system_t* system,
+bool exe_chance(data::dungeon_stream_t (*stream)(data::dungeon_state_t&), state_t* system,
                 double p) {
     data::dungeon_state_t* dungeon = exe_dungeon(system);
     return dungeon != nullptr && stream(*dungeon).chance(p);
@@ -190,7 +190,7 @@ using exe_buckets_t = std::map<std::int32_t, std::map<double, std::uint32_t>>;
 // The first success over a group's buckets: for each chance, up to its
 // count draws from `stream`.
 bool exe_roll_buckets(const std::map<double, std::uint32_t>& buckets,
-                      data::dungeon_stream_t (*stream)(data::dungeon_state_t&), system_t* system) {
+                      data::dungeon_stream_t (*stream)(data::dungeon_state_t&), state_t* system) {
     for (const auto& [p, count] : buckets) {
         for (std::uint32_t k = 0; k < count; ++k) {
             if (exe_chance(stream, system, p)) {
@@ -212,7 +212,7 @@ bool exe_erase_group(unit::unit_t& unit, std::int32_t group) {
 
 bool break_conditions(act::action_t& act, unit::unit_t& defender, target_t* target,
                       std::int32_t timing, const std::uint8_t* params) {
-    system_t* system = defender.system;
+    state_t* system = defender.system;
     const std::int32_t c = target != nullptr                  ? target->hostile_class
                            : (defender.side.foe & 0x02u) != 0 ? 2
                            : defender.side.foe != 0           ? 1
@@ -413,7 +413,7 @@ namespace {
 void exe_hunger_drain(attack_t& action, const damage_application_t& rq) {
     target_t& d = *rq.defender;
     target_t& a = *rq.attacker;
-    system_t* system = d.unit->system;
+    state_t* system = d.unit->system;
     if (system == nullptr || !rq.attacker_view->has(53) || d.unit->has_passive(142) ||
         dynamic_cast<unit::player_unit_t*>(d.unit) == nullptr) {
         return;
@@ -455,7 +455,7 @@ void exe_hunger_drain(attack_t& action, const damage_application_t& rq) {
 void exe_hp_drain(attack_t& action, const damage_application_t& rq) {
     target_t& d = *rq.defender;
     target_t& a = *rq.attacker;
-    system_t* system = action.system;
+    state_t* system = action.system;
     const attack_row_t f(*action.row);
     if (a.unit == nullptr || a.unit->raw_hp() < 1.0 || exe_unit_bit(d.unit, 70, exe_b70_no_lines) ||
         !rq.attacker_view->has(19)) {
@@ -685,7 +685,7 @@ bool apply_damage(attack_t& action, const damage_application_t& rq) {
             return true;
         }
         left = 1.0;
-        if (system_t* system = d.unit->system) {
+        if (state_t* system = d.unit->system) {
             if (system->knock_out_list == nullptr) {
                 system->knock_out_list = std::make_unique<std::deque<std::uint32_t>>();
             }

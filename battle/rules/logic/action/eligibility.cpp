@@ -9,7 +9,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/sections/valet_sections.h"
 #include "gamedata/tables/floor_records.h"
@@ -46,7 +46,7 @@ bool enemies_halted(const unit::unit_t& unit) {
     return unit.system != nullptr && unit.system->floor_settings.world_stop != nullptr;
 }
 
-std::uint32_t difficulty_rules(const system_t& system) {
+std::uint32_t difficulty_rules(const state_t& system) {
     return system.difficulty != nullptr ? system.difficulty->rule_flags() : 0u;
 }
 
@@ -61,7 +61,7 @@ bool has_effect_kind(const info::skillinf_t& record, std::int32_t kind) {
 
 // Step 1's listener test: some listener unit lives (and, for the range
 // 0x220000fc, lacks passive 131).
-bool listeners_allow(system_t& system, const info::skillinf_t& record) {
+bool listeners_allow(state_t& system, const info::skillinf_t& record) {
     if (record.range_id() == range_live_members) {
         if (system.chain_units(true).empty()) {
             return false;
@@ -86,7 +86,7 @@ bool listeners_allow(system_t& system, const info::skillinf_t& record) {
 // The companions absent from the floor that a kind-71 row counts; a flagged
 // family (byte 74 bit 3 of the companion's record) counts once per call,
 // `families` keeping the families already counted.
-std::int32_t absent_companions(system_t& system, std::set<std::int32_t>& families) {
+std::int32_t absent_companions(state_t& system, std::set<std::int32_t>& families) {
     game_link_t* game = system.game();
     if (game == nullptr) {
         return 0;
@@ -200,7 +200,7 @@ bool can_pay_skill(const unit::unit_t& unit, const info::skillinf_t& record) {
     if (unit.system == nullptr) {
         return false;
     }
-    system_t& system = *unit.system;
+    state_t& system = *unit.system;
     const double mp = unit::get_player_mp(system);
     const double fullness = unit::get_player_hunger(system);
     return info::skill_affordable(record, mp, fullness, difficulty_rules(system));
@@ -210,7 +210,7 @@ bool can_use_skill_now(bool skip, const unit::unit_t& unit, const info::skillinf
     if (unit.system == nullptr) {
         return false;
     }
-    system_t& system = *unit.system;
+    state_t& system = *unit.system;
     if (!skip) {
         if (!is_skill_allowed(unit, record) || !listeners_allow(system, record)) {
             return false;

@@ -8,7 +8,7 @@
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::logic {
 

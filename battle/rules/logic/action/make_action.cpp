@@ -13,8 +13,8 @@
 #include "battle/rules/logic/action/target.h"
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/root.h"
-#include "battle/state/system.h"
+#include "battle/state/data/root.h"
+#include "battle/state/data/state.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 
@@ -69,7 +69,7 @@ bool kind_builds_action(std::int32_t kind) {
 
 // The root of the user's system, or null.
 root_t* root_of(const target_t& user) {
-    system_t* system = user.unit != nullptr ? user.unit->system : nullptr;
+    state_t* system = user.unit != nullptr ? user.unit->system : nullptr;
     return system != nullptr ? system->root : nullptr;
 }
 

@@ -9,7 +9,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/rules/unit/warping.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
 #include "gamedata/tables/config.h"

@@ -10,7 +10,7 @@
 #include "battle/rules/unit/kinds/npc_unit.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
 
@@ -138,11 +138,11 @@ polar_t polar_form(const tavrin::horizontal_t<float>& v) {
     return {static_cast<float>(std::atan2(v.y, v.x)), vector_length2d(v)};
 }
 
-bool is_default_cell(const system_t& system, std::int32_t x, std::int32_t y) {
+bool is_default_cell(const state_t& system, std::int32_t x, std::int32_t y) {
     return floor_cell(floor_grid(system), x, y).kind() == 1;
 }
 
-bool has_pending_acts(const system_t& system) {
+bool has_pending_acts(const state_t& system) {
     return system.pending_serials != nullptr && !system.pending_serials->empty();
 }
 

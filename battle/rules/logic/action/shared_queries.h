@@ -17,7 +17,7 @@ struct skillinf_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -86,10 +86,10 @@ polar_t polar_form(const tavrin::horizontal_t<float>& v);
 // The rectangle overlap test is rects_overlap (battle/rules/shared/perception.h).
 // The cell at {x, y} of the battle's floor (-1 outside the grid) has the
 // out-of-grid default kind 1.
-bool is_default_cell(const system_t& system, std::int32_t x, std::int32_t y);
+bool is_default_cell(const state_t& system, std::int32_t x, std::int32_t y);
 
 // The battle's pending list (the requested-act queue) is not empty.
-bool has_pending_acts(const system_t& system);
+bool has_pending_acts(const state_t& system);
 
 }  // namespace tavrin::battle::logic
 

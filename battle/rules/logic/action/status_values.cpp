@@ -11,7 +11,7 @@
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/small_records.h"
 #include "tlib/tdl_numeric.h"
 
@@ -24,13 +24,13 @@ constexpr std::int32_t swapped_first = 14;
 constexpr std::int32_t swapped_last = 26;
 constexpr std::int32_t swap_offset = 13;
 
-bool has_player(system_t* system) {
+bool has_player(state_t* system) {
     return system != nullptr && system->get_player() != nullptr;
 }
 
 double first_party_value(const target_t& party, std::int32_t kind) {
     const unit::unit_t* unit = party.unit;
-    system_t* system = unit != nullptr ? unit->system : nullptr;
+    state_t* system = unit != nullptr ? unit->system : nullptr;
     switch (kind) {
         case 1:
         case 2:
@@ -67,7 +67,7 @@ std::size_t vital_group(std::int32_t kind) {
     return static_cast<std::size_t>(kind - value_kind::mp);
 }
 
-std::int32_t gauge_maximum(system_t* system, std::int32_t kind) {
+std::int32_t gauge_maximum(state_t* system, std::int32_t kind) {
     if (system == nullptr) {
         return 0;
     }
@@ -108,7 +108,7 @@ bool set_status_value(target_t& target, std::int32_t kind, double value) {
     if (unit->system == nullptr) {
         return false;
     }
-    system_t& system = *unit->system;
+    state_t& system = *unit->system;
     if (dynamic_cast<unit::player_unit_t*>(unit) != nullptr) {
         // Stored as integers by truncation (NaN as 0, saturated), never by a
         // plain conversion of an out-of-range double.
@@ -224,7 +224,7 @@ double action_t::value_or_max(const target_t& second, std::int32_t kind, std::in
         if (gauge >= value_kind::mp && gauge <= value_kind::dp &&
             dynamic_cast<const unit::player_unit_t*>(second.unit) != nullptr &&
             second.unit->system != nullptr) {
-            system_t& system = *second.unit->system;
+            state_t& system = *second.unit->system;
             if (gauge == value_kind::mp) {
                 return unit::get_player_max_mp(system);
             }

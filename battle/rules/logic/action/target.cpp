@@ -7,7 +7,7 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "tlib/unit_record.h"
 
 namespace tavrin::battle::logic {

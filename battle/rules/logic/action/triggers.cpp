@@ -11,7 +11,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/items/passives.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -55,7 +55,7 @@ std::uint32_t advance_act_serial(battle_globals_t& globals) {
     return serial;
 }
 
-trigger_chance_t::trigger_chance_t(system_t& system, unit::unit_t& unit, std::int32_t key,
+trigger_chance_t::trigger_chance_t(state_t& system, unit::unit_t& unit, std::int32_t key,
                                    std::array<std::int32_t, 3> rates, double base)
     : system(&system), unit(&unit), rates(rates), base(base) {
     run(key);
@@ -63,7 +63,7 @@ trigger_chance_t::trigger_chance_t(system_t& system, unit::unit_t& unit, std::in
 
 void trigger_chance_t::run(std::int32_t key) {
     // 1.
-    if (!(base > 0.0) || system->init_token != nullptr || system->globals == nullptr ||
+    if (!(base > 0.0) || system->initialising() || system->globals == nullptr ||
         system->game() == nullptr) {
         state = 0;
         return;
@@ -139,7 +139,7 @@ double trigger_chance_t::full_chance() {
     return full;
 }
 
-bool crowd_rule_holds(system_t& system, unit::unit_t& unit) {
+bool crowd_rule_holds(state_t& system, unit::unit_t& unit) {
     const cell_rect_t own = unit.area();
     int counted = 0;
     for (const auto& [serial, other] : system.units) {
@@ -160,7 +160,7 @@ bool crowd_rule_holds(system_t& system, unit::unit_t& unit) {
     return false;
 }
 
-bool party_bonus_gate(system_t& system, const unit::unit_t& unit, std::int32_t key) {
+bool party_bonus_gate(state_t& system, const unit::unit_t& unit, std::int32_t key) {
     if ((static_cast<std::uint32_t>(key) >> 24) != 0x13u) {
         return false;
     }
@@ -179,7 +179,7 @@ std::int32_t trigger_key(const info::passiveinf_t& row) {
 }
 
 std::vector<const info::passiveinf_t*> passives_shuffled(
-    system_t& system, unit::unit_t& unit, std::int32_t kind,
+    state_t& system, unit::unit_t& unit, std::int32_t kind,
     const std::function<double(const info::passiveinf_t&)>& chance) {
     std::vector<const info::passiveinf_t*> rows;
     if (!unit.has_passive(kind)) {
@@ -205,7 +205,7 @@ std::vector<const info::passiveinf_t*> passives_shuffled(
     return rows;
 }
 
-bool try_passive_skills(system_t& system, unit::unit_t& unit, std::int32_t kind,
+bool try_passive_skills(state_t& system, unit::unit_t& unit, std::int32_t kind,
                         const passive_skill_visitor_t& visitor) {
     // 1.
     const std::vector<const info::passiveinf_t*> rows = passives_shuffled(
@@ -258,11 +258,11 @@ std::unique_ptr<reaction_t> make_reaction_use(const std::shared_ptr<unit::unit_t
     return record;
 }
 
-void push_reaction(system_t& system, std::unique_ptr<reaction_t> record, bool second) {
+void push_reaction(state_t& system, std::unique_ptr<reaction_t> record, bool second) {
     (second ? system.late_reactions : system.reactions).push_back(std::move(record));
 }
 
-void push_reaction_use(system_t& system, unit::unit_t& unit, std::int32_t partner,
+void push_reaction_use(state_t& system, unit::unit_t& unit, std::int32_t partner,
                        const info::skillinf_t& skill, bool second) {
     push_reaction(system, make_reaction_use(unit.shared_unit(), partner, &skill), second);
 }
@@ -273,7 +273,7 @@ bool trigger_into(unit::unit_t& unit, std::int32_t kind, bool second) {
     if (unit.system == nullptr) {
         return false;
     }
-    system_t& system = *unit.system;
+    state_t& system = *unit.system;
     return try_passive_skills(system, unit, kind,
                               [&](gameid::RACE_ID partner, const info::passiveinf_t&,
                                   const info::skillinf_t& skill, std::size_t) {

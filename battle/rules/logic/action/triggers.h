@@ -28,7 +28,7 @@
 #include "tlib/skill_record.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 struct battle_globals_t;
 struct reaction_t;
 }  // namespace tavrin::battle
@@ -55,13 +55,13 @@ std::uint32_t advance_act_serial(battle_globals_t& globals);
 // applies.
 class trigger_chance_t {
 public:
-    trigger_chance_t(system_t& system, unit::unit_t& unit, std::int32_t key,
+    trigger_chance_t(state_t& system, unit::unit_t& unit, std::int32_t key,
                      std::array<std::int32_t, 3> rates, double base);
 
     // The full chance p x pinch x crowd x bogey, computed once.
     double full_chance();
 
-    system_t* system;
+    state_t* system;
     unit::unit_t* unit;
     std::array<std::int32_t, 3> rates;
     double base;
@@ -88,12 +88,12 @@ private:
 // group 0x24000019 and within Chebyshev distance 3 of the unit's footprint
 // counts; one with foe bit 2 or ally bits 2/3 decides at once, else three
 // do.
-bool crowd_rule_holds(system_t& system, unit::unit_t& unit);
+bool crowd_rule_holds(state_t& system, unit::unit_t& unit);
 
 // The party-bonus gate: true only for an id whose high byte is 0x13 that the
 // party-bonus table (rebuilt when the player record's best level changed)
 // lists without a record of the unit's record id.
-bool party_bonus_gate(system_t& system, const unit::unit_t& unit, std::int32_t key);
+bool party_bonus_gate(state_t& system, const unit::unit_t& unit, std::int32_t key);
 
 // A row's key id: 0 with bit 2 of byte 44, else its word at byte 8.
 std::int32_t trigger_key(const info::passiveinf_t& row);
@@ -101,7 +101,7 @@ std::int32_t trigger_key(const info::passiveinf_t& row);
 // The rows of `kind` whose trigger roll passed, shuffled with the shared
 // generator. `chance` gives a row's base chance.
 std::vector<const info::passiveinf_t*> passives_shuffled(
-    system_t& system, unit::unit_t& unit, std::int32_t kind,
+    state_t& system, unit::unit_t& unit, std::int32_t kind,
     const std::function<double(const info::passiveinf_t&)>& chance);
 
 // The visitor of try_passive_skills: (partner id, row, skill record, the
@@ -115,7 +115,7 @@ using passive_skill_visitor_t =
 // alternatives, chosen by weight on the dungeon's reaction stream. Rows
 // without a skill record (or without alternatives) are passed over. True
 // when the visitor accepted.
-bool try_passive_skills(system_t& system, unit::unit_t& unit, std::int32_t kind,
+bool try_passive_skills(state_t& system, unit::unit_t& unit, std::int32_t kind,
                         const passive_skill_visitor_t& visitor);
 
 // The reaction record of a unit on itself with the partner and skill, use
@@ -124,8 +124,8 @@ std::unique_ptr<reaction_t> make_reaction_use(const std::shared_ptr<unit::unit_t
                                               std::int32_t partner, const info::skillinf_t* skill);
 // Appends the record to the back of the first queue, or of the second with
 // `second`.
-void push_reaction(system_t& system, std::unique_ptr<reaction_t> record, bool second);
-void push_reaction_use(system_t& system, unit::unit_t& unit, std::int32_t partner,
+void push_reaction(state_t& system, std::unique_ptr<reaction_t> record, bool second);
+void push_reaction_use(state_t& system, unit::unit_t& unit, std::int32_t partner,
                        const info::skillinf_t& skill, bool second);
 
 // The reaction of kind `kind`: queued in the second queue when the use is

@@ -14,7 +14,7 @@
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/direction.h"
 #include "field/floor/implement.h"
 
@@ -71,7 +71,7 @@ bool approach_candidate_less(const approach_candidate_t& a, const approach_candi
 std::vector<approach_candidate_t> approach_candidates(unit::unit_t& unit, bool must_move,
                                                       std::int32_t avoid_objects,
                                                       const h_rect_t<std::int32_t>& target) {
-    system_t* system = unit.system;
+    state_t* system = unit.system;
     const stratum::implement_t* floor = system != nullptr ? floor_grid(*system) : nullptr;
     const stratum::point_t tc = stratum::rect_center(target);
     const stratum::point_t uc = stratum::rect_center(unit.footprint);
@@ -182,7 +182,7 @@ bool flee_party(act::order_list_t& orders, unit::unit_t& unit, std::int32_t situ
     return flee_points(orders, unit, situation, points);
 }
 
-std::vector<std::int32_t> entrance_cells(const system_t& system, std::int32_t entrance) {
+std::vector<std::int32_t> entrance_cells(const state_t& system, std::int32_t entrance) {
     const stratum::implement_t* floor = floor_grid(system);
     std::vector<std::int32_t> cells;
     if (floor == nullptr) {
@@ -288,7 +288,7 @@ bool escape_by_entrance(act::order_list_t& orders, unit::unit_t& unit, std::int3
     return result;
 }
 
-std::vector<std::int32_t> route_blocking_cells(system_t& system) {
+std::vector<std::int32_t> route_blocking_cells(state_t& system) {
     return system.kind1015_cells();
 }
 

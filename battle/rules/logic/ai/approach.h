@@ -31,7 +31,7 @@ class unit_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::logic {
@@ -94,7 +94,7 @@ bool flee_party(act::order_list_t& orders, unit::unit_t& unit, std::int32_t situ
 
 // The entrance cells of room `entrance` (its doorways, ascending) that lie
 // on the floor; cells beyond the floor are left out.
-std::vector<std::int32_t> entrance_cells(const system_t& system, std::int32_t entrance);
+std::vector<std::int32_t> entrance_cells(const state_t& system, std::int32_t entrance);
 
 // The cell head_for_entrance heads for among `cells` (ascending, on the
 // floor, not empty): entry_target while listed; otherwise (entry_target
@@ -117,6 +117,6 @@ bool escape_by_entrance(act::order_list_t& orders, unit::unit_t& unit, std::int3
 
 // The cells the floor's route queries treat as blocked for this battle:
 // the cells of its kind-1015/1016 floor objects, ascending.
-std::vector<std::int32_t> route_blocking_cells(system_t& system);
+std::vector<std::int32_t> route_blocking_cells(state_t& system);
 
 }  // namespace tavrin::battle::logic

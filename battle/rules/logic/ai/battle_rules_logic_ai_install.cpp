@@ -7,7 +7,7 @@
 #include "battle/rules/shared/perception_passes.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::logic {
 namespace {
@@ -24,14 +24,14 @@ void add_visible(const perception_report_t& report, std::set<std::int32_t>& out)
 void install_ai_hooks(battle_hooks_t& hooks) {
     // The acting order counts the decision before it asks the hook.
     hooks.think.Set(&think_by_class);
-    hooks.perceive_in_room.Set([](system_t& system, unit::player_unit_t& player, std::int32_t room,
+    hooks.perceive_in_room.Set([](state_t& system, unit::player_unit_t& player, std::int32_t room,
                                   std::set<std::int32_t>& out) {
         perception_report_t report;
         perceive_all_in_room(report, system, player, player.sight().radius, out, room);
         add_visible(report, out);
     });
     hooks.perceive_in_sight.Set(
-        [](system_t& system, unit::player_unit_t& player, std::set<std::int32_t>& out) {
+        [](state_t& system, unit::player_unit_t& player, std::set<std::int32_t>& out) {
             perception_report_t report;
             perceive_all_in_sight(report, system, player, player.sight().radius);
             add_visible(report, out);

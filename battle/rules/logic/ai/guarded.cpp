@@ -20,7 +20,7 @@
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/cell.h"
 #include "field/floor/implement.h"
 #include "tlib/skill_record.h"
@@ -134,7 +134,7 @@ std::int32_t approach_guarded(act::order_list_t& orders, unit::unit_t& unit, std
     if (unit.system == nullptr) {
         return 0;
     }
-    system_t& system = *unit.system;
+    state_t& system = *unit.system;
     const stratum::implement_t* floor = floor_grid(system);
     const std::int32_t target_cell = cell_index_of(floor, target.x0, target.y0);
     const std::int32_t move_mode = situation == 2 ? 3 : 0;

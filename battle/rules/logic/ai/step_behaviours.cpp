@@ -15,7 +15,7 @@
 #include "battle/state/data/chain_key.h"
 #include "battle/state/data/chain_walk.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/direction.h"
 #include "field/floor/grid.h"
 #include "gamedata/state/random_helpers.h"
@@ -41,7 +41,7 @@ std::int32_t step_room_of(const unit::unit_t& unit) {
 }
 
 // The battle's turn counter as the behaviours stamp it.
-std::int32_t step_turn_of(const system_t& system) {
+std::int32_t step_turn_of(const state_t& system) {
     return static_cast<std::int32_t>(system.state().turn_pc);
 }
 
@@ -77,7 +77,7 @@ bs_step_t::data_t::data_t(const unit::unit_t& unit, std::int32_t kind) {
 }
 
 void bs_step_t::data_t::try_fire(std::int32_t stream_key, unit::unit_t& unit, unit::unit_t& other) {
-    system_t* system = unit.system;
+    state_t* system = unit.system;
     if (system == nullptr) {
         return;
     }
@@ -199,7 +199,7 @@ std::int32_t back_step_t::data_t::judge(unit::unit_t& unit, unit::unit_t& other)
     if (!footprints_adjacent(unit.footprint, other.footprint)) {
         return -1;
     }
-    system_t* system = unit.system;
+    state_t* system = unit.system;
     if (system == nullptr) {
         return -1;
     }

@@ -23,7 +23,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/direction.h"
 #include "field/floor/implement.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -104,7 +104,7 @@ std::int32_t wobble(unit::unit_t& unit, std::int32_t situation, std::int32_t avo
     }
     dungeon = dungeon_for_draw(unit);
     const std::int32_t sign = data::facing_stream(*dungeon).chance(0.5) ? -1 : 1;
-    system_t& system = *unit.system;
+    state_t& system = *unit.system;
     std::shared_ptr<unit::player_unit_t> player;
     if ((unit.side.ally & unit::side_t::ally_valet) != 0) {
         player = system.get_player();
@@ -151,7 +151,7 @@ bool threatened(unit::unit_t& unit, const std::vector<threat_t>& threats,
 // Step 3: the cautious side-step of an enemy in a room; the footprint is
 // restored before it returns.
 std::int32_t side_step(unit::unit_t& unit, std::int32_t dir) {
-    system_t& system = *unit.system;
+    state_t& system = *unit.system;
     const stratum::implement_t* floor = floor_grid(system);
     const step_rect_t old = unit.footprint;
     const std::int32_t room = room_of_cell(floor, old.x0, old.y0);
@@ -239,7 +239,7 @@ bool enemy_worth_stopping(const unit::unit_t& u, const step_rect_t& ring,
 // Step 5 (a) and (b) for a player-side step that ended at the unit's new
 // footprint.
 bool step_alert(unit::unit_t& unit) {
-    system_t& system = *unit.system;
+    state_t& system = *unit.system;
     const step_rect_t& f = unit.footprint;
     const step_rect_t ring{f.x0 - 1, f.y0 - 1, f.x1 + 1, f.y1 + 1};
     const horizontal_t<std::int32_t> at{f.x0, f.y0};
@@ -287,7 +287,7 @@ bool step_unit(act::order_list_t& orders, unit::unit_t& unit, std::int32_t situa
     if (unit.system == nullptr) {
         return true;
     }
-    system_t& system = *unit.system;
+    state_t& system = *unit.system;
     std::int32_t d = dir;
     if (unit.has_passive(stumble_passive) && !steady) {
         if (!stumble(unit, dir, d)) {

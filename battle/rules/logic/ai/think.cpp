@@ -7,7 +7,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::logic {
 
@@ -30,7 +30,7 @@ std::int32_t think_by_class(act::order_list_t& orders, std::shared_ptr<act::acti
                             unit::unit_t& unit, std::int32_t situation, unit::unit_t* other,
                             std::int32_t action_index, bool may_act, bool first_decision,
                             bool valet_flag) {
-    system_t* system = unit.system;
+    state_t* system = unit.system;
     battle_hooks_t* hooks = system != nullptr ? system->hooks() : nullptr;
     // 2.
     if (auto* enemy = dynamic_cast<unit::enemy_unit_t*>(&unit); enemy != nullptr) {

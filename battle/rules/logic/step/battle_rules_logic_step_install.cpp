@@ -9,12 +9,12 @@
 #include "battle/rules/unit/kinds/npc_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::logic {
 
 void install_step_hooks(battle_hooks_t& hooks) {
-    hooks.view_scope.Set([](system_t&, unit::player_unit_t& player,
+    hooks.view_scope.Set([](state_t&, unit::player_unit_t& player,
                             const view_scope_request_t& request) {
         const unit::sight_t sight{request.sight_radius, request.unlimited};
         if (request.redo) {
@@ -42,7 +42,7 @@ void install_step_hooks(battle_hooks_t& hooks) {
     // The perception refresh of the units an act moved; `flag` asks for
     // the player's scope refresh when only computer-controlled units
     // moved.
-    hooks.report_moves.Set([](system_t&, act::action_t* act, act::order_list_t& orders,
+    hooks.report_moves.Set([](state_t&, act::action_t* act, act::order_list_t& orders,
                               const moved_units_t& moved, bool flag) {
         bool force = false;
         return act != nullptr ? refresh_moved_units_into_action(*act, moved, force, flag)

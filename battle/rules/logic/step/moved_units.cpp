@@ -15,7 +15,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::logic {
 namespace {
@@ -27,7 +27,7 @@ std::int32_t moved_cell_of(const unit::unit_t& unit) {
 struct moved_walk_t {
     std::shared_ptr<unit::player_unit_t> player;
     std::int32_t player_prev = -1;
-    system_t* system = nullptr;
+    state_t* system = nullptr;
 };
 
 template <class NpcStep>

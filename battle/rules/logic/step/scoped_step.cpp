@@ -12,12 +12,12 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/implement.h"
 
 namespace tavrin::battle::logic {
 
-std::int32_t room_of_cell_index(const system_t& system, std::int32_t cell) {
+std::int32_t room_of_cell_index(const state_t& system, std::int32_t cell) {
     const stratum::implement_t* floor = floor_grid(system);
     if (floor == nullptr || cell < 0) {
         return -1;
@@ -36,7 +36,7 @@ void scoped_step(unit::player_unit_t& player, std::int32_t cell, const unit::sig
     if (pc == nullptr || player.system == nullptr) {
         return;
     }
-    system_t& system = *player.system;
+    state_t& system = *player.system;
     const std::uint32_t radius = static_cast<std::uint32_t>(sight.radius);
     // 1, 2.
     const std::int32_t room = room_of_cell_index(system, cell);

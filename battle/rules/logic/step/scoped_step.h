@@ -35,7 +35,7 @@
 #include "battle/rules/unit/unit.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -54,7 +54,7 @@ using scope_leave_t = std::function<void(scoped_t&& scoped)>;
 
 // The room of a cell index of the battle's floor: -1 for no room, for a
 // negative index or one past the floor, and without a floor.
-std::int32_t room_of_cell_index(const system_t& system, std::int32_t cell);
+std::int32_t room_of_cell_index(const state_t& system, std::int32_t cell);
 
 void scoped_step(unit::player_unit_t& player, std::int32_t cell, const unit::sight_t& sight,
                  bool keyed, bool force, const scope_enter_t& enter, const scope_leave_t& leave);

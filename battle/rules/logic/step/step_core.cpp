@@ -26,7 +26,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "gamedata/state/dungeon_record.h"
@@ -54,11 +54,11 @@ bool step_record_has(const unit::unit_t& unit, std::size_t byte, std::uint8_t bi
     return unit.record != nullptr && (unit.record->u8_at(byte) & bit) != 0;
 }
 
-std::int32_t step_cell_of(const system_t& system, const unit::unit_t& unit) {
+std::int32_t step_cell_of(const state_t& system, const unit::unit_t& unit) {
     return cell_index_of(floor_grid(system), unit.x, unit.y);
 }
 
-std::int32_t step_room_of(const system_t& system, const unit::unit_t& unit) {
+std::int32_t step_room_of(const state_t& system, const unit::unit_t& unit) {
     return room_of_cell(floor_grid(system), unit.x, unit.y);
 }
 
@@ -78,7 +78,7 @@ void step_trail(log_t& log, std::int32_t cell, std::int32_t prev, std::uint32_t 
     log.moved = true;
 }
 
-const std::vector<stratum::grid_no>& step_doorways(const system_t& system, std::int32_t room) {
+const std::vector<stratum::grid_no>& step_doorways(const state_t& system, std::int32_t room) {
     static const std::vector<stratum::grid_no> none;
     if (system.floor == nullptr || room < 0) {
         return none;
@@ -86,7 +86,7 @@ const std::vector<stratum::grid_no>& step_doorways(const system_t& system, std::
     return system.floor->room_doorways(room);
 }
 
-bool step_is_doorway(const system_t& system, std::int32_t room, std::int32_t cell) {
+bool step_is_doorway(const state_t& system, std::int32_t room, std::int32_t cell) {
     const std::vector<stratum::grid_no>& doors = step_doorways(system, room);
     return std::find(doors.begin(), doors.end(), cell) != doors.end();
 }
@@ -135,7 +135,7 @@ bool step_reaches_n_not_p(unit::unit_t& user, const h_rect_t<std::int32_t>& n,
     return !step_on_floor(p) || !reaches_in_line(user, p, true, area);
 }
 
-void step_move_bogey(system_t& system, const unit::unit_t& player) {
+void step_move_bogey(state_t& system, const unit::unit_t& player) {
     if (system.bogey == nullptr) {
         return;
     }
@@ -144,7 +144,7 @@ void step_move_bogey(system_t& system, const unit::unit_t& player) {
 }
 
 // The live units of the stealth roster, the expired entries erased.
-std::vector<std::shared_ptr<unit::npc_unit_t>> step_stealth_units(system_t& system) {
+std::vector<std::shared_ptr<unit::npc_unit_t>> step_stealth_units(state_t& system) {
     std::vector<std::shared_ptr<unit::npc_unit_t>> live;
     auto& roster = system.visibility_roster;
     for (auto it = roster.begin(); it != roster.end();) {
@@ -158,7 +158,7 @@ std::vector<std::shared_ptr<unit::npc_unit_t>> step_stealth_units(system_t& syst
     return live;
 }
 
-void step_offer_danger(system_t& system, unit::player_unit_t& player, bool a, bool b,
+void step_offer_danger(state_t& system, unit::player_unit_t& player, bool a, bool b,
                        act::order_list_t& orders) {
     battle_hooks_t* hooks = system.hooks();
     if (hooks != nullptr && hooks->danger_sense) {
@@ -188,7 +188,7 @@ std::int64_t footprint_distance(const h_rect_t<std::int32_t>& a, const h_rect_t<
     return std::max(dx, dy);
 }
 
-h_rect_t<std::int32_t> footprint_at_cell(const system_t& system, std::int32_t cell,
+h_rect_t<std::int32_t> footprint_at_cell(const state_t& system, std::int32_t cell,
                                          std::int32_t size) {
     const stratum::implement_t* floor = floor_grid(system);
     const std::int64_t width = floor != nullptr ? floor->width() : 0;
@@ -207,7 +207,7 @@ void player_step_core(unit::player_unit_t& player, std::int32_t cell, std::int32
     if (player.system == nullptr) {
         return;
     }
-    system_t& system = *player.system;
+    state_t& system = *player.system;
     log_t* log = log_of(player);
     pc_t* pc = pc_of(player);
     if (log == nullptr || pc == nullptr) {
@@ -299,7 +299,7 @@ void refresh_player_step(act::order_list_t& orders, unit::player_unit_t& player,
     if (player.system == nullptr) {
         return;
     }
-    system_t& system = *player.system;
+    state_t& system = *player.system;
     // 1.
     const unit::sight_t sight = player.sight();
     // 2.
@@ -325,7 +325,7 @@ void refresh_player_step_act(act::action_t& act, unit::player_unit_t& player, st
     if (player.system == nullptr) {
         return;
     }
-    system_t& system = *player.system;
+    state_t& system = *player.system;
     if (cell != prev) {
         for (const auto& [serial, other] : system.units) {
             if (other != nullptr && other->side.foe != 0 &&
@@ -357,7 +357,7 @@ void npc_step_core(unit::unit_t& unit, std::int32_t cell, std::int32_t prev, boo
     if (unit.system == nullptr) {
         return;
     }
-    system_t& system = *unit.system;
+    state_t& system = *unit.system;
     const stratum::implement_t* floor = floor_grid(system);
     // 1.
     if (step_record_has(unit, step_stop_byte, step_stop_bit)) {
@@ -461,7 +461,7 @@ void refresh_npc_step(act::order_list_t& orders, unit::unit_t& unit, std::int32_
     if (unit.system == nullptr) {
         return;
     }
-    system_t& system = *unit.system;
+    state_t& system = *unit.system;
     npc_step_core(
         unit, step_cell_of(system, unit), prev, perceive,
         [&orders, &unit](scoped_t&& scoped) {
@@ -478,7 +478,7 @@ act::order_list_t player_placement_orders(unit::player_unit_t& player) {
     if (player.system == nullptr) {
         return orders;
     }
-    system_t& system = *player.system;
+    state_t& system = *player.system;
     // 1.
     if (log_t* log = log_of(player); log != nullptr) {
         refresh_kind1014_presence(player, *log, [&orders, &player](bool on) {

@@ -63,7 +63,7 @@ std::int64_t footprint_distance(const h_rect_t<std::int32_t>& a, const h_rect_t<
 
 // The footprint a unit of `size` would have at cell index `cell` (the unset
 // corner for -1 or a cell outside the floor).
-h_rect_t<std::int32_t> footprint_at_cell(const system_t& system, std::int32_t cell,
+h_rect_t<std::int32_t> footprint_at_cell(const state_t& system, std::int32_t cell,
                                          std::int32_t size);
 
 using presence_handler_t = std::function<void(bool present)>;

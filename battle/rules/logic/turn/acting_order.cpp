@@ -17,7 +17,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/small_records.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
@@ -42,7 +42,7 @@ std::int32_t acting_class(const unit::unit_t& unit) {
 
 // The formation key: {-1, false} for the player, the table's entry for
 // other party units ({INT_MAX, false} without one), {INT_MAX, false} else.
-formation_entry_t formation_key(const system_t& system, const unit::unit_t& unit) {
+formation_entry_t formation_key(const state_t& system, const unit::unit_t& unit) {
     if ((unit.side.ally & unit::side_t::ally_player) != 0) {
         return {-1, false};
     }
@@ -84,7 +84,7 @@ std::pair<bool, bool> ahead_order(std::int32_t facing, const unit::unit_t& a,
 
 // The smallest squared distance from the unit's top-left cell to another
 // live unit's, from 2147483647.
-std::int64_t nearest_other(const system_t& system, const unit::unit_t& unit) {
+std::int64_t nearest_other(const state_t& system, const unit::unit_t& unit) {
     std::int64_t best = 2147483647;
     for (const auto& [serial, other] : system.units) {
         if (other == nullptr || other.get() == &unit || !other->is_alive()) {
@@ -104,7 +104,7 @@ bool is_trap(unit::lower_t& object) {
 
 }  // namespace
 
-std::shared_ptr<unit::unit_t> shared_unit(system_t& system, const unit::unit_t& unit) {
+std::shared_ptr<unit::unit_t> shared_unit(state_t& system, const unit::unit_t& unit) {
     const auto found = system.units.find(unit.serial);
     if (found != system.units.end() && found->second.get() == &unit) {
         return found->second;
@@ -112,13 +112,13 @@ std::shared_ptr<unit::unit_t> shared_unit(system_t& system, const unit::unit_t& 
     return nullptr;
 }
 
-void advance_act_serial(system_t& system) {
+void advance_act_serial(state_t& system) {
     if (system.globals != nullptr) {
         ++system.globals->kept.act_serial;
     }
 }
 
-std::int32_t report_moves(system_t& system, act::action_t* act, act::order_list_t& orders,
+std::int32_t report_moves(state_t& system, act::action_t* act, act::order_list_t& orders,
                           const moved_units_t& moved, bool flag) {
     if (system.hooks() == nullptr || !system.hooks()->report_moves) {
         return 0;
@@ -148,7 +148,7 @@ void redo_view_scope(turn_context_t& context) {
     context.system.hooks()->view_scope(context.system, *player, request);
 }
 
-std::int32_t think(system_t& system, act::order_list_t& orders, std::shared_ptr<act::action_t>& act,
+std::int32_t think(state_t& system, act::order_list_t& orders, std::shared_ptr<act::action_t>& act,
                    unit::unit_t& unit, std::int32_t speed_mode, unit::unit_t* actor,
                    std::int32_t operation, bool skills_allowed, bool second_decision, bool flag) {
     advance_act_serial(system);
@@ -197,7 +197,7 @@ bool extra_round_filter(unit::unit_t& unit, std::vector<std::shared_ptr<unit::un
     return false;
 }
 
-companion_order_less::companion_order_less(system_t& system,
+companion_order_less::companion_order_less(state_t& system,
                                            const std::shared_ptr<unit::unit_t>& actor)
     : system_(system), actor_(actor) {
     if (actor_ != nullptr) {
@@ -250,7 +250,7 @@ bool companion_order_less::operator()(const weak_unit_t& wa, const weak_unit_t& 
     return key_a.rank < key_b.rank;
 }
 
-enemy_order_less::enemy_order_less(system_t& system, const std::shared_ptr<unit::unit_t>& actor)
+enemy_order_less::enemy_order_less(state_t& system, const std::shared_ptr<unit::unit_t>& actor)
     : system_(system), actor_(actor) {
     if (actor_ != nullptr) {
         actor_cell_ = top_left(*actor_);
@@ -364,7 +364,7 @@ bool follows_up_127(const info::passiveinf_t& row, const act::action_t& act,
 
 std::int32_t npc_act(turn_context_t& context, unit::unit_t& unit, std::int32_t speed_mode,
                      std::int32_t operation, bool skills_allowed, bool second_decision) {
-    system_t& system = context.system;
+    state_t& system = context.system;
     context.acting = shared_unit(system, unit);
     if (system.hooks() != nullptr && system.hooks()->companion_command) {
         if (std::shared_ptr<unit::unit_t> yielded =

@@ -19,7 +19,7 @@ struct passiveinf_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -39,7 +39,7 @@ using weak_unit_t = std::weak_ptr<unit::unit_t>;
 
 // The decision of a computer-controlled unit: advances the act counter,
 // then asks the think hook (0 when it is empty).
-std::int32_t think(system_t& system, act::order_list_t& orders, std::shared_ptr<act::action_t>& act,
+std::int32_t think(state_t& system, act::order_list_t& orders, std::shared_ptr<act::action_t>& act,
                    unit::unit_t& unit, std::int32_t speed_mode, unit::unit_t* actor,
                    std::int32_t operation, bool skills_allowed, bool second_decision, bool flag);
 
@@ -60,13 +60,13 @@ bool extra_round_filter(unit::unit_t& unit, std::vector<std::shared_ptr<unit::un
 // per sort.
 class companion_order_less {
 public:
-    companion_order_less(system_t& system, const std::shared_ptr<unit::unit_t>& actor);
+    companion_order_less(state_t& system, const std::shared_ptr<unit::unit_t>& actor);
     bool operator()(const weak_unit_t& a, const weak_unit_t& b);
 
 private:
     bool stacked(const std::shared_ptr<unit::unit_t>& unit);
 
-    system_t& system_;
+    state_t& system_;
     std::shared_ptr<unit::unit_t> actor_;
     horizontal_t<std::int32_t> actor_cell_{};
     std::map<std::uint32_t, bool> stacked_memo_;
@@ -80,13 +80,13 @@ private:
 // per unit per sort.
 class enemy_order_less {
 public:
-    enemy_order_less(system_t& system, const std::shared_ptr<unit::unit_t>& actor);
+    enemy_order_less(state_t& system, const std::shared_ptr<unit::unit_t>& actor);
     bool operator()(const weak_unit_t& a, const weak_unit_t& b);
 
 private:
     std::int32_t engaged(const std::shared_ptr<unit::unit_t>& unit);
 
-    system_t& system_;
+    state_t& system_;
     std::shared_ptr<unit::unit_t> actor_;
     horizontal_t<std::int32_t> actor_cell_{};
     std::int32_t actor_room_ = -1;

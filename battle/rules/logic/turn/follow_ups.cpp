@@ -15,7 +15,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"
 #include "tlib/skill_record.h"
@@ -28,7 +28,7 @@ namespace {
 constexpr std::int32_t picked_line_key = 9;
 constexpr std::int32_t refused_line_key = 114;
 
-std::vector<std::weak_ptr<unit::unit_t>>* follow_up_list(system_t& system) {
+std::vector<std::weak_ptr<unit::unit_t>>* follow_up_list(state_t& system) {
     return system.globals != nullptr ? &system.globals->per_battle.moved_units : nullptr;
 }
 
@@ -44,7 +44,7 @@ basic_string_t<char16_t> object_line(std::int32_t key, const unit::lower_t& obje
     return basic_string_t<char16_t>(message.text());
 }
 
-void append_pick_up_line(act::order_list_t& orders, system_t& system, std::uint32_t key,
+void append_pick_up_line(act::order_list_t& orders, state_t& system, std::uint32_t key,
                          std::int32_t text_key, const unit::lower_t& object) {
     auto line = std::make_shared<act::log_t>(key, 0);
     unchain(*line);
@@ -55,11 +55,11 @@ void append_pick_up_line(act::order_list_t& orders, system_t& system, std::uint3
 
 }  // namespace
 
-std::int32_t cell_index_of(const system_t& system, const unit::unit_t& unit) {
+std::int32_t cell_index_of(const state_t& system, const unit::unit_t& unit) {
     return cell_index_of(floor_grid(system), unit.footprint.x0, unit.footprint.y0);
 }
 
-void refresh_cell_snapshot(cell_snapshot_t& snapshot, system_t& system) {
+void refresh_cell_snapshot(cell_snapshot_t& snapshot, state_t& system) {
     if (auto* list = follow_up_list(system)) {
         list->clear();
     }
@@ -76,13 +76,13 @@ void refresh_cell_snapshot(cell_snapshot_t& snapshot, system_t& system) {
     }
 }
 
-cell_snapshot_t take_cell_snapshot(system_t& system) {
+cell_snapshot_t take_cell_snapshot(state_t& system) {
     cell_snapshot_t snapshot;
     refresh_cell_snapshot(snapshot, system);
     return snapshot;
 }
 
-moved_units_t collect_moved_units(cell_snapshot_t& snapshot, system_t& system) {
+moved_units_t collect_moved_units(cell_snapshot_t& snapshot, state_t& system) {
     moved_units_t result;
     for (auto& entry : snapshot.entries) {
         const std::shared_ptr<unit::unit_t> unit = entry.unit.lock();
@@ -140,7 +140,7 @@ reaction_aim_t reaction_aim(unit::unit_t& user, unit::unit_t& target, const info
     return none;
 }
 
-bool pick_up_orders(act::order_list_t& orders, system_t& system, unit::player_unit_t& player) {
+bool pick_up_orders(act::order_list_t& orders, state_t& system, unit::player_unit_t& player) {
     pick_up_result_t result;
     if (system.hooks() != nullptr && system.hooks()->pick_up) {
         result = system.hooks()->pick_up(system, player);

@@ -20,7 +20,7 @@ struct skillinf_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -35,7 +35,7 @@ class player_unit_t;
 namespace tavrin::battle::logic {
 
 // The cell index of the unit's top-left cell on the system's floor.
-std::int32_t cell_index_of(const system_t& system, const unit::unit_t& unit);
+std::int32_t cell_index_of(const state_t& system, const unit::unit_t& unit);
 
 // The cells of the units when the snapshot was taken or last compared, in
 // the serial map's order; `version` is the map's change counter then.
@@ -64,14 +64,14 @@ struct moved_units_t {
 
 // Empties the follow-up list; then, unless the snapshot's version is the
 // map's change counter, rebuilds the entries from the serial map.
-void refresh_cell_snapshot(cell_snapshot_t& snapshot, system_t& system);
+void refresh_cell_snapshot(cell_snapshot_t& snapshot, state_t& system);
 // A snapshot of version 0 refreshed (always built unless the counter is 0).
-cell_snapshot_t take_cell_snapshot(system_t& system);
+cell_snapshot_t take_cell_snapshot(state_t& system);
 // Each live snapshot unit whose cell changed is recorded with its old cell
 // (the entry then holds the new one); each live unit of the follow-up list
 // not yet recorded is added with its current cell, and sets `registered`.
 // The follow-up list is emptied.
-moved_units_t collect_moved_units(cell_snapshot_t& snapshot, system_t& system);
+moved_units_t collect_moved_units(cell_snapshot_t& snapshot, state_t& system);
 
 // The skill and the direction a reaction is used with; `skill` null: the
 // reaction is not used.
@@ -93,6 +93,6 @@ reaction_aim_t reaction_aim(unit::unit_t& user, unit::unit_t& target, const info
 // per picked item a pop_item_t, a del_unit_actor_t, a se_speak_t "sb050"
 // and the log line of key 9, and per refused item the line of key 114.
 // True when an item was picked.
-bool pick_up_orders(act::order_list_t& orders, system_t& system, unit::player_unit_t& player);
+bool pick_up_orders(act::order_list_t& orders, state_t& system, unit::player_unit_t& player);
 
 }  // namespace tavrin::battle::logic

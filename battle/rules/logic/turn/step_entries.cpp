@@ -30,7 +30,7 @@
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/items/item_generation.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/item_list.h"
@@ -47,7 +47,7 @@ namespace {
 constexpr std::int32_t alert_end_key = 149;
 constexpr std::int32_t anacoustic_end_key = 263;
 
-bool battle_undecided(system_t& system) {
+bool battle_undecided(state_t& system) {
     return system.game() == nullptr || system.game()->latest_result_for_change().result == -1;
 }
 
@@ -119,7 +119,7 @@ std::int32_t run_double(act::order_list_t& orders, std::shared_ptr<act::action_t
 // The state end of the alert or the silence.
 template <class Show>
 bool end_state(act::order_list_t& orders, const std::weak_ptr<unit::unit_t>& acting,
-               std::unique_ptr<alert_state_t>& slot, system_t& system, std::int32_t key) {
+               std::unique_ptr<alert_state_t>& slot, state_t& system, std::int32_t key) {
     if (slot == nullptr) {
         return false;
     }
@@ -148,7 +148,7 @@ bool is_double_use(const info::skillinf_t& skill) {
     return (skill.u8_at(82) & 0x80u) != 0;
 }
 
-void begin_step(system_t& system) {
+void begin_step(state_t& system) {
     if (system.game() != nullptr) {
         data::dungeon2_state_t& steps = system.game()->dungeon2_for_change();
         ++steps.step_counter_a;
@@ -242,7 +242,7 @@ std::int32_t act_unit(act::order_list_t& orders, unit::unit_t& unit, use_context
     if (unit.system == nullptr) {
         return 0;
     }
-    system_t& system = *unit.system;
+    state_t& system = *unit.system;
     use.live = true;
     advance_act_serial(system);
     treatment_ptr route;
@@ -295,7 +295,7 @@ bool flick_weapon(act::order_list_t& orders, unit::unit_t& unit) {
     if (unit.system == nullptr || unit.system->game() == nullptr || unit.record == nullptr) {
         return false;
     }
-    system_t& system = *unit.system;
+    state_t& system = *unit.system;
     const data::item_list_t& bag = system.game()->bag();
     const std::size_t index = bag.find_equipped_kind7(unit.record->id());
     if (index >= bag.entries.size()) {
@@ -322,16 +322,16 @@ bool flick_weapon(act::order_list_t& orders, unit::unit_t& unit) {
 }
 
 bool end_alert(act::order_list_t& orders, const std::weak_ptr<unit::unit_t>& acting,
-               std::unique_ptr<alert_state_t>& slot, system_t& system) {
+               std::unique_ptr<alert_state_t>& slot, state_t& system) {
     return end_state<act::show_alert_t>(orders, acting, slot, system, alert_end_key);
 }
 
 bool end_anacoustic(act::order_list_t& orders, const std::weak_ptr<unit::unit_t>& acting,
-                    std::unique_ptr<alert_state_t>& slot, system_t& system) {
+                    std::unique_ptr<alert_state_t>& slot, state_t& system) {
     return end_state<act::show_anacoustic_t>(orders, acting, slot, system, anacoustic_end_key);
 }
 
-std::vector<std::uint32_t> take_kind4_objects(system_t& system) {
+std::vector<std::uint32_t> take_kind4_objects(state_t& system) {
     std::vector<std::uint32_t> serials;
     if (system.lowers == nullptr) {
         return serials;
@@ -348,13 +348,13 @@ std::vector<std::uint32_t> take_kind4_objects(system_t& system) {
     return serials;
 }
 
-void remove_kind4_objects(system_t& system, act::order_list_t& orders) {
+void remove_kind4_objects(state_t& system, act::order_list_t& orders) {
     for (const std::uint32_t serial : take_kind4_objects(system)) {
         orders.push_back(std::make_shared<act::del_unit_actor_t>(0, 0, serial, 0.0));
     }
 }
 
-act::order_list_t defeat_all_enemies(system_t& system) {
+act::order_list_t defeat_all_enemies(state_t& system) {
     act::order_list_t orders;
     remove_kind4_objects(system, orders);
     for (const bool grade2 : {false, true}) {
@@ -382,7 +382,7 @@ act::order_list_t defeat_all_enemies(system_t& system) {
     return orders;
 }
 
-bool identify_and_claim(system_t& system, std::int32_t item_id) {
+bool identify_and_claim(state_t& system, std::int32_t item_id) {
     if (item_id == 0) {
         return false;
     }

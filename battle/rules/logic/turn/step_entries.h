@@ -22,7 +22,7 @@ struct unitinf_t;
 }  // namespace tavrin::info
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 struct alert_state_t;
 }  // namespace tavrin::battle
 
@@ -60,7 +60,7 @@ bool is_double_use(const info::skillinf_t& skill);
 
 // The second dungeon record's step counters and per-step flag and set, and
 // the player's per-step set.
-void begin_step(system_t& system);
+void begin_step(state_t& system);
 
 // The use record is the context's shown skill or its skill; a double use
 // runs the double handler, a single one the single handler.
@@ -95,24 +95,24 @@ bool mark_double_motion(act::order_list_t& orders, const unit::unit_t& unit,
 // `acting` while it lives) and the log line of key 149 (263 for the
 // silence). True when it ended.
 bool end_alert(act::order_list_t& orders, const std::weak_ptr<unit::unit_t>& acting,
-               std::unique_ptr<alert_state_t>& slot, system_t& system);
+               std::unique_ptr<alert_state_t>& slot, state_t& system);
 bool end_anacoustic(act::order_list_t& orders, const std::weak_ptr<unit::unit_t>& acting,
-                    std::unique_ptr<alert_state_t>& slot, system_t& system);
+                    std::unique_ptr<alert_state_t>& slot, state_t& system);
 
 // Removes every floor object of record kind 4 and answers their serials in
 // walk order.
-std::vector<std::uint32_t> take_kind4_objects(system_t& system);
+std::vector<std::uint32_t> take_kind4_objects(state_t& system);
 // The same, recording one unkeyed del_unit_actor_t per object.
-void remove_kind4_objects(system_t& system, act::order_list_t& orders);
+void remove_kind4_objects(state_t& system, act::order_list_t& orders);
 
 // The debug command "win": kind-4 objects removed, then every enemy (foe
 // bit 1 clear first, cause 6; then foe bit 1 set, cause 0) removed,
 // shown dying and reported defeated.
-act::order_list_t defeat_all_enemies(system_t& system);
+act::order_list_t defeat_all_enemies(state_t& system);
 
 // False for id 0; else every bag item of the id identified and the id
 // claimed; true when newly claimed.
-bool identify_and_claim(system_t& system, std::int32_t item_id);
+bool identify_and_claim(state_t& system, std::int32_t item_id);
 
 // The footer suborder of `unit` with `value` on the act.
 void push_footer(act::action_t& action, const unit::unit_t& unit, std::int32_t value);

@@ -15,7 +15,7 @@
 #include "battle/rules/logic/turn/follow_ups.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 struct reaction_t;
 }  // namespace tavrin::battle
 
@@ -31,11 +31,11 @@ class unit_t;
 namespace tavrin::battle::logic {
 
 struct turn_context_t {
-    turn_context_t(system_t& system, act::order_list_t& orders) : system(system), orders(orders) {}
+    turn_context_t(state_t& system, act::order_list_t& orders) : system(system), orders(orders) {}
     turn_context_t(const turn_context_t&) = delete;
     turn_context_t& operator=(const turn_context_t&) = delete;
 
-    system_t& system;
+    state_t& system;
     // The step's single order vector.
     act::order_list_t& orders;
     cell_snapshot_t snapshot;
@@ -69,10 +69,10 @@ struct turn_context_t {
 
 // The unit's shared handle from the serial map; null once it left the
 // battle.
-std::shared_ptr<unit::unit_t> shared_unit(system_t& system, const unit::unit_t& unit);
+std::shared_ptr<unit::unit_t> shared_unit(state_t& system, const unit::unit_t& unit);
 // The moved-unit report (the report_moves hook) into `act` when not null,
 // else into the orders; 0 without the hook.
-std::int32_t report_moves(system_t& system, act::action_t* act, act::order_list_t& orders,
+std::int32_t report_moves(state_t& system, act::action_t* act, act::order_list_t& orders,
                           const moved_units_t& moved, bool flag);
 // The player's view scope at its cell and sight, keyed false and force
 // true, into the step's act when there is one, else as orders; nothing
@@ -89,6 +89,6 @@ void drain_first_reaction(turn_context_t& context);
 void drain_reactions(turn_context_t& context, std::deque<std::unique_ptr<reaction_t>>& queue,
                      std::int32_t group);
 // The act counter advanced by one.
-void advance_act_serial(system_t& system);
+void advance_act_serial(state_t& system);
 
 }  // namespace tavrin::battle::logic

@@ -31,7 +31,7 @@
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
 #include "gamedata/state/result_record.h"
@@ -62,7 +62,7 @@ bool in_group_class(const unit::unit_t& unit, std::int32_t group) {
     return group <= 2 ? is_valet(unit) : is_enemy(unit);
 }
 
-void clear_pc_use_fields(system_t& system) {
+void clear_pc_use_fields(state_t& system) {
     if (const std::shared_ptr<unit::player_unit_t> player = system.get_player()) {
         if (pc_t* pc = pc_of(*player)) {
             pc->command_id = 0;
@@ -72,7 +72,7 @@ void clear_pc_use_fields(system_t& system) {
     }
 }
 
-bool battle_decided(system_t& system) {
+bool battle_decided(state_t& system) {
     return system.game() != nullptr && system.game()->latest_result_for_change().result != -1;
 }
 
@@ -209,7 +209,7 @@ struct driver_t {
     bool pick_up = false;
     bool world_stop_at_start = false;
 
-    system_t& system() { return context.system; }
+    state_t& system() { return context.system; }
     act::order_list_t& orders() { return context.orders; }
 
     void use_phase(const act_handler& use) {
@@ -602,7 +602,7 @@ struct driver_t {
     }
 };
 
-act::order_list_t run_driver(system_t& system, const unit_ptr& actor, const act_handler& use,
+act::order_list_t run_driver(state_t& system, const unit_ptr& actor, const act_handler& use,
                              bool follow_only, bool quiet) {
     act::order_list_t orders;
     {
@@ -652,7 +652,7 @@ act::order_list_t run_driver(system_t& system, const unit_ptr& actor, const act_
 
 }  // namespace
 
-step_scope_t::step_scope_t(system_t& system, act::order_list_t& orders)
+step_scope_t::step_scope_t(state_t& system, act::order_list_t& orders)
     : system_(system), orders_(orders) {
     orders_.reserve(system_.units.size() * 120 / 100);
     clear_pc_use_fields(system_);
@@ -695,11 +695,11 @@ act::order_list_t run_turn(unit::unit_t& actor, const act_handler& use, bool fol
     return run_driver(*actor.system, shared_unit(*actor.system, actor), use, follow_only, quiet);
 }
 
-act::order_list_t run_turn(system_t& system, const act_handler& use, bool follow_only, bool quiet) {
+act::order_list_t run_turn(state_t& system, const act_handler& use, bool follow_only, bool quiet) {
     return run_driver(system, nullptr, use, follow_only, quiet);
 }
 
-act::order_list_t open_turn(system_t& system) {
+act::order_list_t open_turn(state_t& system) {
     act::order_list_t orders;
     advance_act_serial(system);
     for (const auto& [serial, unit] : system.units) {

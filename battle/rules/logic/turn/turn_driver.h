@@ -20,7 +20,7 @@
 #include "battle/rules/logic/turn/act_handlers.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 struct battle_globals_t;
 }  // namespace tavrin::battle
 
@@ -59,7 +59,7 @@ inline constexpr std::array<turn_phase_t, 13> turn_phases{{{0, 1},
 // the flags say and appends the turnend_t.
 class step_scope_t {
 public:
-    step_scope_t(system_t& system, act::order_list_t& orders);
+    step_scope_t(state_t& system, act::order_list_t& orders);
     ~step_scope_t();
     step_scope_t(const step_scope_t&) = delete;
     step_scope_t& operator=(const step_scope_t&) = delete;
@@ -68,7 +68,7 @@ public:
     bool count_turn = true;
 
 private:
-    system_t& system_;
+    state_t& system_;
     act::order_list_t& orders_;
 };
 
@@ -88,11 +88,11 @@ act::order_list_t run_turn(unit::unit_t& actor, const act_handler& use, bool fol
                            bool quiet);
 // The same for a battle without an actor (the screen's per-turn flow with
 // an empty handler).
-act::order_list_t run_turn(system_t& system, const act_handler& use, bool follow_only, bool quiet);
+act::order_list_t run_turn(state_t& system, const act_handler& use, bool follow_only, bool quiet);
 
 // Opens a turn: the act counter, every unit's logic-state reset in serial
 // order, the player's turn end (or its alternation word cleared), both
 // round flags set. Answers the turn end's orders.
-act::order_list_t open_turn(system_t& system);
+act::order_list_t open_turn(state_t& system);
 
 }  // namespace tavrin::battle::logic

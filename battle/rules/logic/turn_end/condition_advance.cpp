@@ -24,7 +24,7 @@
 #include "battle/state/data/floor_settings.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/common/saturate.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -90,7 +90,7 @@ std::vector<std::int32_t> current_groups_of(bu::unit_t& unit) {
 // marks, the alternation flag, the traps and the floor modifiers.
 void advance_player_timers(bu::player_unit_t& player, bu::advance_conditions_result_ex& result) {
     result.flags_before = 0;
-    system_t* system = player.system;
+    state_t* system = player.system;
     if (system == nullptr) {
         return;
     }
@@ -203,7 +203,7 @@ void spread_shared_expiry(bu::unit_t& unit, const std::vector<std::int32_t>& exp
         return;
     }
     // Copied: a report may change the unit map.
-    const system_t::unit_map_t units = unit.system->units;
+    const state_t::unit_map_t units = unit.system->units;
     for (const auto& [serial, companion] : units) {
         if (companion == nullptr || (companion->side.ally & bu::side_t::ally_valet) == 0) {
             continue;
@@ -305,7 +305,7 @@ void advance_turn_timers(bu::unit_t& unit, act::order_list_t& orders, bu::unit_t
 void push_detection_change(act::order_list_t& orders, bu::unit_t& unit, std::uint32_t flags_before,
                            std::uint32_t flags_now, bu::unit_t* const& viewer) {
     const std::uint32_t ended = flags_before & ~flags_now;
-    system_t* system = unit.system;
+    state_t* system = unit.system;
     if (ended != 0 && system != nullptr) {
         std::u16string names;
         if (system->hooks() != nullptr && system->hooks()->detected_kinds_text) {

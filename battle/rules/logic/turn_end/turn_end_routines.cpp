@@ -31,7 +31,7 @@
 #include "battle/state/data/floor_settings.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/common/saturate.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -62,24 +62,24 @@ constexpr std::uint8_t end_capping_rule = 0x10;
 constexpr std::uint8_t end_no_hunger_rule = 0x20;
 constexpr std::uint8_t end_hunger_multiplier_bit = 0x04;
 
-bool battle_decided(const system_t& system) {
+bool battle_decided(const state_t& system) {
     return system.game() != nullptr && system.game()->latest_result_for_change().result != -1;
 }
 
-const info::difficultyinf_t* end_difficulty(system_t& system) {
+const info::difficultyinf_t* end_difficulty(state_t& system) {
     if (system.difficulty != nullptr) {
         return system.difficulty;
     }
     return system.game() != nullptr ? system.game()->difficulty() : nullptr;
 }
 
-bool difficulty_rule(system_t& system, std::uint8_t bit) {
+bool difficulty_rule(state_t& system, std::uint8_t bit) {
     const info::difficultyinf_t* difficulty = end_difficulty(system);
     return difficulty != nullptr && (difficulty->u8_at(0xC0) & bit) != 0;
 }
 
 // The listener query with flag 1: true at the first live party member.
-bool party_answers_turn_end(system_t& system) {
+bool party_answers_turn_end(state_t& system) {
     for (const auto& member : system.chain_units(true)) {
         if (member != nullptr && member->raw_hp() >= 1.0) {
             return true;
@@ -89,11 +89,11 @@ bool party_answers_turn_end(system_t& system) {
 }
 
 // The floor kind: the third byte of the floor state word.
-std::int32_t floor_kind_of(const system_t& system) {
+std::int32_t floor_kind_of(const state_t& system) {
     return system.floor_state != nullptr ? (system.floor_state->entry_word >> 16) & 0xFF : 0;
 }
 
-bool hunger_multiplier_applies(const system_t& system) {
+bool hunger_multiplier_applies(const state_t& system) {
     if (system.floor_state == nullptr || system.floor_state->record == nullptr) {
         return false;
     }
@@ -122,7 +122,7 @@ void hunger_voice(bu::player_unit_t& player, act::order_list_t& orders, std::int
 
 // The party's hunger step (the player fed and hungry enough to count).
 void run_hunger(bu::player_unit_t& player, act::order_list_t& orders) {
-    system_t& system = *player.system;
+    state_t& system = *player.system;
     if (difficulty_rule(system, end_no_hunger_rule)) {
         return;
     }
@@ -251,7 +251,7 @@ void player_turn_end(bu::player_unit_t& player, act::order_list_t& orders,
     if (player.system == nullptr || battle_decided(*player.system)) {
         return;
     }
-    system_t& system = *player.system;
+    state_t& system = *player.system;
     log_t* state = log_of(player);
     const bool prev = state != nullptr && state->flag_b;
     if (state != nullptr) {
@@ -387,7 +387,7 @@ void enemy_upkeep(bu::unit_t& unit, act::order_list_t& orders, bu::unit_t* const
     if (unit.system == nullptr || battle_decided(*unit.system)) {
         return;
     }
-    system_t& system = *unit.system;
+    state_t& system = *unit.system;
     battle_hooks_t* hooks = system.hooks();
     ai_t* ai = ai_of(unit);
     if (ai != nullptr) {
@@ -458,7 +458,7 @@ void end_loss_state(bu::unit_t& unit, act::order_list_t& orders, bu::unit_t* con
 }
 
 void spawn_turn_traps(bu::unit_t& unit, act::order_list_t& orders, bu::unit_t* const& viewer) {
-    system_t* system = unit.system;
+    state_t* system = unit.system;
     if (system == nullptr || system->game() == nullptr) {
         return;
     }

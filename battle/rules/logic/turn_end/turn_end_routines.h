@@ -10,8 +10,8 @@
 // keyed with `viewer` (may be null).
 //
 // The turn-end-seen flag of a unit is its logic state's flag_b; the
-// party's hunger progress counter is system_t::general_b, the floor-limit
-// flag system_t::general_c and the healing-block word the floor settings'
+// party's hunger progress counter is state_t::general_b, the floor-limit
+// flag state_t::general_c and the healing-block word the floor settings'
 // counter (negative: not decided yet, 0 healing allowed, other blocked).
 //
 // User-interface thread only.

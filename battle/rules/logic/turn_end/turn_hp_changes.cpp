@@ -26,7 +26,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/common/saturate.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -281,7 +281,7 @@ void collect_passive_changes(bu::unit_t& unit, const hp_log_context_t& context, 
 }
 
 void collect_hazard(bu::unit_t& unit, hp_map_t& losses) {
-    system_t* system = unit.system;
+    state_t* system = unit.system;
     if (system == nullptr || system->lowers == nullptr) {
         return;
     }

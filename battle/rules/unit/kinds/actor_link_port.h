@@ -17,7 +17,7 @@ class interface_t;
 
 namespace tavrin::battle {
 
-class system_t;
+class state_t;
 
 class actor_link_port_t {
 public:
@@ -26,7 +26,10 @@ public:
     virtual ~actor_link_port_t() = default;
     // The facade every presentation call of `battle` goes through; null
     // without one.
-    virtual Interface::interface_t* facade_of(system_t& battle) const = 0;
+    virtual Interface::interface_t* facade_of(state_t& battle) const = 0;
+    // The battle whose mode owns `facade` (whose process body is the
+    // facade's core); null for a facade of another core.
+    virtual state_t* battle_of(const Interface::interface_t& facade) const = 0;
     // Appends `attachment` to the attachments of the actor that `facade`
     // holds under `serial`; nothing when it holds none.
     virtual void add_attachment(Interface::interface_t& facade, std::uint32_t serial,

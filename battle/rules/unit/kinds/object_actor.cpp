@@ -3,12 +3,15 @@
 
 #include "battle/rules/unit/kinds/actor_link_port.h"
 #include "battle/rules/unit/object.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::unit {
 
 Interface::interface_t* object_t::attach_actor() {
     prepare_actor();
-    const actor_link_port_t* port = system != nullptr ? actor_link() : nullptr;
+    // A state alone (no mode has handed it a facade) has no actors to reach.
+    const actor_link_port_t* port =
+        system != nullptr && system->mode() != nullptr ? actor_link() : nullptr;
     Interface::interface_t* link = port != nullptr ? port->facade_of(*system) : nullptr;
     if (actor_attachment == nullptr || link == nullptr) {
         return link;

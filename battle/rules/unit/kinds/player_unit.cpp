@@ -42,7 +42,7 @@ void player_unit_t::prepare_actor() {
         battle_state->hooks()->register_player_controller(*this);
     }
     // The actor keeps the controller's view scope open as long as it lives.
-    if (pc != nullptr && pc->scope != nullptr && system != nullptr) {
+    if (pc != nullptr && pc->scope != nullptr && system != nullptr && system->mode() != nullptr) {
         const actor_link_port_t* port = actor_link();
         if (Interface::interface_t* facade = port != nullptr ? port->facade_of(*system) : nullptr) {
             port->add_scope_token(*facade, serial, pc->scope);

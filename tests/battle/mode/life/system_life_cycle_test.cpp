@@ -23,7 +23,7 @@
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/range/range_table.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 #include "battle/state/system.h"
 #include "core/process_body.h"
 #include "gamedata/gamedata_test_util.h"

@@ -112,7 +112,7 @@ TEST(SystemEnd, ResourcesAreHandedOnWhileTheMembersStillLive) {
     battle_kit::system_harness_t rig;
     int calls = 0;
     std::size_t units_seen = 0;
-    rig.root.hooks.backup_resources.Set([&](system_t& system) {
+    rig.root.hooks.backup_resources.Set([&](tavrin::battle::state_t& system) {
         ++calls;
         units_seen = system.units.size();
         EXPECT_NE(system.interface_view, nullptr);

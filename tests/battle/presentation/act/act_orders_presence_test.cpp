@@ -371,7 +371,7 @@ TEST_F(ActOrdersEntryOnSystem, WithoutTheActorRecordNoActorIsMadeAndTheLiftStill
 TEST_F(ActOrdersEntryOnSystem, AFailedCreationLeavesTheUnitWhereItStands) {
     rig_.root.hooks.unit_actor_init.Clear();
     rig_.root.hooks.unit_actor_init.Set(
-        [](tavrin::battle::system_t&, tavrin::battle::unit::unit_t& unit)
+        [](tavrin::battle::state_t&, tavrin::battle::unit::unit_t& unit)
             -> std::shared_ptr<tavrin::Interface::unit_actor_init_t> {
             unit.size = 2;  // read again on the way back
             throw std::runtime_error("no actor record");

@@ -20,7 +20,7 @@
 #include "battle/presentation/motion/parts.h"
 #include "battle/presentation/motion/perform.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 #include "gamedata/saves/reset.h"
 #include "support/file_tree.h"
 #include "tools/content/motion_source.h"

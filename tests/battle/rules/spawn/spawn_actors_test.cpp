@@ -331,7 +331,7 @@ TEST_F(Actors, ARefusedActorStillGivesANodeAndAChain) {
 TEST_F(Actors, TheLiveSystemRunsCommandsOnlyWhileItLives) {
     const actor_node_t chain = facade().wait_time(0.0);
     int runs = 0;
-    const auto count = [&runs](tavrin::battle::system_t&) { ++runs; };
+    const auto count = [&runs](tavrin::battle::state_t&) { ++runs; };
     std::weak_ptr<tavrin::core::core_t> live = battle_.rig.shared();
     EXPECT_EQ(tavrin::battle::system_t::with_live_system(live, count, chain), chain);
     EXPECT_EQ(runs, 1);

@@ -91,7 +91,7 @@ TEST(InitRecord, FillsTheGivenValuesAndNothingElse) {
     make_init_record(record, &battle, counter, &row, {3, 4}, 6, unit::side_t{0, 1, 0, 0},
                      {7, 1, 7, 7}, nullptr);
     EXPECT_EQ(record.system.state, &battle);
-    EXPECT_EQ(record.system.system, nullptr) << "a battle of its state alone has no system";
+    EXPECT_EQ(record.system.state->mode(), nullptr) << "a battle of its state alone has no system";
     EXPECT_EQ(record.serial, 0x20000005u);
     EXPECT_EQ(record.record, &row);
     EXPECT_EQ(record.x, 3);

@@ -19,7 +19,7 @@
 #include "battle/screen/hud/battle_screen_hud_install.h"
 #include "battle/screen/hud/cockpit.h"
 #include "battle/screen/hud/guide.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 #include "gamedata/saves/reset.h"
 #include "panel_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "battle/rules/logic/action/arrivals/arrival_actions.h"
 #include "battle/rules/logic/action/make_action.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 
 namespace tavrin::battle::logic {
 

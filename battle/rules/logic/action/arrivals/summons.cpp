@@ -21,7 +21,7 @@
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/party/valets.h"
 #include "gamedata/sections/level_exp.h"
 #include "gamedata/sections/valet_sections.h"
@@ -57,7 +57,7 @@ bool summon_record_bit(std::int32_t id, std::size_t offset, std::uint8_t mask) {
 
 // The companions present: the battle's companions in serial order, those
 // with passive kind 131 left out (select_units with alive_only false).
-unit_list_t summon_present(system_t& system) {
+unit_list_t summon_present(state_t& system) {
     unit_list_t out;
     for (const auto& [serial, u] : system.units) {
         if (u != nullptr && dynamic_cast<unit::valet_unit_t*>(u.get()) != nullptr &&
@@ -90,7 +90,7 @@ void summon_refusal_line(act::action_t& act, std::int32_t id) {
 // is dismissed (the companions leaving count as absent), so a join that
 // cannot succeed leaves the companions present, their levels and the log
 // as they were.
-bool summon_available(system_t& system, std::int32_t id, const unit_list_t& leaving) {
+bool summon_available(state_t& system, std::int32_t id, const unit_list_t& leaving) {
     if (id == 0 || system.get_player() == nullptr || info::find_unitinf(id) == nullptr) {
         return false;
     }
@@ -115,7 +115,7 @@ void summon_focus(act::action_t& act, const unit::unit_t& unit) {
 // The follow cell of the first companion's hug: the landing cell beside
 // the holder recomputed while both units live, else the hug's release
 // cell; the footprint origin without a hug.
-horizontal_t<std::int32_t> summon_follow_cell(system_t& system, unit::unit_t& unit) {
+horizontal_t<std::int32_t> summon_follow_cell(state_t& system, unit::unit_t& unit) {
     std::shared_ptr<unit::hug_t> hug = unit.hug != nullptr ? unit.hug : unit.hugged_by.lock();
     if (hug == nullptr) {
         return {unit.footprint.x0, unit.footprint.y0};
@@ -139,7 +139,7 @@ data::level_exp_t summon_player_level(system_t& system) {
 }
 
 // The level source of the hand-over.
-data::level_exp_t summon_level_source(system_t& system, bool player_source, unit::unit_t* first) {
+data::level_exp_t summon_level_source(state_t& system, bool player_source, unit::unit_t* first) {
     if (player_source && system.get_player() != nullptr) {
         return summon_player_level(system);
     }
@@ -160,7 +160,7 @@ data::level_exp_t summon_level_source(system_t& system, bool player_source, unit
     return {};
 }
 
-Xorshift::xorshift_t<32> summon_draw_copy(system_t& system) {
+Xorshift::xorshift_t<32> summon_draw_copy(state_t& system) {
     data::dungeon_state_t& dungeon = system.game()->dungeon_for_change();
     data::dungeon_stream_t stream = data::companion_stream(dungeon);
     Xorshift::xorshift_t<32> copy = stream.copy();

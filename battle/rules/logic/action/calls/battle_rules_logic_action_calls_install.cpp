@@ -3,7 +3,7 @@
 #include "battle/rules/logic/action/calls/call_actions.h"
 #include "battle/rules/logic/action/calls/scatter.h"
 #include "battle/rules/logic/action/make_action.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 
 namespace tavrin::battle::logic {
 

@@ -7,7 +7,7 @@
 #include "battle/rules/shared/occupancy.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/floor_records.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
@@ -36,7 +36,7 @@ Xorshift::xorshift_t<64> call_stream_copy(ai_t& ai) {
     return copy;
 }
 
-std::int32_t summon_level(system_t& system, std::int32_t base, float factor) {
+std::int32_t summon_level(state_t& system, std::int32_t base, float factor) {
     std::int64_t level = base;
     if (level <= 0) {
         const info::floorinf_t* floor = system.floor_record();
@@ -50,7 +50,7 @@ std::int32_t summon_level(system_t& system, std::int32_t base, float factor) {
     return static_cast<std::int32_t>(std::clamp(round_half_even(product), 1.0, 99.0));
 }
 
-free_cell_t call_free_cell(system_t& system, const info::unitinf_t& record,
+free_cell_t call_free_cell(state_t& system, const info::unitinf_t& record,
                            horizontal_t<std::int32_t> cell, std::int32_t facing) {
     const placement_query_t query{0, record.kind(), record.footprint(), record.id(), &system};
     return find_adjacent_free_cell(cell, facing, query, 0, nullptr, &can_occupy_query);

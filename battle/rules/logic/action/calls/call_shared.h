@@ -18,7 +18,7 @@ struct unitinf_t;
 }  // namespace tavrin::info
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::unit {
@@ -43,11 +43,11 @@ Xorshift::xorshift_t<64>& call_test_stream(ai_t& ai);
 
 // base (when <= 0 added to the floor's level) times `factor`, rounded half
 // to even and held to 1..99; a NaN product gives 1.
-std::int32_t summon_level(system_t& system, std::int32_t base, float factor);
+std::int32_t summon_level(state_t& system, std::int32_t base, float factor);
 
 // find_adjacent_free_cell from `cell` with `facing` for the record's id,
 // size and kind, from spiral position 0, without a target.
-free_cell_t call_free_cell(system_t& system, const info::unitinf_t& record,
+free_cell_t call_free_cell(state_t& system, const info::unitinf_t& record,
                            horizontal_t<std::int32_t> cell, std::int32_t facing);
 
 // Whether the unit is alive (raw HP at least 1) and not object-like (record

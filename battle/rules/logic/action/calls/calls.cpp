@@ -26,7 +26,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/direction.h"
 #include "field/floor/grid.h"
 #include "gamedata/state/dungeon_record.h"
@@ -56,7 +56,7 @@ bool summon_start_less(const summon_start_t& a, const summon_start_t& b) {
 }
 
 // 2. The records wanted, at most n.
-std::vector<const info::unitinf_t*> summon_wanted(system_t& system, const info::skillinf_t& row,
+std::vector<const info::unitinf_t*> summon_wanted(state_t& system, const info::skillinf_t& row,
                                                   ai_t& ai) {
     const std::int32_t source = row.i32_at(32);
     // Mended: a negative count is none; the tries are counted in 64 bits.
@@ -112,7 +112,7 @@ std::vector<const info::unitinf_t*> summon_wanted(system_t& system, const info::
 }
 
 // 5. The player, then every live unit of the party chain.
-std::vector<std::shared_ptr<unit::unit_t>> summon_anchors(system_t& system) {
+std::vector<std::shared_ptr<unit::unit_t>> summon_anchors(state_t& system) {
     std::vector<std::shared_ptr<unit::unit_t>> anchors;
     if (std::shared_ptr<unit::player_unit_t> player = system.get_player()) {
         anchors.push_back(player);
@@ -127,7 +127,7 @@ std::vector<std::shared_ptr<unit::unit_t>> summon_anchors(system_t& system) {
 
 // 6, 7. The ring cells at k and k + 1 of every anchor, facing back, where
 // the first record can stand; else the user's own cells.
-std::vector<summon_start_t> summon_starts(system_t& system, const info::unitinf_t& first,
+std::vector<summon_start_t> summon_starts(state_t& system, const info::unitinf_t& first,
                                           const std::vector<std::shared_ptr<unit::unit_t>>& anchors,
                                           const unit::unit_t& user, std::int32_t k) {
     std::vector<summon_start_t> cells;
@@ -170,7 +170,7 @@ std::vector<summon_start_t> summon_starts(system_t& system, const info::unitinf_
 
 // 8. One shuffle with the placement generator itself (its saved blob
 // dropped first).
-void summon_shuffle(system_t& system, std::vector<summon_start_t>& cells) {
+void summon_shuffle(state_t& system, std::vector<summon_start_t>& cells) {
     data::dungeon_stream_t stream = data::placement_stream(system.game()->dungeon_for_change());
     Xorshift::xorshift_t<32> generator = stream.copy();
     shuffle_with_stream(generator, cells);

@@ -26,7 +26,7 @@
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/grid.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -69,7 +69,7 @@ std::int32_t ring_direction(double a) {
 
 // The enemy-side units that count toward the escort ceiling: hostile bit 0,
 // alive and not object-like.
-std::int32_t escort_count(system_t& system) {
+std::int32_t escort_count(state_t& system) {
     std::int32_t c = 0;
     for (const auto& [serial, u] : system.units) {
         if (u != nullptr && (u->side.foe & 0x01) != 0 && call_living_unit(*u)) {
@@ -88,7 +88,7 @@ void sort_cells(std::vector<horizontal_t<std::int32_t>>& cells) {
 // The cells of every footprint grown by `margin` among the living units
 // that `pick` accepts.
 template <class Pick>
-std::vector<horizontal_t<std::int32_t>> escort_cells(system_t& system, std::int32_t margin,
+std::vector<horizontal_t<std::int32_t>> escort_cells(state_t& system, std::int32_t margin,
                                                      Pick pick) {
     std::vector<horizontal_t<std::int32_t>> cells;
     for (const auto& [serial, u] : system.units) {

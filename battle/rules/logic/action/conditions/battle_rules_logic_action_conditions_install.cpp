@@ -13,7 +13,7 @@
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 
 namespace tavrin::battle::logic {
 

@@ -18,7 +18,7 @@
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
 #include "gamedata/tables/bttext.h"
@@ -289,7 +289,7 @@ std::int32_t condition_usefulness(unit::unit_t& user, unit::unit_t& target,
     // would ask first.
     if ((user.side.ally & unit::side_t::ally_valet) != 0 && target.side.foe != 0 &&
         id == kind4_sleep_condition && user.system != nullptr) {
-        system_t::unit_ptr found;
+        state_t::unit_ptr found;
         if ((user.side.ally & unit::side_t::ally_player) != 0 &&
             dynamic_cast<unit::player_unit_t*>(&user) != nullptr) {
             found = user.system->first_chain_unit(true);

@@ -9,7 +9,7 @@
 #include "battle/rules/logic/action/conditions/condition_rules.h"
 #include "battle/rules/logic/action/target.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/small_records.h"
 #include "gamedata/unit_tables/conditions.h"
 #include "tlib/skill_record.h"

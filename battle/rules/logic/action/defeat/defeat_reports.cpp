@@ -26,7 +26,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/sections/valet_sections.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -86,7 +86,7 @@ bool flag_of(const defeat_report_context_t& context) {
 
 // The drop presentation of a floor item that was just placed: its actor's
 // chain waits `duration` seconds before what follows it.
-void present_item_drop(system_t& system, const std::shared_ptr<driver::has_push_t>& target,
+void present_item_drop(state_t& system, const std::shared_ptr<driver::has_push_t>& target,
                        const std::shared_ptr<unit::litem_t>& item, double duration) {
     Interface::interface_t* facade = system.interface_view;
     if (facade == nullptr || target == nullptr || item == nullptr) {
@@ -99,7 +99,7 @@ void present_item_drop(system_t& system, const std::shared_ptr<driver::has_push_
 
 // ---- Handler sets.
 
-drop_handler_t make_drop_suborder_handler(system_t& system, act::action_t& act) {
+drop_handler_t make_drop_suborder_handler(state_t& system, act::action_t& act) {
     return [&system, &act](const unit::unit_t&, const std::shared_ptr<unit::litem_t>& item,
                            const std::shared_ptr<driver::has_push_t>& target,
                            std::shared_ptr<void>&& holder) {
@@ -108,7 +108,7 @@ drop_handler_t make_drop_suborder_handler(system_t& system, act::action_t& act) 
     };
 }
 
-drop_handler_t make_drop_order_handler(system_t& system, act::order_list_t& orders,
+drop_handler_t make_drop_order_handler(state_t& system, act::order_list_t& orders,
                                        gameid::UNIT_ID key) {
     return [&system, &orders, key](const unit::unit_t&, const std::shared_ptr<unit::litem_t>& item,
                                    const std::shared_ptr<driver::has_push_t>& target,
@@ -137,7 +137,7 @@ bogey_removal_handler_t make_bogey_removal_order(act::order_list_t& orders) {
     };
 }
 
-defeat_handlers_t make_defeat_order_handlers(system_t& system, act::order_list_t& orders,
+defeat_handlers_t make_defeat_order_handlers(state_t& system, act::order_list_t& orders,
                                              const unit::unit_t& defeated,
                                              const defeat_report_context_t& context) {
     defeat_handlers_t handlers;
@@ -210,7 +210,7 @@ defeat_handlers_t make_defeat_order_handlers(system_t& system, act::order_list_t
     return handlers;
 }
 
-defeat_handlers_t make_defeat_suborder_handlers(system_t& system, act::action_t& act,
+defeat_handlers_t make_defeat_suborder_handlers(state_t& system, act::action_t& act,
                                                 const defeat_report_context_t& context) {
     defeat_handlers_t handlers;
     handlers.on_exp = [&act](const unit::unit_t& unit, const unit::unit_t&, std::int32_t amount) {
@@ -270,7 +270,7 @@ defeat_handlers_t make_defeat_suborder_handlers(system_t& system, act::action_t&
     return handlers;
 }
 
-defeat_handlers_t report_defeat_rewards(system_t& system, act::action_t& act) {
+defeat_handlers_t report_defeat_rewards(state_t& system, act::action_t& act) {
     defeat_handlers_t handlers;
     handlers.on_money = [&act](const unit::unit_t& unit, std::int32_t amount) {
         act.add_show_log8_moved(unit_line(unit_line_key, unit, amount));
@@ -312,7 +312,7 @@ void append_dead_to_hide(act::order_list_t& orders, const unit::unit_t& unit, bo
     orders.push_back(std::move(order));
 }
 
-void remember_fallen_valet(system_t& system, unit::unit_t& unit) {
+void remember_fallen_valet(state_t& system, unit::unit_t& unit) {
     if (unit.has_passive(report_fallen_valet_kind)) {
         if (game_link_t* game = system.game()) {
             data::dungeon_state_t& dungeon = game->dungeon_for_change();
@@ -335,7 +335,7 @@ void remember_fallen_valet(system_t& system, unit::unit_t& unit) {
     unit.attach_actor();
 }
 
-void emit_dead_to_hide(system_t& system, act::order_list_t& orders, unit::unit_t& unit,
+void emit_dead_to_hide(state_t& system, act::order_list_t& orders, unit::unit_t& unit,
                        std::int32_t style) {
     const bool has131 = unit.has_passive(report_revive_mark_kind);
     remember_fallen_valet(system, unit);
@@ -385,7 +385,7 @@ bool is_player_id(std::int32_t id) {
 
 }  // namespace
 
-void record_player_defeat(system_t& system, unit::unit_t* killer, unit::unit_t& player,
+void record_player_defeat(state_t& system, unit::unit_t* killer, unit::unit_t& player,
                           std::int32_t cause, const killer_record_t* killer_record,
                           const pending_defeat_handler_t& handler) {
     // 1.
@@ -453,7 +453,7 @@ void record_player_defeat(system_t& system, unit::unit_t* killer, unit::unit_t& 
     }
 }
 
-void grant_act_kill_rewards(system_t& system, act::action_t& act, unit::unit_t* user,
+void grant_act_kill_rewards(state_t& system, act::action_t& act, unit::unit_t* user,
                             unit::unit_t& enemy, std::int32_t kind) {
     // 1.
     const info::unitinf_t* record = enemy.record;
@@ -516,7 +516,7 @@ void grant_act_kill_rewards(system_t& system, act::action_t& act, unit::unit_t* 
     }
 }
 
-void drop_valet_from_active_set(system_t& system, act::action_t& act, unit::unit_t* user,
+void drop_valet_from_active_set(state_t& system, act::action_t& act, unit::unit_t* user,
                                 unit::unit_t& valet, std::int32_t kind) {
     (void)act;
     (void)user;
@@ -533,7 +533,7 @@ void drop_valet_from_active_set(system_t& system, act::action_t& act, unit::unit
 
 namespace tavrin::battle::act {
 
-void report_defeat_orders(system_t& system, order_list_t& orders,
+void report_defeat_orders(state_t& system, order_list_t& orders,
                           tavrin::battle::unit::unit_t* killer,
                           tavrin::battle::unit::unit_t& defeated,
                           const logic::defeat_report_context_t& context, std::int32_t cause,
@@ -545,7 +545,7 @@ void report_defeat_orders(system_t& system, order_list_t& orders,
                                style);
 }
 
-void report_defeat_suborders(system_t& system, action_t& act, tavrin::battle::unit::unit_t* killer,
+void report_defeat_suborders(state_t& system, action_t& act, tavrin::battle::unit::unit_t* killer,
                              tavrin::battle::unit::unit_t& defeated, const info::skillinf_t* skill,
                              std::int32_t cause, const logic::defeat_report_context_t& context) {
     const logic::defeat_handlers_t handlers =

@@ -27,7 +27,7 @@ struct skillinf_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -68,23 +68,23 @@ using bogey_removal_handler_t = std::function<void(unit::bogey_unit_t&)>;
 // The order bundle: line handlers append log_t orders keyed to the line's
 // unit and `defeated`; DP, level-up, conditions and darkness run their
 // order builders.
-defeat_handlers_t make_defeat_order_handlers(system_t& system, act::order_list_t& orders,
+defeat_handlers_t make_defeat_order_handlers(state_t& system, act::order_list_t& orders,
                                              const unit::unit_t& defeated,
                                              const defeat_report_context_t& context);
 // The suborder bundle: the same reports as suborders of `act`
 // (show_log_t<8> lines and the builders' suborder forms).
-defeat_handlers_t make_defeat_suborder_handlers(system_t& system, act::action_t& act,
+defeat_handlers_t make_defeat_suborder_handlers(state_t& system, act::action_t& act,
                                                 const defeat_report_context_t& context);
 // The reward bundle of an act (suborders only): unit line, race line,
 // level up (flag 0) and experience line (key 182 naming the second unit
 // when the first is on the player's side); lines even for 0.
-defeat_handlers_t report_defeat_rewards(system_t& system, act::action_t& act);
+defeat_handlers_t report_defeat_rewards(state_t& system, act::action_t& act);
 
 // The drop handler in its two forms: the battle presents the drop (0.1
 // s); the suborder form hands the holder to a discard_object_t<7> (freed
 // at the act's end), the order form to a discard_t keyed by `key`.
-drop_handler_t make_drop_suborder_handler(system_t& system, act::action_t& act);
-drop_handler_t make_drop_order_handler(system_t& system, act::order_list_t& orders,
+drop_handler_t make_drop_suborder_handler(state_t& system, act::action_t& act);
+drop_handler_t make_drop_order_handler(state_t& system, act::order_list_t& orders,
                                        gameid::UNIT_ID key);
 
 // The bogey-removal handlers: an erase_actor_t {id, 0.5 s, 1} into the
@@ -102,7 +102,7 @@ namespace tavrin::battle::act {
 // skill), then one dead_to_hide_t for the defeated unit: keyed (key =
 // serial, wait_in_main) unless `keyed` is false and cause is not 6 (key 0,
 // no chaining flags: it follows the unit's own pending commands).
-void report_defeat_orders(system_t& system, order_list_t& orders,
+void report_defeat_orders(state_t& system, order_list_t& orders,
                           tavrin::battle::unit::unit_t* killer,
                           tavrin::battle::unit::unit_t& defeated,
                           const logic::defeat_report_context_t& context, std::int32_t cause,
@@ -110,7 +110,7 @@ void report_defeat_orders(system_t& system, order_list_t& orders,
 
 // A defeat inside an act: resolve_defeat with the suborder bundle and the
 // defeating skill; no dead_to_hide_t.
-void report_defeat_suborders(system_t& system, action_t& act, tavrin::battle::unit::unit_t* killer,
+void report_defeat_suborders(state_t& system, action_t& act, tavrin::battle::unit::unit_t* killer,
                              tavrin::battle::unit::unit_t& defeated, const info::skillinf_t* skill,
                              std::int32_t cause, const logic::defeat_report_context_t& context);
 
@@ -124,12 +124,12 @@ void append_dead_to_hide(act::order_list_t& orders, const unit::unit_t& unit, bo
 
 // Unit events and companion emitters: remembers a fallen valet, appends a
 // keyed dead_to_hide_t and, for passive 131, the darkness order (flag 1).
-void emit_dead_to_hide(system_t& system, act::order_list_t& orders, unit::unit_t& unit,
+void emit_dead_to_hide(state_t& system, act::order_list_t& orders, unit::unit_t& unit,
                        std::int32_t style);
 
 // With passive kind 134 the unit's fall is kept in the dungeon record's
 // fallen-companion slot; then the unit's actor attach runs.
-void remember_fallen_valet(system_t& system, unit::unit_t& unit);
+void remember_fallen_valet(state_t& system, unit::unit_t& unit);
 
 // Appends the removal of `unit`'s actor (fade 0.5 s) to the capture.
 void emit_del_unit_actor(const defeat_capture_t& capture, const unit::unit_t& unit);
@@ -137,17 +137,17 @@ void emit_del_unit_actor(const defeat_capture_t& capture, const unit::unit_t& un
 // The player's defeat: actor attach, the latest-result record written
 // once, the pending defeat callback handed to `handler`. `killer` may be
 // null; then `killer_record` (may be null) stands in.
-void record_player_defeat(system_t& system, unit::unit_t* killer, unit::unit_t& player,
+void record_player_defeat(state_t& system, unit::unit_t* killer, unit::unit_t& player,
                           std::int32_t cause, const killer_record_t* killer_record,
                           const pending_defeat_handler_t& handler);
 
 // The rewards an act grants directly when it defeats an enemy; `kind` is
 // the act's per-target outcome word (experience from 2 up).
-void grant_act_kill_rewards(system_t& system, act::action_t& act, unit::unit_t* user,
+void grant_act_kill_rewards(state_t& system, act::action_t& act, unit::unit_t* user,
                             unit::unit_t& enemy, std::int32_t kind);
 
 // A defeated valet leaves the saved active-valet set ("avalet").
-void drop_valet_from_active_set(system_t& system, act::action_t& act, unit::unit_t* user,
+void drop_valet_from_active_set(state_t& system, act::action_t& act, unit::unit_t* user,
                                 unit::unit_t& valet, std::int32_t kind);
 
 }  // namespace tavrin::battle::logic

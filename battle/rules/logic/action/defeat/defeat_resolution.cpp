@@ -23,7 +23,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/common/saturate.h"
 #include "gamedata/party/youriki.h"
 #include "gamedata/sections/valet_sections.h"
@@ -77,7 +77,7 @@ void report(const Slot& slot, Args&&... args) {
     }
 }
 
-std::uint8_t rule_flags(const system_t& system) {
+std::uint8_t rule_flags(const state_t& system) {
     return system.difficulty != nullptr ? system.difficulty->rule_flags() : 0u;
 }
 
@@ -86,7 +86,7 @@ bool record_bit(const info::unitinf_t* record, std::size_t offset, std::uint8_t 
 }
 
 // The stage (dungeon) id of the current floor; 0 without a floor record.
-std::int32_t stage_id(const system_t& system) {
+std::int32_t stage_id(const state_t& system) {
     const info::floorinf_t* record =
         system.floor_state != nullptr ? system.floor_state->record : nullptr;
     return record != nullptr ? record->stage_id() : 0;
@@ -96,7 +96,7 @@ horizontal_t<std::int32_t> centre_cell(const h_rect_t<std::int32_t>& rect) {
     return {rect.x0 + (rect.x1 - rect.x0) / 2, rect.y0 + (rect.y1 - rect.y0) / 2};
 }
 
-std::int32_t cell_index_of(const system_t& system, horizontal_t<std::int32_t> cell) {
+std::int32_t cell_index_of(const state_t& system, horizontal_t<std::int32_t> cell) {
     const std::int32_t width = system.floor_state != nullptr ? system.floor_state->width : 0;
     return cell.y * width + cell.x;
 }
@@ -135,7 +135,7 @@ std::int32_t youriki_value(const unit::unit_t& defeated, std::int32_t decision) 
 
 // ---- The battle's decisions.
 
-bool last_of_its_group(system_t& system, const unit::unit_t& unit) {
+bool last_of_its_group(state_t& system, const unit::unit_t& unit) {
     if ((unit.side.ally & unit::side_t::ally_valet) == 0) {
         return false;
     }
@@ -152,7 +152,7 @@ bool last_of_its_group(system_t& system, const unit::unit_t& unit) {
     return true;
 }
 
-std::int32_t youriki_decision(system_t& system, gameid::RACE_ID valet_id,
+std::int32_t youriki_decision(state_t& system, gameid::RACE_ID valet_id,
                               const unit::unit_t& defeated, std::int32_t mode) {
     (void)mode;
     game_link_t* game = system.game();
@@ -171,13 +171,13 @@ std::int32_t youriki_decision(system_t& system, gameid::RACE_ID valet_id,
     return special ? 2 : 1;
 }
 
-std::int32_t dp_gain(system_t& system, std::int32_t config_id) {
+std::int32_t dp_gain(state_t& system, std::int32_t config_id) {
     return std::max(0, system.scaled_config_amount(config_id));
 }
 
 // ---- Experience.
 
-double defeat_exp(system_t& system, const unit::unit_t& defeated) {
+double defeat_exp(state_t& system, const unit::unit_t& defeated) {
     // 1.
     if ((rule_flags(system) & info::difficultyinf_t::no_experience) != 0) {
         return 0.0;
@@ -237,14 +237,14 @@ double defeat_exp(system_t& system, const unit::unit_t& defeated) {
     return v;
 }
 
-double exp_bonus_factor(system_t& system, const unit::unit_t* player) {
+double exp_bonus_factor(state_t& system, const unit::unit_t* player) {
     // Kept as built: no bonus source defines this factor, so it stays 1.0.
     (void)system;
     (void)player;
     return 1.0;
 }
 
-void grant_player_exp(system_t& system, unit::player_unit_t& player, const unit::unit_t& defeated,
+void grant_player_exp(state_t& system, unit::player_unit_t& player, const unit::unit_t& defeated,
                       std::int32_t amount, const defeat_handlers_t& handlers, bool& first) {
     (void)system;
     if (amount <= 0) {
@@ -267,7 +267,7 @@ void grant_player_exp(system_t& system, unit::player_unit_t& player, const unit:
     first = false;
 }
 
-void grant_valet_exp(system_t& system, unit::valet_unit_t& valet, const unit::unit_t& defeated,
+void grant_valet_exp(state_t& system, unit::valet_unit_t& valet, const unit::unit_t& defeated,
                      std::int32_t amount, const defeat_handlers_t& handlers, bool& first) {
     if (amount <= 0) {
         return;
@@ -294,7 +294,7 @@ void grant_valet_exp(system_t& system, unit::valet_unit_t& valet, const unit::un
     first = false;
 }
 
-void distribute_exp(system_t& system, unit::unit_t* killer, const unit::unit_t& defeated,
+void distribute_exp(state_t& system, unit::unit_t* killer, const unit::unit_t& defeated,
                     const defeat_handlers_t& handlers, double amount) {
     // 1.
     const double factor =
@@ -340,7 +340,7 @@ void distribute_exp(system_t& system, unit::unit_t* killer, const unit::unit_t& 
             continue;
         }
         std::shared_ptr<unit::valet_unit_t> on_floor;
-        if (const system_t::unit_ptr member = system.find_member(id, false)) {
+        if (const state_t::unit_ptr member = system.find_member(id, false)) {
             on_floor = std::dynamic_pointer_cast<unit::valet_unit_t>(member);
         }
         if (on_floor != nullptr) {
@@ -371,7 +371,7 @@ void distribute_exp(system_t& system, unit::unit_t* killer, const unit::unit_t& 
 
 // ---- Youriki and money.
 
-void grant_valet_youriki(system_t& system, const unit::unit_t& defeated, std::int32_t mode,
+void grant_valet_youriki(state_t& system, const unit::unit_t& defeated, std::int32_t mode,
                          const defeat_handlers_t& handlers) {
     game_link_t* game = system.game();
     if (game == nullptr) {
@@ -415,7 +415,7 @@ void grant_valet_youriki(system_t& system, const unit::unit_t& defeated, std::in
     }
 }
 
-void grant_money(system_t& system, unit::unit_t& defeated, const defeat_handlers_t& handlers) {
+void grant_money(state_t& system, unit::unit_t& defeated, const defeat_handlers_t& handlers) {
     auto* enemy = dynamic_cast<unit::enemy_unit_t*>(&defeated);
     game_link_t* game = system.game();
     if (enemy == nullptr || game == nullptr) {
@@ -437,7 +437,7 @@ void grant_money(system_t& system, unit::unit_t& defeated, const defeat_handlers
 
 // ---- Drops.
 
-bool drop_item(system_t& system, unit::unit_t& unit, const data::item_t& entry,
+bool drop_item(state_t& system, unit::unit_t& unit, const data::item_t& entry,
                std::int32_t drop_mode, const drop_handler_t& on_drop) {
     if (entry.info == nullptr) {
         return false;
@@ -459,7 +459,7 @@ bool drop_item(system_t& system, unit::unit_t& unit, const data::item_t& entry,
 
 namespace {
 
-void drop_carried(system_t& system, unit::unit_t& defeated, const drop_handler_t& on_drop) {
+void drop_carried(state_t& system, unit::unit_t& defeated, const drop_handler_t& on_drop) {
     auto* enemy = dynamic_cast<unit::enemy_unit_t*>(&defeated);
     if (enemy == nullptr) {
         return;
@@ -471,7 +471,7 @@ void drop_carried(system_t& system, unit::unit_t& defeated, const drop_handler_t
     }
 }
 
-double bonus_drop_chance(const system_t& system) {
+double bonus_drop_chance(const state_t& system) {
     if (system.difficulty == nullptr) {
         return 0.0;
     }
@@ -479,7 +479,7 @@ double bonus_drop_chance(const system_t& system) {
     return static_cast<double>(system.difficulty->enemy_item_chance(column));
 }
 
-void append_floor_reward(system_t& system, unit::unit_t& defeated) {
+void append_floor_reward(state_t& system, unit::unit_t& defeated) {
     game_link_t* game = system.game();
     battle_hooks_t* hooks = system.hooks();
     if (game == nullptr || hooks == nullptr) {
@@ -506,7 +506,7 @@ void append_floor_reward(system_t& system, unit::unit_t& defeated) {
     }
 }
 
-void drop_bonus_item(system_t& system, unit::unit_t& defeated, const drop_handler_t& on_drop) {
+void drop_bonus_item(state_t& system, unit::unit_t& defeated, const drop_handler_t& on_drop) {
     if (!tavrin::chance(system.state().trap_generator, bonus_drop_chance(system))) {
         return;
     }
@@ -518,7 +518,7 @@ void drop_bonus_item(system_t& system, unit::unit_t& defeated, const drop_handle
     drop_item(system, defeated, data::item_t(record, 0), drop_mode_reward, on_drop);
 }
 
-void drop_reward_object_item(system_t& system, unit::unit_t& defeated,
+void drop_reward_object_item(state_t& system, unit::unit_t& defeated,
                              const drop_handler_t& on_drop) {
     game_link_t* game = system.game();
     if (game == nullptr) {
@@ -555,7 +555,7 @@ void drop_reward_object_item(system_t& system, unit::unit_t& defeated,
     }
 }
 
-void run_death_passives(system_t& system, unit::unit_t& defeated,
+void run_death_passives(state_t& system, unit::unit_t& defeated,
                         const defeat_handlers_t& handlers) {
     // The conditions the kind-125 rows put on the units they name, then
     // one report per affected unit in serial order, its ids made distinct
@@ -576,7 +576,7 @@ void run_death_passives(system_t& system, unit::unit_t& defeated,
 
 // The battle's dead time (what the script reads after a fight) grows to
 // the length of the defeated unit's death motion, a finite one only.
-void note_dead_time(system_t& system, const unit::unit_t& defeated) {
+void note_dead_time(state_t& system, const unit::unit_t& defeated) {
     Interface::interface_t* facade = system.interface_view;
     if (facade == nullptr) {
         return;
@@ -590,7 +590,7 @@ void note_dead_time(system_t& system, const unit::unit_t& defeated) {
 
 }  // namespace
 
-void resolve_defeat(system_t& system, unit::unit_t* killer, unit::unit_t& defeated,
+void resolve_defeat(state_t& system, unit::unit_t* killer, unit::unit_t& defeated,
                     const info::skillinf_t* skill, std::int32_t cause,
                     const defeat_handlers_t& handlers) {
     const info::unitinf_t* record = defeated.record;

@@ -37,7 +37,7 @@ class has_push_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::unit {
@@ -101,36 +101,36 @@ inline constexpr std::int32_t defeat_cause_no_killer = 6;
 
 // Applies every consequence of `defeated`'s defeat in order (steps 1-13).
 // `killer` may be null or the defeated unit itself; `skill` may be null.
-void resolve_defeat(system_t& system, unit::unit_t* killer, unit::unit_t& defeated,
+void resolve_defeat(state_t& system, unit::unit_t* killer, unit::unit_t& defeated,
                     const info::skillinf_t* skill, std::int32_t cause,
                     const defeat_handlers_t& handlers);
 
 // The experience value of a defeated unit (0 or a whole number >= 1).
-double defeat_exp(system_t& system, const unit::unit_t& defeated);
+double defeat_exp(state_t& system, const unit::unit_t& defeated);
 
 // The player's experience factor: 1.0 times its experience-bonus passives,
 // then the battle's party bonus.
-double exp_bonus_factor(system_t& system, const unit::unit_t* player);
+double exp_bonus_factor(state_t& system, const unit::unit_t* player);
 
 // Shares `amount` (already scaled) out to the player, the valets on the
 // floor and the absent valets.
-void distribute_exp(system_t& system, unit::unit_t* killer, const unit::unit_t& defeated,
+void distribute_exp(state_t& system, unit::unit_t* killer, const unit::unit_t& defeated,
                     const defeat_handlers_t& handlers, double amount);
 
 // `first` is the defeat's first-level-report flag, cleared by the first
 // level report.
-void grant_player_exp(system_t& system, unit::player_unit_t& player, const unit::unit_t& defeated,
+void grant_player_exp(state_t& system, unit::player_unit_t& player, const unit::unit_t& defeated,
                       std::int32_t amount, const defeat_handlers_t& handlers, bool& first);
-void grant_valet_exp(system_t& system, unit::valet_unit_t& valet, const unit::unit_t& defeated,
+void grant_valet_exp(state_t& system, unit::valet_unit_t& valet, const unit::unit_t& defeated,
                      std::int32_t amount, const defeat_handlers_t& handlers, bool& first);
 
 // Mode 0 the resolution, 1 the act's kill rewards.
-void grant_valet_youriki(system_t& system, const unit::unit_t& defeated, std::int32_t mode,
+void grant_valet_youriki(state_t& system, const unit::unit_t& defeated, std::int32_t mode,
                          const defeat_handlers_t& handlers);
 
 // The money the defeated enemy carries, added to integer variable 3 up to
 // btConfig cell 9.
-void grant_money(system_t& system, unit::unit_t& defeated, const defeat_handlers_t& handlers);
+void grant_money(state_t& system, unit::unit_t& defeated, const defeat_handlers_t& handlers);
 
 // Drop modes of drop_item.
 inline constexpr std::int32_t drop_mode_reward = 4;
@@ -139,18 +139,18 @@ inline constexpr std::int32_t drop_mode_carried = 5;
 // Puts `entry` on the floor next to `unit` (or at its footprint when no
 // cell is free) and reports it through on_drop. False without an item
 // record or when the battle made no floor item.
-bool drop_item(system_t& system, unit::unit_t& unit, const data::item_t& entry,
+bool drop_item(state_t& system, unit::unit_t& unit, const data::item_t& entry,
                std::int32_t drop_mode, const drop_handler_t& on_drop);
 
 // ---- The battle's decisions that the resolution asks.
 
 // Whether `unit` is the last live unit of its group on the floor.
-bool last_of_its_group(system_t& system, const unit::unit_t& unit);
+bool last_of_its_group(state_t& system, const unit::unit_t& unit);
 // Whether valet `valet_id` gains youriki from `defeated` in `mode`: 0
 // none, 1 normal, 2 special.
-std::int32_t youriki_decision(system_t& system, gameid::RACE_ID valet_id,
+std::int32_t youriki_decision(state_t& system, gameid::RACE_ID valet_id,
                               const unit::unit_t& defeated, std::int32_t mode);
 // The DP gain of btConfig cell `config_id` for the party; 0 none.
-std::int32_t dp_gain(system_t& system, std::int32_t config_id);
+std::int32_t dp_gain(state_t& system, std::int32_t config_id);
 
 }  // namespace tavrin::battle::logic

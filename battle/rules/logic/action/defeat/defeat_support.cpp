@@ -22,7 +22,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/grid.h"
 #include "gamedata/items/passives.h"
 #include "gamedata/state/dungeon_record.h"
@@ -49,7 +49,7 @@ std::set<std::uint32_t>& defeated_set_of(defeat_context_t& context, act::action_
     return context.defeated_serials ? context.defeated_serials() : act.defeated_serials;
 }
 
-bool unit_in_map(const system_t& system, const unit::unit_t& unit) {
+bool unit_in_map(const state_t& system, const unit::unit_t& unit) {
     const auto found = system.units.find(unit.serial);
     return found != system.units.end() && found->second.get() == &unit;
 }
@@ -69,7 +69,7 @@ void register_defeat(defeat_context_t& context, act::action_t& act,
                      std::int32_t y) {
     (void)x;
     (void)y;
-    system_t* system = context.system != nullptr ? context.system : unit.system;
+    state_t* system = context.system != nullptr ? context.system : unit.system;
     // 1.
     std::shared_ptr<unit::unit_t> handle = unit.shared_unit();
     context.fallen.push_back(handle);
@@ -127,7 +127,7 @@ std::int32_t defeat_cause_of(std::uint32_t killer, const use_context_t& source, 
 
 namespace {
 
-defeat_cause_info_t cause_info_for(system_t* system, std::uint32_t killer, std::int32_t cause,
+defeat_cause_info_t cause_info_for(state_t* system, std::uint32_t killer, std::int32_t cause,
                                    const use_context_t& source) {
     defeat_cause_info_t info;
     info.cause = cause;
@@ -150,7 +150,7 @@ bool defeat_by_cause(defeat_context_t& context, act::action_t& act, std::uint32_
     if (cause < 0) {
         return false;
     }
-    system_t* system = context.system != nullptr ? context.system : unit.system;
+    state_t* system = context.system != nullptr ? context.system : unit.system;
     register_defeat(context, act, cause_info_for(system, killer, cause, source), unit, x, y);
     return true;
 }
@@ -160,7 +160,7 @@ bool defeat_of_listed(defeat_context_t& context, act::action_t& act, target_t& e
     if (entry.unit == nullptr) {
         return false;
     }
-    system_t* system = context.system != nullptr ? context.system : entry.unit->system;
+    state_t* system = context.system != nullptr ? context.system : entry.unit->system;
     if (system == nullptr || !unit_in_map(*system, *entry.unit)) {
         return false;
     }
@@ -247,7 +247,7 @@ void footprint_cells(const act::action_t& act, std::vector<horizontal_t<std::int
 
 namespace {
 
-void append_cells(const system_t& system, const h_rect_t<std::int32_t>& rect,
+void append_cells(const state_t& system, const h_rect_t<std::int32_t>& rect,
                   std::deque<std::int32_t>& out) {
     const std::int32_t width = system.floor_state != nullptr ? system.floor_state->width : 0;
     const std::int32_t height = system.floor_state != nullptr ? system.floor_state->height : 0;
@@ -261,7 +261,7 @@ void append_cells(const system_t& system, const h_rect_t<std::int32_t>& rect,
 
 }  // namespace
 
-std::deque<std::int32_t> collect_cells(system_t& system, const info::skillinf_t& skill,
+std::deque<std::int32_t> collect_cells(state_t& system, const info::skillinf_t& skill,
                                        unit::unit_t& unit) {
     std::deque<std::int32_t> out;
     if ((skill.u8_at(84) & 0x20) == 0 || !unit.is_free_for_command()) {
@@ -348,7 +348,7 @@ void strip_groups_kind160(act::action_t& act, unit::unit_t& user, const info::sk
     }
 }
 
-bool weapon_eroded(system_t& system, const use_context_t& use, unit::unit_t& user,
+bool weapon_eroded(state_t& system, const use_context_t& use, unit::unit_t& user,
                    const std::vector<target_t*>& marked) {
     if ((user.side.ally & unit::side_t::ally_player) == 0 || user.raw_hp() < 1.0 ||
         user.has_passive(12) || use.item != nullptr || use.source_serial != 0 ||
@@ -389,7 +389,7 @@ bool weapon_eroded(system_t& system, const use_context_t& use, unit::unit_t& use
 
 // ---- Counts and consumption.
 
-std::int32_t roll_count(system_t& system, std::int32_t n) {
+std::int32_t roll_count(state_t& system, std::int32_t n) {
     if (n <= 0) {
         return 0;
     }
@@ -423,7 +423,7 @@ std::int32_t roll_count(system_t& system, std::int32_t n) {
     return picked != nullptr ? std::min(*picked, n) : 1;
 }
 
-bool consume_bag_item(system_t& system, act::action_t& act, const data::item_t*& entry) {
+bool consume_bag_item(state_t& system, act::action_t& act, const data::item_t*& entry) {
     game_link_t* game = system.game();
     if (entry == nullptr || game == nullptr) {
         return false;
@@ -469,7 +469,7 @@ std::shared_ptr<rangeinf_t::offsets_t> offsets_record(bool directional) {
     return make_offsets(directional);
 }
 
-void registered_cells(system_t& system, bool force, std::vector<std::int32_t>& out) {
+void registered_cells(state_t& system, bool force, std::vector<std::int32_t>& out) {
     for (const auto& [serial, unit] : system.units) {
         if (unit == nullptr || !unit->is_alive()) {
             continue;
@@ -483,7 +483,7 @@ void registered_cells(system_t& system, bool force, std::vector<std::int32_t>& o
     }
 }
 
-bool bonus_chance(system_t& system, unit::unit_t& unit, const info::passiveinf_t& row) {
+bool bonus_chance(state_t& system, unit::unit_t& unit, const info::passiveinf_t& row) {
     // The row's trigger roll (its key, rates and chance, as for a triggered
     // passive) comes first, so its stream is marked for this act even when
     // the party bonus then refuses the id.

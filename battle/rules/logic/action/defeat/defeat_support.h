@@ -29,7 +29,7 @@ struct item_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 struct reaction_t;
 }  // namespace tavrin::battle
 
@@ -55,7 +55,7 @@ struct defeat_context_t {
     // Set when a unit with `friendly` bit 0x02 fell.
     bool companion_fell = false;
     // The battle; its hostile-unit register loses the fallen hostile units.
-    system_t* system = nullptr;
+    state_t* system = nullptr;
     // The act's set of defeated serials; empty: the act's own
     // (act::action_t::defeated_serials).
     std::function<std::set<std::uint32_t>&()> defeated_serials;
@@ -133,7 +133,7 @@ void footprint_cells(const act::action_t& act, std::vector<horizontal_t<std::int
 
 // With skill byte 84 bit 5 and a unit free for command, its footprint's
 // cell indices (y x width + x, -1 off the floor) row by row; else empty.
-std::deque<std::int32_t> collect_cells(system_t& system, const info::skillinf_t& skill,
+std::deque<std::int32_t> collect_cells(state_t& system, const info::skillinf_t& skill,
                                        unit::unit_t& unit);
 
 // The row's target mask (byte 72) against the subject's description.
@@ -154,7 +154,7 @@ void strip_groups_kind160(act::action_t& act, unit::unit_t& user, const info::sk
                           const std::vector<target_t*>& marked);
 // Whether the user's weapon is eroded by a marked target's kind-102 rows
 // (draws on the dungeon record's count_roll_stream).
-bool weapon_eroded(system_t& system, const use_context_t& use, unit::unit_t& user,
+bool weapon_eroded(state_t& system, const use_context_t& use, unit::unit_t& user,
                    const std::vector<target_t*>& marked);
 
 // ---- Counts and consumption.
@@ -162,12 +162,12 @@ bool weapon_eroded(system_t& system, const use_context_t& use, unit::unit_t& use
 // How many of `n` things an effect touches (0 to n): one step of
 // count_roll_stream is taken whatever the outcome (none for n = 0); the
 // draws are made on a copy.
-std::int32_t roll_count(system_t& system, std::int32_t n);
+std::int32_t roll_count(state_t& system, std::int32_t n);
 
 // For a bag entry of the use (not a cursed unique item held by a unit):
 // its id goes to the act's used items, it leaves the bag and `entry` is
 // cleared; true. Otherwise false.
-bool consume_bag_item(system_t& system, act::action_t& act, const data::item_t*& entry);
+bool consume_bag_item(state_t& system, act::action_t& act, const data::item_t*& entry);
 
 // ---- Small records and adapters.
 
@@ -183,11 +183,11 @@ void queue_followup_reaction(const std::shared_ptr<unit::unit_t>& unit,
 
 // The footprint cells of every live registered unit (collect_cells' rule,
 // the free-for-command test waived with `force`).
-void registered_cells(system_t& system, bool force, std::vector<std::int32_t>& out);
+void registered_cells(state_t& system, bool force, std::vector<std::int32_t>& out);
 
 // The main flow's kind-70 test: the row's trigger roll (key, rates, and
 // its chance as the threshold), then the party bonus for the key; true when
 // the roll passes outright or its full chance reaches the threshold.
-bool bonus_chance(system_t& system, unit::unit_t& unit, const info::passiveinf_t& row);
+bool bonus_chance(state_t& system, unit::unit_t& unit, const info::passiveinf_t& row);
 
 }  // namespace tavrin::battle::logic

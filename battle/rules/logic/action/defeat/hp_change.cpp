@@ -14,7 +14,7 @@
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"
 #include "gamedata/tables/floor_records.h"
@@ -54,7 +54,7 @@ bool record_has(const info::unitinf_t* record, std::size_t offset, std::uint8_t 
 
 bool apply_hp_change(act::order_list_t& orders, unit::unit_t& unit, hp_change_t& record,
                      unit::unit_t* const& viewer) {
-    system_t* system = unit.system;
+    state_t* system = unit.system;
     // 1.
     if (std::isnan(record.max_hp)) {
         record.max_hp = unit.max_hp();

@@ -25,7 +25,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/implement.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"
@@ -50,7 +50,7 @@ bool is_hidden_trap(const unit::lower_t& object) {
 }
 
 template <class Test>
-std::uint32_t count_objects(const system_t& system, Test test) {
+std::uint32_t count_objects(const state_t& system, Test test) {
     std::uint32_t count = 0;
     if (system.lowers == nullptr) {
         return 0;
@@ -113,7 +113,7 @@ std::function<bool(unit::lower_t&)> make_trap_reveal(act::action_t& act) {
     };
 }
 
-void reveal_traps_in(system_t& system, act::action_t& act, const h_rect_t<std::int32_t>& rect) {
+void reveal_traps_in(state_t& system, act::action_t& act, const h_rect_t<std::int32_t>& rect) {
     if (system.lowers != nullptr) {
         system.lowers->find_in_area(rect, make_trap_reveal(act));
     }
@@ -123,13 +123,13 @@ std::function<bool(gameid::ITEM_ID)> make_id_in_set(const std::set<gameid::ITEM_
     return [&ids](gameid::ITEM_ID id) { return ids.count(id) != 0; };
 }
 
-std::uint32_t ignited_trap_count(const system_t& system) {
+std::uint32_t ignited_trap_count(const state_t& system) {
     return count_objects(system, [](const unit::lower_t& object) {
         return is_kind4_trap(object) && !is_hidden_trap(object);
     });
 }
 
-std::uint32_t trap_count(const system_t& system) {
+std::uint32_t trap_count(const state_t& system) {
     return count_objects(system, is_kind4_trap);
 }
 
@@ -238,7 +238,7 @@ bool handle_act_death(defeat_context_t& defeats, act::action_t& act, target_t& e
     if (bogey == nullptr) {
         return defeat_of_listed(defeats, act, entry, use, false, false);
     }
-    system_t* system = defeats.system != nullptr ? defeats.system : bogey->system;
+    state_t* system = defeats.system != nullptr ? defeats.system : bogey->system;
     if (system == nullptr) {
         return false;
     }

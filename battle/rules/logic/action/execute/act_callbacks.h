@@ -18,7 +18,7 @@
 #include "gamedata/common/game_ids.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -58,7 +58,7 @@ bool is_sanctuary_trap(const unit::lower_t& object);
 // its name (a show_log_t<8> line). Answers false (the walk goes on).
 std::function<bool(unit::lower_t&)> make_trap_reveal(act::action_t& act);
 // Reveals the traps of `rect` into `act`.
-void reveal_traps_in(system_t& system, act::action_t& act, const h_rect_t<std::int32_t>& rect);
+void reveal_traps_in(state_t& system, act::action_t& act, const h_rect_t<std::int32_t>& rect);
 
 // ---- Id predicate: the id is in `ids` (captured by reference).
 std::function<bool(gameid::ITEM_ID)> make_id_in_set(const std::set<gameid::ITEM_ID>& ids);
@@ -66,9 +66,9 @@ std::function<bool(gameid::ITEM_ID)> make_id_in_set(const std::set<gameid::ITEM_
 // ---- Formula variables (unsigned counts).
 
 // Traps of record kind 4 that are not hidden.
-std::uint32_t ignited_trap_count(const system_t& system);
+std::uint32_t ignited_trap_count(const state_t& system);
 // Traps of record kind 4.
-std::uint32_t trap_count(const system_t& system);
+std::uint32_t trap_count(const state_t& system);
 // Living units (HP at least 1.0) of the acting unit's side: player-side for
 // a player-side unit, enemy-side for an enemy-side one, 0 otherwise.
 std::uint32_t friendly_unit_count(const unit::unit_t& unit);

@@ -7,7 +7,7 @@
 #include "battle/presentation/act/snapshot.h"
 #include "battle/rules/logic/action/action.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 

@@ -43,8 +43,7 @@
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/screen_port.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/items/item_generation.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -171,7 +170,7 @@ private:
     act_inputs_t& in_;
     unit::unit_t& unit_;
     use_context_t& use_;
-    system_t* system_ = nullptr;
+    state_t* system_ = nullptr;
     std::shared_ptr<act::action_t> act_;
     bool is_player_ = false;
     bool is_pc_ = false;
@@ -521,9 +520,8 @@ namespace {
 void act_runner_t::effect_phase() {
     effect_ran_ = true;
     // 21.
-    if (system_ != nullptr && system_->lingering_object != nullptr) {
-        std::shared_ptr<void> object = std::move(system_->lingering_object);
-        system_->lingering_object.reset();
+    std::shared_ptr<void> object = system_ != nullptr ? system_->take_lingering_object() : nullptr;
+    if (object != nullptr) {
         if (bit(first(), 84, 7)) {
             act_->push_suborder(act::make_discard_object3(std::move(object)));
         } else {
@@ -613,10 +611,8 @@ void act_runner_t::effect_phase() {
     use_.pending_suborders.clear();
     // The user's walk plan goes on to the battle screen, which walks it
     // step by step; without a screen it ends with the act.
-    if (user_context_->walk_plan != nullptr && system_ != nullptr) {
-        if (const std::shared_ptr<screen_t> screen = system_->screen()) {
-            screen->walk_plan = std::shared_ptr<walk_plan_t>(std::move(user_context_->walk_plan));
-        }
+    if (user_context_->walk_plan != nullptr && system_ != nullptr && system_->has_screen()) {
+        system_->hand_walk_plan(std::shared_ptr<walk_plan_t>(std::move(user_context_->walk_plan)));
     }
     // 36.
     if (act_->follow_up != 0 && in_.result_out != nullptr) {

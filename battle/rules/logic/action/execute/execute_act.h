@@ -27,7 +27,7 @@
 #include "battle/rules/outcome/outcome.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {

@@ -9,7 +9,7 @@
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/items/item_name.h"
 #include "gamedata/state/item_entry.h"
 #include "tlib/unit_record.h"
@@ -28,7 +28,7 @@ std::u16string footer_name(const data::item_t& item) {
     return data::item_display_name(item, 0, 3, 8, 3, 8, false, false, false);
 }
 
-void walk_floor_items(system_t& system, const identify_test_t& test,
+void walk_floor_items(state_t& system, const identify_test_t& test,
                       const std::function<void(unit::litem_t&)>& identified) {
     if (system.lowers == nullptr) {
         return;
@@ -47,7 +47,7 @@ void walk_floor_items(system_t& system, const identify_test_t& test,
     }
 }
 
-void walk_enemy_items(system_t& system, const identify_test_t& test) {
+void walk_enemy_items(state_t& system, const identify_test_t& test) {
     for (const auto& [id, unit] : system.units) {
         (void)id;
         auto* enemy = dynamic_cast<unit::enemy_unit_t*>(unit.get());
@@ -101,14 +101,14 @@ bool identify_entry(data::item_t& item, const identify_test_t& test) {
     return true;
 }
 
-void identify_items_into_action(system_t& system, act::action_t& act, const identify_test_t& test) {
+void identify_items_into_action(state_t& system, act::action_t& act, const identify_test_t& test) {
     require(test);
     walk_floor_items(system, test,
                      [&act](unit::litem_t& item) { act.push_suborder(make_footer(item)); });
     walk_enemy_items(system, test);
 }
 
-void identify_items_into(system_t& system, std::vector<act::suborder_ptr>& list,
+void identify_items_into(state_t& system, std::vector<act::suborder_ptr>& list,
                          const identify_test_t& test) {
     require(test);
     walk_floor_items(system, test,
@@ -116,7 +116,7 @@ void identify_items_into(system_t& system, std::vector<act::suborder_ptr>& list,
     walk_enemy_items(system, test);
 }
 
-void identify_items(system_t& system, const identified_handler_t& handler,
+void identify_items(state_t& system, const identified_handler_t& handler,
                     const identify_test_t& test) {
     require(test);
     if (!handler) {

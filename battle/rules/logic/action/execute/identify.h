@@ -23,7 +23,7 @@ struct item_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -47,12 +47,12 @@ bool identify_entry(data::item_t& item, const identify_test_t& test);
 
 // The floor items (footer suborders into `act`), then the enemies' carried
 // items. An empty test or handler raises std::bad_function_call.
-void identify_items_into_action(system_t& system, act::action_t& act, const identify_test_t& test);
+void identify_items_into_action(state_t& system, act::action_t& act, const identify_test_t& test);
 // The same with the footers appended to `list`.
-void identify_items_into(system_t& system, std::vector<act::suborder_ptr>& list,
+void identify_items_into(state_t& system, std::vector<act::suborder_ptr>& list,
                          const identify_test_t& test);
 // The same calling `handler` for each identified floor item instead.
-void identify_items(system_t& system, const identified_handler_t& handler,
+void identify_items(state_t& system, const identified_handler_t& handler,
                     const identify_test_t& test);
 
 }  // namespace tavrin::battle::logic

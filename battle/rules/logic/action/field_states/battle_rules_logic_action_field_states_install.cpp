@@ -8,7 +8,7 @@
 #include "battle/rules/logic/action/field_states/field_state_actions.h"
 #include "battle/rules/logic/action/make_action.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 
 namespace tavrin::battle::logic {
 
@@ -29,11 +29,11 @@ void install_field_state_actions(root_t& root) {
 
 void install_field_state_hooks(battle_hooks_t& hooks) {
     hooks.push_show_dark.Set(
-        [](system_t& system, act::order_list_t& orders, std::int32_t key, bool chain_all) {
+        [](state_t& system, act::order_list_t& orders, std::int32_t key, bool chain_all) {
             push_show_dark_keyed(system, orders, key, chain_all);
         });
     hooks.push_show_dark_so.Set(&push_show_dark_so);
-    hooks.detected_kinds_text.Set([](system_t&, std::uint32_t ended) {
+    hooks.detected_kinds_text.Set([](state_t&, std::uint32_t ended) {
         return detected_kinds_text(ended).value_or(std::u16string());
     });
 }

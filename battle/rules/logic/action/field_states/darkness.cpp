@@ -8,7 +8,7 @@
 #include "battle/presentation/act/hud/hud_top_orders.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/floor_settings.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::logic {
 
@@ -19,7 +19,7 @@ constexpr std::int32_t darkness_source_passive = 131;
 
 }  // namespace
 
-darkness_check_t check_darkness(system_t& system) {
+darkness_check_t check_darkness(state_t& system) {
     darkness_check_t result;
     std::unique_ptr<darkness_state_t>& pair = system.floor_settings.darkness;
     if (pair == nullptr) {
@@ -54,7 +54,7 @@ darkness_check_t check_darkness(system_t& system) {
     return result;
 }
 
-void push_show_dark_keyed(system_t& system, act::order_list_t& orders, std::int32_t key,
+void push_show_dark_keyed(state_t& system, act::order_list_t& orders, std::int32_t key,
                           bool chain_all) {
     const darkness_check_t check = check_darkness(system);
     if (!check.changed) {
@@ -70,13 +70,13 @@ void push_show_dark_keyed(system_t& system, act::order_list_t& orders, std::int3
     orders.push_back(std::move(order));
 }
 
-void push_show_dark(system_t& system, act::order_list_t& orders, const unit::unit_t* unit,
+void push_show_dark(state_t& system, act::order_list_t& orders, const unit::unit_t* unit,
                     bool chain_all) {
     push_show_dark_keyed(system, orders,
                          unit != nullptr ? static_cast<std::int32_t>(unit->serial) : 0, chain_all);
 }
 
-void push_show_dark_so(system_t& system, act::action_t& act) {
+void push_show_dark_so(state_t& system, act::action_t& act) {
     const darkness_check_t check = check_darkness(system);
     if (!check.changed) {
         return;

@@ -14,7 +14,7 @@
 #include "battle/presentation/act/order.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -38,17 +38,17 @@ struct darkness_check_t {
 // once both are found); a side without a source and a positive value drops
 // to 0.0 (changed). No source at all deletes the pair: {true, 0.0}.
 // Otherwise the level is the larger value (the friendly side's on a tie).
-darkness_check_t check_darkness(system_t& system);
+darkness_check_t check_darkness(state_t& system);
 
 // Runs the check; when changed, appends a show_dark_t {level, 1} keyed by
 // `key` (a unit serial, or 0), chained after the whole presentation when
 // `chain_all` (flags 0x100), else unchained (flags 0).
-void push_show_dark_keyed(system_t& system, act::order_list_t& orders, std::int32_t key,
+void push_show_dark_keyed(state_t& system, act::order_list_t& orders, std::int32_t key,
                           bool chain_all);
 // The same keyed by `unit`'s serial, or 0 for null.
-void push_show_dark(system_t& system, act::order_list_t& orders, const unit::unit_t* unit,
+void push_show_dark(state_t& system, act::order_list_t& orders, const unit::unit_t* unit,
                     bool chain_all);
 // Runs the check; when changed, appends a show_dark_so {level, 1} to `act`.
-void push_show_dark_so(system_t& system, act::action_t& act);
+void push_show_dark_so(state_t& system, act::action_t& act);
 
 }  // namespace tavrin::battle::logic

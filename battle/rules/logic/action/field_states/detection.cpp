@@ -16,7 +16,7 @@
 #include "battle/state/data/floor_settings.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/state/dungeon_streams.h"
 #include "gamedata/state/result_record.h"
@@ -75,7 +75,7 @@ std::u16string join_kinds(std::int32_t key, const std::u16string& first,
 
 // Appends the update_marker_t of a detection change: the combined word and
 // the dungeon's marker-display bit.
-void add_detection_marker(system_t& system, act::action_t& act) {
+void add_detection_marker(state_t& system, act::action_t& act) {
     game_link_t* game = system.game();
     const bool marker = game != nullptr && data::marker_display(game->dungeon());
     act.add_update_marker(static_cast<gameid::UNIT_ID>(system.floor_settings.combined()), 1,
@@ -215,7 +215,7 @@ bool retreat_t::global_before_compute(target_list_t&) {
     }
     auto handle = std::make_shared<std::int32_t>(0);
     // The frame keeps running while the presentation holds the handle.
-    system->life.push_back(std::weak_ptr<void>(handle));
+    system->keep_running_while(std::weak_ptr<void>(handle));
     act->add_discard_object7(std::move(handle));
     return true;
 }

@@ -13,7 +13,7 @@
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/floor_settings.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"
 #include "tlib/skill_record.h"
@@ -88,11 +88,11 @@ void emit_show(act::action_t& act, bool on) {
 
 alert_like_traits_t::~alert_like_traits_t() = default;
 
-const std::unique_ptr<alert_state_t>& alert_traits_t::state(const system_t& system) const {
+const std::unique_ptr<alert_state_t>& alert_traits_t::state(const state_t& system) const {
     return system.floor_settings.alert;
 }
 
-std::unique_ptr<alert_state_t>& alert_traits_t::state(system_t& system) const {
+std::unique_ptr<alert_state_t>& alert_traits_t::state(state_t& system) const {
     return system.floor_settings.alert;
 }
 
@@ -100,11 +100,11 @@ void alert_traits_t::emit(act::action_t& act, bool on) const {
     emit_show<act::show_alert_so>(act, on);
 }
 
-const std::unique_ptr<alert_state_t>& anacoustic_traits_t::state(const system_t& system) const {
+const std::unique_ptr<alert_state_t>& anacoustic_traits_t::state(const state_t& system) const {
     return system.floor_settings.anacoustic;
 }
 
-std::unique_ptr<alert_state_t>& anacoustic_traits_t::state(system_t& system) const {
+std::unique_ptr<alert_state_t>& anacoustic_traits_t::state(state_t& system) const {
     return system.floor_settings.anacoustic;
 }
 

@@ -22,7 +22,7 @@ struct skillinf_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 struct alert_state_t;
 }  // namespace tavrin::battle
 
@@ -50,8 +50,8 @@ public:
     virtual std::int32_t extend_key() const = 0;
     virtual std::int32_t end_key() const = 0;
     // The owning slot of the state in `system`'s floor settings (null: off).
-    virtual const std::unique_ptr<alert_state_t>& state(const system_t& system) const = 0;
-    virtual std::unique_ptr<alert_state_t>& state(system_t& system) const = 0;
+    virtual const std::unique_ptr<alert_state_t>& state(const state_t& system) const = 0;
+    virtual std::unique_ptr<alert_state_t>& state(state_t& system) const = 0;
     // Appends the state's show suborder {on} to `act`.
     virtual void emit(act::action_t& act, bool on) const = 0;
 };
@@ -64,8 +64,8 @@ public:
     std::int32_t start_key() const override { return 148; }
     std::int32_t extend_key() const override { return 147; }
     std::int32_t end_key() const override { return 149; }
-    const std::unique_ptr<alert_state_t>& state(const system_t& system) const override;
-    std::unique_ptr<alert_state_t>& state(system_t& system) const override;
+    const std::unique_ptr<alert_state_t>& state(const state_t& system) const override;
+    std::unique_ptr<alert_state_t>& state(state_t& system) const override;
     void emit(act::action_t& act, bool on) const override;
 };
 
@@ -78,8 +78,8 @@ public:
     std::int32_t start_key() const override { return 262; }
     std::int32_t extend_key() const override { return 261; }
     std::int32_t end_key() const override { return 263; }
-    const std::unique_ptr<alert_state_t>& state(const system_t& system) const override;
-    std::unique_ptr<alert_state_t>& state(system_t& system) const override;
+    const std::unique_ptr<alert_state_t>& state(const state_t& system) const override;
+    std::unique_ptr<alert_state_t>& state(state_t& system) const override;
     void emit(act::action_t& act, bool on) const override;
 };
 

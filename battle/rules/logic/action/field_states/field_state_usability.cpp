@@ -4,7 +4,7 @@
 #include "battle/rules/shared/grid_geometry.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/floor_settings.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::logic {
 

@@ -25,7 +25,7 @@
 #include "battle/state/data/floor_settings.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
 #include "field/floor/rogue_map.h"

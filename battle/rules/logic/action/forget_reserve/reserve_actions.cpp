@@ -12,7 +12,7 @@
 #include "battle/rules/logic/action/relocate/parking.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/sections/reserve.h"
 #include "gamedata/state/dungeon_record.h"
 #include "tlib/skill_record.h"

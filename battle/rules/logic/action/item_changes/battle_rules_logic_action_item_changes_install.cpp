@@ -6,7 +6,7 @@
 #include "battle/rules/logic/action/item_changes/bag_changes.h"
 #include "battle/rules/logic/action/item_changes/oust.h"
 #include "battle/rules/logic/action/make_action.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 
 namespace tavrin::battle::logic {
 

@@ -9,7 +9,7 @@
 #include "base/math/random.h"
 #include "battle/rules/logic/action/item_loss/item_loss_actions.h"
 #include "battle/rules/logic/action/make_action.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 
 namespace tavrin::battle::logic {
 

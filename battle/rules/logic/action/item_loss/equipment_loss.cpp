@@ -26,7 +26,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/implement.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/state/item_list.h"
@@ -69,7 +69,7 @@ std::u16string equip_line(std::int32_t key, const data::item_t& entry) {
 // The shuffle's generator: a copy of a computer-controlled user's first
 // stream; for any other user a copy of the battle's rule generator, which
 // moves one step.
-Xorshift::xorshift_t<64> equip_shuffle_generator(system_t& system, unit::unit_t* acting) {
+Xorshift::xorshift_t<64> equip_shuffle_generator(state_t& system, unit::unit_t* acting) {
     if (acting != nullptr && dynamic_cast<unit::npc_unit_t*>(acting) != nullptr) {
         return ai_of(*acting)->stream[0];
     }

@@ -22,7 +22,7 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/dungeon_streams.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/state/item_list.h"
@@ -55,7 +55,7 @@ bool fragile(const data::item_t& item) {
 }
 
 // Step 8: the fragile dropped items that break.
-void break_fragile(system_t& system, game_link_t& game, std::vector<dropped_item_t>& drops) {
+void break_fragile(state_t& system, game_link_t& game, std::vector<dropped_item_t>& drops) {
     // One entry per piece.
     std::vector<std::size_t> pieces;
     for (std::size_t i = 0; i < drops.size(); ++i) {

@@ -11,7 +11,7 @@
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/grid.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/tables/bttext.h"
@@ -72,7 +72,7 @@ std::u16string coloured_name_of(std::int32_t id) {
     return message.str();
 }
 
-std::optional<horizontal_t<std::int32_t>> neighbour_cell_for_item(system_t& system,
+std::optional<horizontal_t<std::int32_t>> neighbour_cell_for_item(state_t& system,
                                                                   const unit::unit_t& unit,
                                                                   const data::item_t& item) {
     if (item.info == nullptr) {

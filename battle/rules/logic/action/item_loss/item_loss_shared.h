@@ -19,7 +19,7 @@ struct item_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -44,7 +44,7 @@ std::u16string coloured_name_of(std::int32_t id);
 // The first of the eight neighbours of `unit`'s footprint origin, in the
 // search order of its facing, where an object of the item's record kind may
 // lie (no floor object there); none without a record or a free one.
-std::optional<horizontal_t<std::int32_t>> neighbour_cell_for_item(system_t& system,
+std::optional<horizontal_t<std::int32_t>> neighbour_cell_for_item(state_t& system,
                                                                   const unit::unit_t& unit,
                                                                   const data::item_t& item);
 

@@ -17,7 +17,7 @@
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/grid.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"

@@ -65,7 +65,7 @@ struct push_scan_t {
     unit::unit_t* obstacle = nullptr;
 };
 
-push_scan_t push_scan(system_t& system, push_list_t& list, push_list_t::iterator current,
+push_scan_t push_scan(state_t& system, push_list_t& list, push_list_t::iterator current,
                       push_cell_t cell, std::int32_t size_class) {
     unit::unit_t& mover = **current;
     push_scan_t scan{list.end(), nullptr};
@@ -188,7 +188,7 @@ std::int32_t size_class_of(const unit::unit_t& unit) {
     return size < 1 ? 1 : size;
 }
 
-bool push_hits_wall(const system_t& system, push_cell_t cell, std::int32_t size_class) {
+bool push_hits_wall(const state_t& system, push_cell_t cell, std::int32_t size_class) {
     if (size_class <= 1) {
         return is_default_cell(system, cell.x, cell.y);
     }
@@ -202,7 +202,7 @@ bool push_hits_wall(const system_t& system, push_cell_t cell, std::int32_t size_
     return false;
 }
 
-upright_guard_t::upright_guard_t(system_t::unit_map_t& units, const down_units_t& down_units)
+upright_guard_t::upright_guard_t(state_t::unit_map_t& units, const down_units_t& down_units)
     : units_(units) {
     for (const auto& [serial, handle] : down_units) {
         (void)serial;
@@ -228,7 +228,7 @@ upright_guard_t::~upright_guard_t() {
     }
 }
 
-std::int32_t push_units(system_t& system, unit::unit_t& user, unit::unit_t& target,
+std::int32_t push_units(state_t& system, unit::unit_t& user, unit::unit_t& target,
                         const info::skillinf_t& row, push_report_t& report,
                         const down_units_t& down_units, std::uint8_t* moved_flag) {
     // 1.

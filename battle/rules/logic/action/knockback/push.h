@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/math/horizontal.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::info {
 struct skillinf_t;
@@ -69,7 +69,7 @@ std::int32_t size_class_of(const unit::unit_t& unit);
 
 // Whether a footprint of `size_class` cells a side at top-left `cell`
 // touches a wall cell (kind 1; any cell outside the floor counts).
-bool push_hits_wall(const system_t& system, push_cell_t cell, std::int32_t size_class);
+bool push_hits_wall(const state_t& system, push_cell_t cell, std::int32_t size_class);
 
 // Units that are down but take part in a push as if standing, by serial.
 using down_units_t = std::map<std::uint32_t, std::shared_ptr<unit::unit_t>>;
@@ -90,7 +90,7 @@ struct push_report_t {
 // `down_units` stand for the duration (upright_guard_t). `moved_flag`, when
 // given, is set to 1 once any step succeeded. Changes unit footprints and
 // nothing else; ends after the first pass in which no step succeeds.
-std::int32_t push_units(system_t& system, unit::unit_t& user, unit::unit_t& target,
+std::int32_t push_units(state_t& system, unit::unit_t& user, unit::unit_t& target,
                         const info::skillinf_t& row, push_report_t& report,
                         const down_units_t& down_units, std::uint8_t* moved_flag);
 
@@ -100,13 +100,13 @@ std::int32_t push_units(system_t& system, unit::unit_t& user, unit::unit_t& targ
 // it made, so the battle state is as before.
 class upright_guard_t {
 public:
-    upright_guard_t(system_t::unit_map_t& units, const down_units_t& down_units);
+    upright_guard_t(state_t::unit_map_t& units, const down_units_t& down_units);
     ~upright_guard_t();
     upright_guard_t(const upright_guard_t&) = delete;
     upright_guard_t& operator=(const upright_guard_t&) = delete;
 
 private:
-    system_t::unit_map_t& units_;
+    state_t::unit_map_t& units_;
     std::vector<std::pair<std::shared_ptr<unit::unit_t>, double>> saved_;
     std::vector<gameid::UNIT_ID> inserted_;
 };

@@ -8,7 +8,7 @@
 #include "battle/rules/shared/perception.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/small_records.h"
 #include "gamedata/unit_tables/condition_table.h"
 
@@ -42,7 +42,7 @@ bool reach_player_bound(const unit::unit_t& player) {
     return false;
 }
 
-bool reach_party_rule(system_t& system, const unit::unit_t& player) {
+bool reach_party_rule(state_t& system, const unit::unit_t& player) {
     if (reach_player_bound(player)) {
         return true;
     }
@@ -63,7 +63,7 @@ bool knockback_loses_reach(unit::unit_t& user, unit::unit_t& target, const info:
     if ((user.side.ally & reach_valet_bit) == 0 || user.system == nullptr) {
         return false;
     }
-    system_t& system = *user.system;
+    state_t& system = *user.system;
     // 2.
     push_report_t report;
     const down_units_t none;

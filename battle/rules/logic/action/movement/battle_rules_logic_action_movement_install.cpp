@@ -6,7 +6,7 @@
 #include "battle/rules/logic/action/movement/combine.h"
 #include "battle/rules/logic/action/movement/dash_walk.h"
 #include "battle/rules/logic/action/movement/swap.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 
 namespace tavrin::battle::logic {
 

@@ -25,7 +25,7 @@
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/direction.h"
 #include "gamedata/state/dungeon_streams.h"
 #include "gamedata/tables/bttext.h"
@@ -58,7 +58,7 @@ bool combine_result_exists(const info::skillinf_t& row) {
     return info::find_unitinf(row.i32_at(40)) != nullptr;
 }
 
-bool combine_draw(system_t* system, float p) {
+bool combine_draw(state_t* system, float p) {
     game_link_t* game = system != nullptr ? system->game() : nullptr;
     if (game == nullptr) {
         return p >= 1.0f;

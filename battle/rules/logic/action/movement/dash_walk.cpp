@@ -15,8 +15,7 @@
 #include "battle/rules/shared/placement.h"
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/screen_port.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/direction.h"
 #include "tlib/skill_record.h"
 
@@ -79,7 +78,7 @@ bool dash_t::global_before_compute(target_list_t& targets) {
         distance = distance == INT32_MIN ? INT32_MAX : -distance;
     }
     const bool player = dash_is_player_side(*mover);
-    const std::shared_ptr<screen_t> screen = system != nullptr ? system->screen() : nullptr;
+    const bool screen = system != nullptr && system->has_screen();
     const act::cell_rect& aim = act->aim;
     dash_cell_t pos = origin;
     for (std::int32_t i = 0; i < distance; ++i) {
@@ -91,9 +90,9 @@ bool dash_t::global_before_compute(target_list_t& targets) {
             break;
         }
         pos = next;
-        if (screen != nullptr) {
-            screen->passed_footprints.push_back(
-                {{pos.x, pos.y, pos.x + mover->size, pos.y + mover->size}, false});
+        if (screen) {
+            system->add_passed_footprint({pos.x, pos.y, pos.x + mover->size, pos.y + mover->size},
+                                         false);
         }
         // A still step (a facing outside 0..7) ends the dash at once.
         if (step.x == 0 && step.y == 0) {

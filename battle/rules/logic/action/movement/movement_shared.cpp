@@ -7,7 +7,7 @@
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/chain_walk.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"
 #include "tlib/skill_record.h"
@@ -31,7 +31,7 @@ void add_stranded_refusal(act::action_t& act, const unit::unit_t& user,
     }
 }
 
-std::vector<std::shared_ptr<unit::unit_t>> chain_units(system_t& system) {
+std::vector<std::shared_ptr<unit::unit_t>> chain_units(state_t& system) {
     std::vector<std::shared_ptr<unit::unit_t>> units;
     chain_walk::walk(system, false, [&units](unit::unit_t& member) {
         if (std::shared_ptr<unit::unit_t> handle = member.shared_unit()) {

@@ -17,7 +17,7 @@ struct skillinf_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -39,7 +39,7 @@ void add_stranded_refusal(act::action_t& act, const unit::unit_t& user,
 
 // The live units of the battle's party chain (its listener set), in chain
 // order. The chain is not pruned.
-std::vector<std::shared_ptr<unit::unit_t>> chain_units(system_t& system);
+std::vector<std::shared_ptr<unit::unit_t>> chain_units(state_t& system);
 
 // Moves the unit's footprint to origin `cell` (ends = cell + size).
 void move_origin(unit::unit_t& unit, horizontal_t<std::int32_t> cell);

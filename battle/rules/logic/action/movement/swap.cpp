@@ -16,7 +16,7 @@
 #include "battle/rules/unit/kinds/enemy_unit.h"
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/grid.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
@@ -58,7 +58,7 @@ swap_axis_t swap_axis(std::int32_t t0, std::int32_t t1, std::int32_t u) {
     return {u, t0};
 }
 
-bool swap_stands(system_t& system, const unit::unit_t& unit, swap_cell_t cell) {
+bool swap_stands(state_t& system, const unit::unit_t& unit, swap_cell_t cell) {
     if (unit.record == nullptr) {
         return false;
     }

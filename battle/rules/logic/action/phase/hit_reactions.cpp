@@ -31,7 +31,7 @@
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/direction.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/tables/bttext.h"
@@ -87,7 +87,7 @@ std::int32_t search_facing(const unit::unit_t& target) {
 }
 
 // A free cell for `record` next to `origin` (common step 3).
-free_cell_t free_cell_for(system_t& system, cell_t origin, std::int32_t facing,
+free_cell_t free_cell_for(state_t& system, cell_t origin, std::int32_t facing,
                           const info::unitinf_t& record) {
     return free_cell_near(origin, facing, system, record.kind(), record.footprint(), record.id());
 }
@@ -95,7 +95,7 @@ free_cell_t free_cell_for(system_t& system, cell_t origin, std::int32_t facing,
 // Steps 4 to 8 for one record at `cell`; null when the spawn made nothing.
 std::shared_ptr<unit::unit_t> make_reaction_unit(hit_reaction_t& r, const info::unitinf_t& record,
                                                  cell_t cell, actor_node_t* chain) {
-    system_t& system = *r.target.system;
+    state_t& system = *r.target.system;
     const bool stacked = (r.target.side.foe & 0x02) != 0;
     const bool mutant = (r.target.side.foe & 0x04) != 0;
     spawned_unit_t made = system.spawn_unit(&record, cell, r.target.dir, 0, r.target.level(),
@@ -247,7 +247,7 @@ std::size_t summon_units(act::action_t& act, std::size_t subject, unit::unit_t& 
     if (target.system == nullptr || subject >= act.subjects.size() || request.records.empty()) {
         return 0;
     }
-    system_t& system = *target.system;
+    state_t& system = *target.system;
     hit_reaction_t r{act, subject, target, search_facing(target)};
     std::size_t made = 0;
     {
@@ -337,7 +337,7 @@ std::size_t summon_units(act::action_t& act, std::size_t subject, unit::unit_t& 
     return made;
 }
 
-bool has_live_boss(const system_t& system) {
+bool has_live_boss(const state_t& system) {
     for (const auto& [serial, held] : system.units) {
         if (held == nullptr || (held->side.foe & 0x02) == 0) {
             continue;
@@ -355,7 +355,7 @@ bool has_live_boss(const system_t& system) {
 namespace {
 
 // The floor objects whose record kind is 4, in list order.
-std::vector<lower_ptr> kind4_objects(system_t& system) {
+std::vector<lower_ptr> kind4_objects(state_t& system) {
     std::vector<lower_ptr> found;
     if (system.lowers == nullptr) {
         return found;
@@ -376,7 +376,7 @@ gameid::UNIT_ID reaction_serial_of(const unit::lower_t& object) {
 // An enemy carrying items gives them up and each is dropped (drop kind 5),
 // its presentation going to the act or, without one, to the orders keyed
 // on the enemy.
-void drop_swept_items(system_t& system, unit::unit_t& enemy, act::action_t* act,
+void drop_swept_items(state_t& system, unit::unit_t& enemy, act::action_t* act,
                       act::order_list_t* orders) {
     auto* carrier = dynamic_cast<unit::enemy_unit_t*>(&enemy);
     if (carrier == nullptr) {
@@ -395,8 +395,8 @@ void drop_swept_items(system_t& system, unit::unit_t& enemy, act::action_t* act,
 }
 
 // The enemies (foe byte not 0) in serial order, held while the sweep runs.
-std::vector<system_t::unit_ptr> swept_enemies(const system_t& system) {
-    std::vector<system_t::unit_ptr> enemies;
+std::vector<state_t::unit_ptr> swept_enemies(const state_t& system) {
+    std::vector<state_t::unit_ptr> enemies;
     for (const auto& [serial, held] : system.units) {
         if (held != nullptr && held->side.foe != 0) {
             enemies.push_back(held);
@@ -405,7 +405,7 @@ std::vector<system_t::unit_ptr> swept_enemies(const system_t& system) {
     return enemies;
 }
 
-void process_reservations(system_t& system, const std::vector<std::uint32_t>* keys,
+void process_reservations(state_t& system, const std::vector<std::uint32_t>* keys,
                           act::action_t* act, act::order_list_t* orders) {
     battle_hooks_t* hooks = system.hooks();
     if (hooks != nullptr && hooks->process_reservations) {
@@ -415,7 +415,7 @@ void process_reservations(system_t& system, const std::vector<std::uint32_t>* ke
 
 }  // namespace
 
-void sweep_enemies_in_act(system_t& system, act::action_t& act,
+void sweep_enemies_in_act(state_t& system, act::action_t& act,
                           const std::vector<std::uint32_t>& act_units,
                           const sweep_handler_t& per_unit) {
     // 1.
@@ -435,7 +435,7 @@ void sweep_enemies_in_act(system_t& system, act::action_t& act,
         act.push_suborder(std::make_unique<act::discard_objects_t<4>>(std::move(held)));
     }
     // 3.
-    for (const system_t::unit_ptr& enemy : swept_enemies(system)) {
+    for (const state_t::unit_ptr& enemy : swept_enemies(system)) {
         const auto id = reaction_serial(*enemy);
         auto found = act.others.find(id);
         if (found == act.others.end()) {
@@ -456,7 +456,7 @@ void sweep_enemies_in_act(system_t& system, act::action_t& act,
     }
 }
 
-void sweep_enemies_orders(system_t& system, act::order_list_t& orders, unit::unit_t* unit,
+void sweep_enemies_orders(state_t& system, act::order_list_t& orders, unit::unit_t* unit,
                           double time) {
     // 1.
     if (has_live_boss(system)) {
@@ -472,8 +472,8 @@ void sweep_enemies_orders(system_t& system, act::order_list_t& orders, unit::uni
     for (const lower_ptr& object : kind4_objects(system)) {
         orders.push_back(act::make_del_unit_actor_unkeyed(reaction_serial_of(*object)));
     }
-    system_t::unit_ptr holder;
-    for (const system_t::unit_ptr& enemy : swept_enemies(system)) {
+    state_t::unit_ptr holder;
+    for (const state_t::unit_ptr& enemy : swept_enemies(system)) {
         if (holder == nullptr && enemy->has_group(0x24000028)) {
             holder = enemy;
         }

@@ -28,7 +28,7 @@ struct unitinf_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::unit {
@@ -79,7 +79,7 @@ std::size_t summon_units(act::action_t& act, std::size_t subject, unit::unit_t& 
 
 // True while the battle holds a unit with foe bit 1 whose origin record
 // lacks bit 2 of byte 75 and whose raw HP is at least 1.0.
-bool has_live_boss(const system_t& system);
+bool has_live_boss(const state_t& system);
 
 // The per-unit handler of the suborder sweep: the enemy's entry in the act's
 // unit map (already marked) and the enemy.
@@ -88,14 +88,14 @@ using sweep_handler_t = std::function<void(act::unit_t& entry, unit::unit_t& ene
 // The defeat sweep as suborders of `act`. `act_units` are the serials of the
 // act's units (the reservations keyed to them are processed while a boss
 // lives). The handler removes each enemy from the battle.
-void sweep_enemies_in_act(system_t& system, act::action_t& act,
+void sweep_enemies_in_act(state_t& system, act::action_t& act,
                           const std::vector<std::uint32_t>& act_units,
                           const sweep_handler_t& per_unit);
 
 // The defeat sweep as top-level orders for an event of `unit` (may be
 // null), hiding each enemy `time` seconds after the units it waits for. The
 // enemies leave the battle's unit map here.
-void sweep_enemies_orders(system_t& system, act::order_list_t& orders, unit::unit_t* unit,
+void sweep_enemies_orders(state_t& system, act::order_list_t& orders, unit::unit_t* unit,
                           double time);
 
 }  // namespace tavrin::battle::logic

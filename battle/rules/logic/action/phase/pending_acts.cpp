@@ -1,6 +1,6 @@
 #include "battle/rules/logic/action/phase/pending_acts.h"
 
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::logic {
 

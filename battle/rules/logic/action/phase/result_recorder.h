@@ -16,7 +16,7 @@
 #include "battle/rules/shared/passive_visitors.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::unit {

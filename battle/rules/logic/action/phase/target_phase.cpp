@@ -35,7 +35,7 @@
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/grid.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -83,7 +83,7 @@ bttext::message_t unit_message(std::int32_t key, const unit::unit_t& unit) {
 // A defeated enemy goes to the enemy defeat handler (the act's kill
 // rewards), a defeated companion to the companion's (it leaves the active
 // set); other units need nothing more.
-void hand_over_defeated(system_t& system, act::action_t& act, unit::unit_t& user,
+void hand_over_defeated(state_t& system, act::action_t& act, unit::unit_t& user,
                         unit::unit_t& defeated, std::int32_t value) {
     if (dynamic_cast<unit::enemy_unit_t*>(&defeated) != nullptr) {
         grant_act_kill_rewards(system, act, &user, defeated, value);
@@ -385,14 +385,14 @@ bool phase_runner_t::imitation(current_t& c) {
     }
     // 16.2 The table of each record id, built on first use in this walk.
     std::map<std::int32_t, skill_range_map_t> tables;
-    const std::vector<system_t::unit_ptr> walk = [this] {
-        std::vector<system_t::unit_ptr> units;
+    const std::vector<state_t::unit_ptr> walk = [this] {
+        std::vector<state_t::unit_ptr> units;
         for (const auto& [serial, held] : p_.system.units) {
             units.push_back(held);
         }
         return units;
     }();
-    for (const system_t::unit_ptr& held : walk) {
+    for (const state_t::unit_ptr& held : walk) {
         if (held == nullptr || !is_npc(*held)) {
             continue;
         }
@@ -640,13 +640,13 @@ void phase_runner_t::after_last() {
         passive160_collector_t collector(p_.act, p_.user);
         // The other allies in serial order, so that replays match (no order
         // is prescribed).
-        std::vector<system_t::unit_ptr> others;
+        std::vector<state_t::unit_ptr> others;
         for (const auto& [serial, held] : p_.system.units) {
             if (held != nullptr && held.get() != &u && held->side.ally != 0) {
                 others.push_back(held);
             }
         }
-        for (const system_t::unit_ptr& other : others) {
+        for (const state_t::unit_ptr& other : others) {
             target_t* context = nullptr;
             for (auto& target : p_.targets) {
                 if (target != nullptr && target->unit == other.get()) {

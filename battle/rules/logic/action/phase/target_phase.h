@@ -22,7 +22,7 @@
 #include "battle/rules/logic/action/target.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -37,7 +37,7 @@ struct use_context_t;
 
 // The act's working values the phase reads and writes.
 struct target_phase_t {
-    system_t& system;
+    state_t& system;
     act::action_t& act;
     std::vector<std::unique_ptr<action_t>>& actions;
     // The target contexts in target order; the passive-160 step may append.

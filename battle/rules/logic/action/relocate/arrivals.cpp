@@ -20,7 +20,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/party/valets.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -78,7 +78,7 @@ std::int32_t valet_command(std::int32_t id, const data::level_exp_t& level) {
     return 1;
 }
 
-valet_spawn_t spawn_valet_near(system_t& system, std::int32_t id, std::int32_t skill_id,
+valet_spawn_t spawn_valet_near(state_t& system, std::int32_t id, std::int32_t skill_id,
                                const std::optional<h_rect_t<std::int32_t>>& near,
                                const std::optional<horizontal_t<std::int32_t>>& fixed,
                                std::int32_t replaced) {
@@ -91,7 +91,7 @@ valet_spawn_t spawn_valet_near(system_t& system, std::int32_t id, std::int32_t s
     std::optional<horizontal_t<std::int32_t>> centre;
     if (near.has_value()) {
         centre = horizontal_t<std::int32_t>{near->x0, near->y0};
-    } else if (const system_t::unit_ptr last = system.last_live_chain_unit()) {
+    } else if (const state_t::unit_ptr last = system.last_live_chain_unit()) {
         centre = horizontal_t<std::int32_t>{last->footprint.x0, last->footprint.y0};
     }
     // 3.
@@ -132,7 +132,7 @@ std::u16string valet_arrival_text(const unit::unit_t& unit, std::int32_t variant
     return message.text();
 }
 
-unit::unit_t* add_valet_in_act(system_t& system, act::action_t& act, target_list_t& targets,
+unit::unit_t* add_valet_in_act(state_t& system, act::action_t& act, target_list_t& targets,
                                std::int32_t id, std::int32_t skill_id,
                                const std::optional<h_rect_t<std::int32_t>>& near,
                                const std::optional<horizontal_t<std::int32_t>>& fixed,
@@ -157,7 +157,7 @@ unit::unit_t* add_valet_in_act(system_t& system, act::action_t& act, target_list
 }
 
 std::shared_ptr<unit::unit_t> emit_valet_orders(
-    system_t& system, act::order_list_t& orders, std::int32_t id, std::int32_t skill_id,
+    state_t& system, act::order_list_t& orders, std::int32_t id, std::int32_t skill_id,
     const std::optional<horizontal_t<std::int32_t>>& fixed, std::int32_t name_id,
     const unit::unit_t* source) {
     valet_spawn_t spawn = spawn_valet_near(system, id, skill_id, std::nullopt, fixed, name_id);
@@ -195,7 +195,7 @@ std::shared_ptr<unit::unit_t> emit_valet_orders(
     return spawn.unit;
 }
 
-std::shared_ptr<unit::unit_t> emit_companion_command(system_t& system, act::order_list_t& orders,
+std::shared_ptr<unit::unit_t> emit_companion_command(state_t& system, act::order_list_t& orders,
                                                      const companion_command_t& command,
                                                      const unit::unit_t* source) {
     // 1.

@@ -20,7 +20,7 @@ struct level_exp_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -52,7 +52,7 @@ struct valet_spawn_t {
 // cannot join (present, no player, no unit record). The new companion is
 // marked as having acted (acted, passed, pass memory, dormant and the byte
 // after held) and enters the act follow-up's moved units.
-valet_spawn_t spawn_valet_near(system_t& system, std::int32_t id, std::int32_t skill_id,
+valet_spawn_t spawn_valet_near(state_t& system, std::int32_t id, std::int32_t skill_id,
                                const std::optional<h_rect_t<std::int32_t>>& near,
                                const std::optional<horizontal_t<std::int32_t>>& fixed,
                                std::int32_t replaced);
@@ -67,7 +67,7 @@ std::u16string valet_arrival_text(const unit::unit_t& unit, std::int32_t variant
 // unit appended to `targets` (handed back through `out` when given), then
 // the suborders discard_object_t<3> (the token), add_valet_cockpit_so and
 // the arrival line (show_log_t<3>). The new unit, or null.
-unit::unit_t* add_valet_in_act(system_t& system, act::action_t& act, target_list_t& targets,
+unit::unit_t* add_valet_in_act(state_t& system, act::action_t& act, target_list_t& targets,
                                std::int32_t id, std::int32_t skill_id,
                                const std::optional<h_rect_t<std::int32_t>>& near,
                                const std::optional<horizontal_t<std::int32_t>>& fixed,
@@ -80,7 +80,7 @@ unit::unit_t* add_valet_in_act(system_t& system, act::action_t& act, target_list
 // three are keyed to it (values 0, 0, 1) and the line is its standard log
 // order. The new unit, or null (then nothing is appended).
 std::shared_ptr<unit::unit_t> emit_valet_orders(
-    system_t& system, act::order_list_t& orders, std::int32_t id, std::int32_t skill_id,
+    state_t& system, act::order_list_t& orders, std::int32_t id, std::int32_t skill_id,
     const std::optional<horizontal_t<std::int32_t>>& fixed, std::int32_t name_id,
     const unit::unit_t* source);
 
@@ -98,7 +98,7 @@ struct companion_command_t {
 // step; its level handed over; its arrival orders; the called-companion
 // group (strength 32767) when that condition record exists. An empty list
 // changes nothing. The new unit, or null.
-std::shared_ptr<unit::unit_t> emit_companion_command(system_t& system, act::order_list_t& orders,
+std::shared_ptr<unit::unit_t> emit_companion_command(state_t& system, act::order_list_t& orders,
                                                      const companion_command_t& command,
                                                      const unit::unit_t* source);
 

@@ -11,7 +11,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/sections/reserve.h"
 #include "gamedata/state/dungeon_record.h"
 
@@ -27,7 +27,7 @@ std::weak_ptr<unit::unit_t> relocate_handle(unit::unit_t* unit) {
 // record marked changed) and carried out with no source actor: its orders
 // are unkeyed. The command is gone afterwards whether a companion came or
 // not.
-std::shared_ptr<unit::unit_t> relocate_companion_command(system_t& system,
+std::shared_ptr<unit::unit_t> relocate_companion_command(state_t& system,
                                                          act::order_list_t& orders) {
     game_link_t* game = system.game();
     if (game == nullptr || game->dungeon().companion_command == nullptr) {
@@ -47,11 +47,11 @@ std::shared_ptr<unit::unit_t> relocate_companion_command(system_t& system,
 
 void install_relocation_hooks(battle_hooks_t& hooks) {
     hooks.emit_relocation.Set([](const data::reserve_t<3>& reservation, act::order_list_t& orders,
-                                 system_t& system, unit::unit_t* second, unit::unit_t* viewer) {
+                                 state_t& system, unit::unit_t* second, unit::unit_t* viewer) {
         emit_relocation(reservation, orders, system, second, relocate_handle(viewer));
     });
     hooks.emit_del_unit_actors.Set([](const data::reserve_t<2>& reservation,
-                                      act::order_list_t& orders, system_t& system,
+                                      act::order_list_t& orders, state_t& system,
                                       unit::unit_t* viewer) {
         emit_del_unit_actors(reservation, orders, system, relocate_handle(viewer));
     });

@@ -14,7 +14,7 @@
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"
 #include "gamedata/unit_tables/conditions.h"
@@ -43,7 +43,7 @@ bool departure_in_hug(const unit::unit_t& unit) {
     return holding != nullptr && holding->holder_serial != 0;
 }
 
-void departure_erase(system_t* system, const unit::unit_t& unit) {
+void departure_erase(state_t* system, const unit::unit_t& unit) {
     if (system == nullptr) {
         return;
     }
@@ -53,7 +53,7 @@ void departure_erase(system_t* system, const unit::unit_t& unit) {
     }
 }
 
-void departure_dark(system_t* system, act::order_list_t& orders, unit::unit_t* viewer) {
+void departure_dark(state_t* system, act::order_list_t& orders, unit::unit_t* viewer) {
     if (system != nullptr && system->hooks() != nullptr && system->hooks()->push_show_dark) {
         system->hooks()->push_show_dark(
             *system, orders, viewer != nullptr ? static_cast<std::int32_t>(viewer->serial) : 0,
@@ -83,7 +83,7 @@ void clear_own_passives(unit::unit_t& unit) {
 
 bool valet_departure_orders(act::order_list_t& orders, unit::unit_t& key, unit::unit_t& valet,
                             unit::unit_t* viewer) {
-    system_t* system = valet.system;
+    state_t* system = valet.system;
     // 1.
     drop_called_group(valet);
     valet.set_hp(0.0, false);
@@ -104,7 +104,7 @@ bool valet_departure_orders(act::order_list_t& orders, unit::unit_t& key, unit::
 
 bool enemy_release_orders(act::order_list_t& orders, unit::unit_t& key, unit::unit_t& enemy,
                           unit::unit_t* viewer) {
-    system_t* system = enemy.system;
+    state_t* system = enemy.system;
     // 1.
     enemy.set_hp(0.0, false);
     departure_erase(system, enemy);
@@ -137,7 +137,7 @@ void remove_valets_orders(act::order_list_t& orders, unit::unit_t& key,
     }
 }
 
-void valets_leave_act(system_t& system, act::action_t& act,
+void valets_leave_act(state_t& system, act::action_t& act,
                       std::vector<std::shared_ptr<unit::unit_t>>& valets, bool quiet) {
     for (std::shared_ptr<unit::unit_t>& held : valets) {
         if (held == nullptr) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -59,7 +59,7 @@ void remove_valets_orders(act::order_list_t& orders, unit::unit_t& key,
 // (added when missing) does not have hit level 1 leaves (hit level 0
 // becomes 2, its capture result 3), with text 238 unless `quiet`; its
 // handle in `valets` is emptied.
-void valets_leave_act(system_t& system, act::action_t& act,
+void valets_leave_act(state_t& system, act::action_t& act,
                       std::vector<std::shared_ptr<unit::unit_t>>& valets, bool quiet);
 
 }  // namespace tavrin::battle::logic

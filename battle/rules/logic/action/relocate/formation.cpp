@@ -18,7 +18,7 @@
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/direction.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
@@ -49,7 +49,7 @@ struct valet_entry_t {
 
 // The working state of one plan: the battle, the floor and the entries.
 struct formation_plan_t {
-    system_t& system;
+    state_t& system;
     const stratum::implement_t* floor = nullptr;
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -119,7 +119,7 @@ bool formation_spiral(const formation_plan_t& plan, valet_entry_t& entry, cell_t
 }
 
 // The companion order of the battle: {rank, flag} by the formation table.
-formation_entry_t formation_rank(const system_t& system, const unit::unit_t& unit) {
+formation_entry_t formation_rank(const state_t& system, const unit::unit_t& unit) {
     if ((unit.side.ally & unit::side_t::ally_player) != 0) {
         return {-1, false};
     }
@@ -404,7 +404,7 @@ bool plan_valet_positions_at(unit::unit_t& player, std::map<std::int32_t, valet_
     if (player.system == nullptr) {
         return false;
     }
-    system_t& system = *player.system;
+    state_t& system = *player.system;
     formation_plan_t plan{system};
     plan.floor = system.floor != nullptr ? system.floor->implementation() : nullptr;
     if (plan.floor != nullptr) {

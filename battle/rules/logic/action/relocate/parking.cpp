@@ -13,7 +13,7 @@
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/grid.h"
 #include "gamedata/sections/reserve.h"
 #include "gamedata/unit_tables/conditions.h"
@@ -47,7 +47,7 @@ bool parking_erase_hug_group(unit::unit_t& unit, group_list_t& before) {
     return result.changed;
 }
 
-bool parking_covered(system_t& system, horizontal_t<std::int32_t> cell) {
+bool parking_covered(state_t& system, horizontal_t<std::int32_t> cell) {
     for (const auto& [serial, other] : system.units) {
         if (other != nullptr && other->footprint.x0 <= cell.x && cell.x < other->footprint.x1 &&
             other->footprint.y0 <= cell.y && cell.y < other->footprint.y1) {
@@ -63,7 +63,7 @@ bool parking_is_parked(const unit::unit_t& unit) {
 
 }  // namespace
 
-removed_objects_t remove_floor_objects_of(system_t& system, std::int32_t record_id) {
+removed_objects_t remove_floor_objects_of(state_t& system, std::int32_t record_id) {
     removed_objects_t result;
     if (system.lowers == nullptr) {
         return result;
@@ -74,7 +74,7 @@ removed_objects_t remove_floor_objects_of(system_t& system, std::int32_t record_
 }
 
 void emit_del_unit_actors(const data::reserve_t<2>& reservation, act::order_list_t& orders,
-                          system_t& system, const std::weak_ptr<unit::unit_t>& source) {
+                          state_t& system, const std::weak_ptr<unit::unit_t>& source) {
     const removed_objects_t removed = remove_floor_objects_of(system, reservation.d);
     if (!removed.removed) {
         return;
@@ -127,11 +127,11 @@ void park_unit(act::action_t& act, target_t& target) {
     act.user.to_cell = unit->footprint;
 }
 
-bool return_cell_free(system_t& system, const unit::unit_t& unit, horizontal_t<std::int32_t> cell) {
+bool return_cell_free(state_t& system, const unit::unit_t& unit, horizontal_t<std::int32_t> cell) {
     return stand_test_of(system, unit)(cell) && !parking_covered(system, cell);
 }
 
-placement_t place_unit(const data::reserve_t<3>& reservation, system_t& system, unit::unit_t& unit,
+placement_t place_unit(const data::reserve_t<3>& reservation, state_t& system, unit::unit_t& unit,
                        const std::optional<h_rect_t<std::int32_t>>& rect) {
     placement_t result;
     std::int32_t face = unit.dir;
@@ -175,7 +175,7 @@ placement_t place_unit(const data::reserve_t<3>& reservation, system_t& system, 
     return result;
 }
 
-reserved_placement_t place_reserved_unit(const data::reserve_t<3>& reservation, system_t& system,
+reserved_placement_t place_reserved_unit(const data::reserve_t<3>& reservation, state_t& system,
                                          const std::optional<h_rect_t<std::int32_t>>& rect) {
     const auto found = system.units.find(static_cast<gameid::UNIT_ID>(reservation.a));
     if (found == system.units.end() || found->second == nullptr) {
@@ -205,7 +205,7 @@ void return_unit_in_act(const data::reserve_t<3>& reservation, act::action_t& ac
 }
 
 void emit_relocation(const data::reserve_t<3>& reservation, act::order_list_t& orders,
-                     system_t& system, unit::unit_t* second,
+                     state_t& system, unit::unit_t* second,
                      const std::weak_ptr<unit::unit_t>& viewer) {
     const reserved_placement_t placed = place_reserved_unit(reservation, system, std::nullopt);
     if (placed.unit != nullptr) {

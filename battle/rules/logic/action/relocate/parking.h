@@ -24,7 +24,7 @@ class reserve_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -66,13 +66,13 @@ struct removed_objects_t {
 // Erases the floor objects of `record_id` (and every empty entry) from the
 // battle's floor-object list; the list's revision counter advances (from
 // 0xFFFFFFFF to 1) only when some object went.
-removed_objects_t remove_floor_objects_of(system_t& system, std::int32_t record_id);
+removed_objects_t remove_floor_objects_of(state_t& system, std::int32_t record_id);
 
 // remove_floor_objects_of for the reservation's record id (its `d`); one
 // del_unit_actor_t per removed serial (fade 0.0), keyed to `source` while
 // it lives, else key 0.
 void emit_del_unit_actors(const data::reserve_t<2>& reservation, act::order_list_t& orders,
-                          system_t& system, const std::weak_ptr<unit::unit_t>& source);
+                          state_t& system, const std::weak_ptr<unit::unit_t>& source);
 
 // The one removal of the hug group 0x24000007 from a unit's own passives,
 // for a unit that holds a hug or is held by a hug whose holder is set.
@@ -97,7 +97,7 @@ void park_unit(act::action_t& act, target_t& target);
 
 // Whether `unit` may stand on `cell` (can_occupy with its record's id,
 // size and movement mode) and no unit of the battle's unit map covers it.
-bool return_cell_free(system_t& system, const unit::unit_t& unit, horizontal_t<std::int32_t> cell);
+bool return_cell_free(state_t& system, const unit::unit_t& unit, horizontal_t<std::int32_t> cell);
 
 // Puts a parked unit back on the reservation's return cell (or, with
 // `rect`, on the rectangle's centre cell, facing away from the return
@@ -105,10 +105,10 @@ bool return_cell_free(system_t& system, const unit::unit_t& unit, horizontal_t<s
 // anyway; then, with a rectangle other than the unit's footprint, turns it
 // toward the rectangle's centre unless that centre is straight above,
 // below or beside it. A unit that is not parked never moves.
-placement_t place_unit(const data::reserve_t<3>& reservation, system_t& system, unit::unit_t& unit,
+placement_t place_unit(const data::reserve_t<3>& reservation, state_t& system, unit::unit_t& unit,
                        const std::optional<h_rect_t<std::int32_t>>& rect);
 // place_unit for the reservation's unit, found by serial.
-reserved_placement_t place_reserved_unit(const data::reserve_t<3>& reservation, system_t& system,
+reserved_placement_t place_reserved_unit(const data::reserve_t<3>& reservation, state_t& system,
                                          const std::optional<h_rect_t<std::int32_t>>& rect);
 
 // Brings the reservation's unit back inside an act, toward the act's aimed
@@ -121,7 +121,7 @@ void return_unit_in_act(const data::reserve_t<3>& reservation, act::action_t& ac
 // given and not that same unit, is placed around the same return cell and
 // always gets its imm_move_t.
 void emit_relocation(const data::reserve_t<3>& reservation, act::order_list_t& orders,
-                     system_t& system, unit::unit_t* second,
+                     state_t& system, unit::unit_t* second,
                      const std::weak_ptr<unit::unit_t>& viewer);
 
 // Appends one imm_move_t for the unit's footprint origin and facing, keyed

@@ -4,7 +4,7 @@
 
 #include "battle/rules/logic/action/make_action.h"
 #include "battle/rules/logic/action/traps_zones/trap_zone_actions.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 
 namespace tavrin::battle::logic {
 

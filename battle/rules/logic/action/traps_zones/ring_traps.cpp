@@ -17,7 +17,7 @@
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/tables/config.h"
 #include "tlib/info_tables.h"

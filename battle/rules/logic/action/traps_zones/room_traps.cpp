@@ -22,7 +22,7 @@
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/implement.h"
 #include "gamedata/tables/floor_records.h"
 #include "gamedata/tables/params.h"
@@ -50,7 +50,7 @@ std::int32_t room_count_of(double value) {
 }
 
 // The stored rules generator: copied, then advanced by one step.
-Xorshift::xorshift_t<64> room_stream_copy(system_t& system) {
+Xorshift::xorshift_t<64> room_stream_copy(state_t& system) {
     Xorshift::xorshift_t<64>& stored = system.state().rules_generator != nullptr
                                            ? *system.state().rules_generator
                                            : system.state().trap_generator;
@@ -61,7 +61,7 @@ Xorshift::xorshift_t<64> room_stream_copy(system_t& system) {
 
 // Places up to `count` traps, each on the last cell of `cells`, which is
 // then removed.
-void room_place_from_back(system_t& system, const info::unitinf_t* record,
+void room_place_from_back(state_t& system, const info::unitinf_t* record,
                           std::vector<std::int32_t>& cells, std::int32_t count, bool reveal,
                           const std::shared_ptr<void>& handle) {
     const stratum::implement_t* grid = floor_grid(system);

@@ -5,7 +5,7 @@
 #include "battle/rules/logic/action/action.h"
 #include "battle/rules/logic/action/target.h"
 #include "battle/rules/logic/action/traps_zones/trap_presentation.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/random_helpers.h"
 
 namespace tavrin::battle::logic {
@@ -22,7 +22,7 @@ const info::unitinf_t* pick_trap_record(Xorshift::xorshift_t<64>& stream,
     return chosen->unit;
 }
 
-bool place_trap(system_t& system, const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+bool place_trap(state_t& system, const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
                 bool reveal, const std::shared_ptr<void>& handle, bool presentation) {
     return system.add_floor_object(record, cell, 0, reveal ? 1 : 0, handle, presentation).object !=
            nullptr;

@@ -12,7 +12,7 @@
 #include "gamedata/tables/params.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::logic {
@@ -28,7 +28,7 @@ const info::unitinf_t* pick_trap_record(Xorshift::xorshift_t<64>& stream,
 // Places an object of `record` on the cell with the record's own code,
 // holding `handle`; `reveal` places a trap revealed, `presentation` picks
 // how its actor is made. Whether an object was made.
-bool place_trap(system_t& system, const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
+bool place_trap(state_t& system, const info::unitinf_t* record, horizontal_t<std::int32_t> cell,
                 bool reveal, const std::shared_ptr<void>& handle, bool presentation);
 
 // The batch of an action: a new handle, `placement` run with it, the

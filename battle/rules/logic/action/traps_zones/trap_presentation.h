@@ -19,7 +19,7 @@ struct unitinf_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -37,7 +37,7 @@ namespace tavrin::battle::logic {
 // of the object placed on each cell, the cells and the footprint.
 struct trap_presentation_t {
     act::action_t* action = nullptr;
-    system_t* system = nullptr;
+    state_t* system = nullptr;
     const info::unitinf_t* record = nullptr;
     std::vector<horizontal_t<std::int32_t>> cells;
     // Exclusive ends; a cell inside it is placed with the presentation flag.

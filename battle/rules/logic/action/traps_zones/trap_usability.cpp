@@ -14,7 +14,7 @@
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/tables/params.h"
 #include "tlib/skill_record.h"
@@ -33,7 +33,7 @@ constexpr std::uint8_t watched_trap_bit = 0x04;
 constexpr std::uint32_t usage_para_flag = 0x00800000u;
 
 // H: some watched trap lies on the floor and every one is still hidden.
-bool watched_traps_hidden(const system_t& system) {
+bool watched_traps_hidden(const state_t& system) {
     if (system.lowers == nullptr) {
         return false;
     }

@@ -15,8 +15,8 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/root.h"
-#include "battle/state/system.h"
+#include "battle/state/data/root.h"
+#include "battle/state/data/state.h"
 #include "gamedata/sections/level_exp.h"
 
 namespace tavrin::battle::logic {
@@ -38,7 +38,7 @@ void install_vitals_actions(root_t& root) {
 
 void install_vitals_hooks(battle_hooks_t& hooks) {
     hooks.dp_orders.Set(
-        [](system_t& system, act::order_list_t& orders, std::int32_t amount, std::int32_t context) {
+        [](state_t& system, act::order_list_t& orders, std::int32_t amount, std::int32_t context) {
             const std::shared_ptr<tavrin::battle::unit::player_unit_t> player = system.get_player();
             if (player == nullptr) {
                 return;

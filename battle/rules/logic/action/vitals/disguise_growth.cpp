@@ -26,8 +26,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/screen_port.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/implement.h"
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/tables/bttext.h"
@@ -46,7 +45,7 @@ constexpr std::int32_t dg_strength = 0x7FFFFFFF;
 
 // The registered units: the live units with `friendly` bit 0x02, in serial
 // order.
-std::vector<tavrin::battle::unit::unit_t*> dg_registered(system_t& system) {
+std::vector<tavrin::battle::unit::unit_t*> dg_registered(state_t& system) {
     std::vector<tavrin::battle::unit::unit_t*> out;
     for (const auto& [serial, unit] : system.units) {
         (void)serial;
@@ -145,7 +144,7 @@ bool try_disguise(tavrin::battle::unit::unit_t& enemy, act::order_list_t& orders
     if (enemy.system == nullptr) {
         return false;
     }
-    system_t& system = *enemy.system;
+    state_t& system = *enemy.system;
     // 1.
     const std::shared_ptr<tavrin::battle::unit::player_unit_t> player = system.get_player();
     // 2.
@@ -233,7 +232,7 @@ void enemy_growth(tavrin::battle::unit::unit_t& enemy, act::order_list_t& orders
     if (!enemy.has_group(growing_group) || enemy.has_group(growth_blocked_group)) {
         return;
     }
-    system_t* system = enemy.system;
+    state_t* system = enemy.system;
     // 2.
     const level_change_t change = change_level(enemy, 1);
     // 3.
@@ -243,9 +242,7 @@ void enemy_growth(tavrin::battle::unit::unit_t& enemy, act::order_list_t& orders
         message.replace(6, change.text);
         auto token = std::make_shared<std::int32_t>(1);
         if (system != nullptr) {
-            if (const std::shared_ptr<screen_t> screen = system->screen()) {
-                screen->blockers.push_back(token);
-            }
+            system->add_screen_blocker(token);
         }
         const auto* as_enemy = dynamic_cast<const tavrin::battle::unit::enemy_unit_t*>(&enemy);
         const auto serial = static_cast<gameid::UNIT_ID>(enemy.serial);

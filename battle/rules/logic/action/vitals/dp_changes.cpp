@@ -27,7 +27,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/saves/reset.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/tables/bttext.h"
@@ -77,12 +77,12 @@ float dp_rate(const info::deviltry_index_t& index, double current) {
     return above != gauge.end() ? above->second : std::prev(gauge.end())->second;
 }
 
-float dp_party_maximum(system_t& system) {
+float dp_party_maximum(state_t& system) {
     const info::deviltry_index_t* party = system.deviltry_for_party();
     return party != nullptr ? static_cast<float>(party->maximum()) : 0.0f;
 }
 
-void dp_build_pending(system_t& system, tavrin::battle::unit::player_unit_t& player,
+void dp_build_pending(state_t& system, tavrin::battle::unit::player_unit_t& player,
                       double current) {
     player.dp_pending_built = true;
     player.dp_pending.clear();
@@ -113,7 +113,7 @@ bool dp_is_valet(const tavrin::battle::unit::unit_t& unit) {
 
 }  // namespace
 
-std::shared_ptr<const info::deviltry_index_t> deviltry_index_99(system_t& system) {
+std::shared_ptr<const info::deviltry_index_t> deviltry_index_99(state_t& system) {
     battle_globals_t* globals = system.globals;
     if (globals == nullptr) {
         return new_deviltry_index_99();
@@ -127,7 +127,7 @@ std::shared_ptr<const info::deviltry_index_t> deviltry_index_99(system_t& system
     return kept.deviltry_index_99;
 }
 
-dp_gain_t apply_dp_gain(system_t& system, tavrin::battle::unit::player_unit_t& player,
+dp_gain_t apply_dp_gain(state_t& system, tavrin::battle::unit::player_unit_t& player,
                         std::int32_t amount) {
     game_link_t* game = system.game();
     if (game == nullptr) {
@@ -176,7 +176,7 @@ dp_gain_t apply_dp_gain(system_t& system, tavrin::battle::unit::player_unit_t& p
     return out;
 }
 
-dp_decay_t decay_dp(system_t& system, tavrin::battle::unit::player_unit_t&) {
+dp_decay_t decay_dp(state_t& system, tavrin::battle::unit::player_unit_t&) {
     game_link_t* game = system.game();
     if (game == nullptr || !any_dp_bound_valet(system)) {
         return {};
@@ -222,7 +222,7 @@ void emit_dp_orders(act::order_list_t& orders, tavrin::battle::unit::player_unit
     if (player.system == nullptr) {
         return;
     }
-    system_t& system = *player.system;
+    state_t& system = *player.system;
     // 1.
     const dp_gain_t result = apply_dp_gain(system, player, amount);
     if (!result.changed) {
@@ -242,7 +242,7 @@ void emit_dp_orders(act::order_list_t& orders, tavrin::battle::unit::player_unit
     }
 }
 
-void emit_dp_suborders(system_t& system, act::action_t& act, std::int32_t amount) {
+void emit_dp_suborders(state_t& system, act::action_t& act, std::int32_t amount) {
     const std::shared_ptr<tavrin::battle::unit::player_unit_t> player = system.get_player();
     if (player == nullptr) {
         return;
@@ -261,7 +261,7 @@ void emit_dp_suborders(system_t& system, act::action_t& act, std::int32_t amount
     }
 }
 
-std::int32_t turn_dp_amount(system_t& system) {
+std::int32_t turn_dp_amount(state_t& system) {
     return std::max(0, system.scaled_unit_amount());
 }
 
@@ -273,7 +273,7 @@ bool is_dp_bound_valet(const tavrin::battle::unit::unit_t& unit) {
     return (valet != nullptr && valet->record_bit) || unit.has_passive(dp_bound_kind);
 }
 
-bool any_dp_bound_valet(system_t& system) {
+bool any_dp_bound_valet(state_t& system) {
     for (const auto& [serial, unit] : system.units) {
         (void)serial;
         if (unit != nullptr && unit->raw_hp() >= 1.0 && is_dp_bound_valet(*unit)) {
@@ -283,7 +283,7 @@ bool any_dp_bound_valet(system_t& system) {
     return false;
 }
 
-void collect_dp_bound_valets(system_t& system,
+void collect_dp_bound_valets(state_t& system,
                              std::vector<std::shared_ptr<tavrin::battle::unit::unit_t>>& out) {
     for (const auto& [serial, unit] : system.units) {
         (void)serial;
@@ -293,7 +293,7 @@ void collect_dp_bound_valets(system_t& system,
     }
 }
 
-void flash_valets(system_t& system, act::order_list_t& orders) {
+void flash_valets(state_t& system, act::order_list_t& orders) {
     for (const auto& [serial, unit] : system.units) {
         if (unit == nullptr || !dp_is_valet(*unit)) {
             continue;
@@ -306,7 +306,7 @@ void flash_valets(system_t& system, act::order_list_t& orders) {
     }
 }
 
-void flash_valets_so(system_t& system, act::action_t& act) {
+void flash_valets_so(state_t& system, act::action_t& act) {
     for (const auto& [serial, unit] : system.units) {
         if (unit == nullptr || !dp_is_valet(*unit)) {
             continue;

@@ -24,7 +24,7 @@ class deviltry_index_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -58,7 +58,7 @@ struct dp_decay_t {
 // The deviltry index of level 99, kept in the battle's kept values (for
 // the program's life) and rebuilt after a reset of all game data; built
 // anew on each call without kept values.
-std::shared_ptr<const info::deviltry_index_t> deviltry_index_99(system_t& system);
+std::shared_ptr<const info::deviltry_index_t> deviltry_index_99(state_t& system);
 
 // The gain of `amount` DP for the player:
 // 1. cap = the index's maximum; current = the status record's DP (a NaN
@@ -74,13 +74,13 @@ std::shared_ptr<const info::deviltry_index_t> deviltry_index_99(system_t& system
 // 6. The DP is stored and the status record marked changed.
 // 7.-8. Every pending row whose cost is 0 or at most the new DP leaves the
 //    list; its skill id is answered.
-dp_gain_t apply_dp_gain(system_t& system, unit::player_unit_t& player, std::int32_t amount);
+dp_gain_t apply_dp_gain(state_t& system, unit::player_unit_t& player, std::int32_t amount);
 
 // The per-turn decay: only while a live DP-bound companion is in the
 // battle (any_dp_bound_valet). decay = btConfig cell 70 (default 1.0); the
 // DP becomes min(max(DP - decay, 0), cap), stored when it differs; below
 // 1.0 the live DP-bound companions are answered as leaving.
-dp_decay_t decay_dp(system_t& system, unit::player_unit_t& player);
+dp_decay_t decay_dp(state_t& system, unit::player_unit_t& player);
 
 // Appends a change_dp_t with max(dp, 0): without source keys keyed to the
 // player (chain in stage, not waiting in the main container); with them,
@@ -98,12 +98,12 @@ void emit_dp_orders(act::order_list_t& orders, unit::player_unit_t& player, std:
 // The gain as suborders of an act (when the battle has a player): a
 // show_dp_t when the DP changed, one moment-8 line per new skill and the
 // companions' flash suborders when any became available.
-void emit_dp_suborders(system_t& system, act::action_t& act, std::int32_t amount);
+void emit_dp_suborders(state_t& system, act::action_t& act, std::int32_t amount);
 
 // The DP gain the player's turn end presents when no decay changed the DP:
 // one unit scaled by the stage rank and the difficulty (the scaling every
 // DP gain of the battle takes), never below 0.
-std::int32_t turn_dp_amount(system_t& system);
+std::int32_t turn_dp_amount(state_t& system);
 
 // ---- The battle's DP-bound companions: a companion whose record copied
 // the DP flag (bit 2 of byte 73) or that has passive kind 134; live when
@@ -112,13 +112,13 @@ std::int32_t turn_dp_amount(system_t& system);
 
 bool is_dp_bound_valet(const unit::unit_t& unit);
 // True at the first live DP-bound companion.
-bool any_dp_bound_valet(system_t& system);
+bool any_dp_bound_valet(state_t& system);
 // Appends every live DP-bound companion.
-void collect_dp_bound_valets(system_t& system, std::vector<std::shared_ptr<unit::unit_t>>& out);
+void collect_dp_bound_valets(state_t& system, std::vector<std::shared_ptr<unit::unit_t>>& out);
 // A flash (single effect 25) on every companion, dead ones too: as
 // top-level flash_unit_t orders (key 0, no keys, neither chaining flag) or
 // as flash_unit_so suborders of an act.
-void flash_valets(system_t& system, act::order_list_t& orders);
-void flash_valets_so(system_t& system, act::action_t& act);
+void flash_valets(state_t& system, act::order_list_t& orders);
+void flash_valets_so(state_t& system, act::action_t& act);
 
 }  // namespace tavrin::battle::logic

@@ -4,13 +4,13 @@
 
 #include "battle/rules/logic/action/action.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
 
 namespace tavrin::battle::logic {
 
-std::int32_t roll_hit(system_t* system, double rate, std::int32_t selector) {
+std::int32_t roll_hit(state_t* system, double rate, std::int32_t selector) {
     if (std::isnan(rate)) {
         return 0;
     }
@@ -28,7 +28,7 @@ std::int32_t roll_hit(system_t* system, double rate, std::int32_t selector) {
 }
 
 std::int32_t cached_hit_roll(has_is_hit_t& test, const tavrin::battle::unit::unit_t* unit,
-                             system_t* system, double rate, std::int32_t selector) {
+                             state_t* system, double rate, std::int32_t selector) {
     const auto found = test.hit_memo.find(unit);
     if (found != test.hit_memo.end()) {
         return found->second;

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::unit {
@@ -34,12 +34,12 @@ class has_is_hit_t;
 //    0 when rate > u, else 1.
 // Without a battle system or game records every number rate lands only at
 // 1.0 or more.
-std::int32_t roll_hit(system_t* system, double rate, std::int32_t selector);
+std::int32_t roll_hit(state_t* system, double rate, std::int32_t selector);
 
 // The cached form: the code stored for `unit` in the test's cache, or
 // roll_hit stored under `unit` and returned. Two questions about one target
 // of one action draw at most once.
-std::int32_t cached_hit_roll(has_is_hit_t& test, const unit::unit_t* unit, system_t* system,
+std::int32_t cached_hit_roll(has_is_hit_t& test, const unit::unit_t* unit, state_t* system,
                              double rate, std::int32_t selector);
 
 }  // namespace tavrin::battle::logic

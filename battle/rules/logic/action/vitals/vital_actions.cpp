@@ -25,7 +25,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/tables/config.h"
@@ -417,7 +417,7 @@ std::int32_t repair_worth(tavrin::battle::unit::unit_t& user, tavrin::battle::un
         return 2;
     }
     // 2.
-    system_t* system = user.system;
+    state_t* system = user.system;
     const std::int32_t gauge = row.parameter(1);
     double r = 1.0;
     tavrin::battle::unit::unit_t* healed = nullptr;

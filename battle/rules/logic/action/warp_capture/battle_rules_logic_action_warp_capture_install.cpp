@@ -15,7 +15,7 @@
 #include "battle/rules/logic/action/warp_capture/steal_take.h"
 #include "battle/rules/logic/action/warp_capture/warp.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 
 namespace tavrin::battle::logic {
 
@@ -34,7 +34,7 @@ void install_warp_capture_actions(root_t& root) {
 }
 
 void install_warp_capture_hooks(battle_hooks_t& hooks) {
-    hooks.process_reservations.Set([](system_t& system, const std::vector<std::uint32_t>* keys,
+    hooks.process_reservations.Set([](state_t& system, const std::vector<std::uint32_t>* keys,
                                       act::action_t* act, act::order_list_t* orders) {
         if (keys == nullptr) {
             if (act != nullptr) {

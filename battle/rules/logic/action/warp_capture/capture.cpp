@@ -21,7 +21,7 @@
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/sections/valet_sections.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -59,7 +59,7 @@ constexpr std::uint8_t cap_best_level_rule = 0x08;
 constexpr std::size_t cap_capture_switch = 4;
 constexpr const char16_t* cap_gain_colour = u"[ff80ff]";
 
-game_link_t* cap_game(const system_t* system) {
+game_link_t* cap_game(const state_t* system) {
     return system != nullptr ? system->game() : nullptr;
 }
 
@@ -67,7 +67,7 @@ bool cap_is_object(const unit::unit_t& unit) {
     return unit.record != nullptr && (unit.record->u8_at(70) & 0x02u) != 0;
 }
 
-bool cap_switch_on(const system_t& system) {
+bool cap_switch_on(const state_t& system) {
     return system.drop_switches[cap_capture_switch] != 0;
 }
 
@@ -108,13 +108,13 @@ void cap_report_gains(act::action_t* act, const std::vector<std::int32_t>& befor
     }
 }
 
-std::int32_t cap_player_level(system_t& system) {
+std::int32_t cap_player_level(state_t& system) {
     const std::shared_ptr<unit::player_unit_t> player = system.get_player();
     return player != nullptr ? player->level() : cap_level_without_player;
 }
 
 // The valet map changed: the party's deviltry record is found anew.
-void cap_party_changed(system_t& system) {
+void cap_party_changed(state_t& system) {
     if (system.globals != nullptr) {
         std::int32_t& counter = system.globals->kept.party_change_counter;
         counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
@@ -123,7 +123,7 @@ void cap_party_changed(system_t& system) {
 
 // Notes the companion and the centre of the unit's footprint in the
 // second dungeon record's capture list.
-void cap_note_capture(system_t& system, game_link_t& game, std::int32_t valet_id,
+void cap_note_capture(state_t& system, game_link_t& game, std::int32_t valet_id,
                       const unit::unit_t& unit) {
     const unit::cell_rect_t& rect = unit.footprint;
     const std::int32_t x = rect.x0 + (rect.x1 - rect.x0) / 2;
@@ -144,7 +144,7 @@ std::shared_ptr<unit::unit_t> cap_hug_partner(const unit::unit_t& unit) {
 
 }  // namespace
 
-std::vector<std::int32_t> party_deviltry_skills(system_t& system) {
+std::vector<std::int32_t> party_deviltry_skills(state_t& system) {
     std::vector<std::int32_t> out;
     if (const info::deviltry_index_t* index = system.deviltry_for_party()) {
         for (const info::skill_entry_t& entry : index->entries()) {

@@ -76,6 +76,6 @@ public:
 
 // The deviltry skills the party's deviltry record holds now, ascending and
 // distinct; a capture reports those it adds.
-std::vector<std::int32_t> party_deviltry_skills(system_t& system);
+std::vector<std::int32_t> party_deviltry_skills(state_t& system);
 
 }  // namespace tavrin::battle::logic

@@ -7,7 +7,7 @@
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/logic/action/relocate/parking.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/sections/reserve.h"
 #include "gamedata/state/dungeon_record.h"
 
@@ -20,7 +20,7 @@ using rs_filter_t = std::function<bool(const data::reserve_t<0>&)>;
 
 // Walks the map in key order; each entry the filter takes (every empty
 // one) is fired and erased, the walk advancing first.
-void rs_walk(system_t& system, const rs_filter_t& takes, const rs_fire_t& fire) {
+void rs_walk(state_t& system, const rs_filter_t& takes, const rs_fire_t& fire) {
     game_link_t* game = system.game();
     if (game == nullptr) {
         return;
@@ -43,7 +43,7 @@ void rs_walk(system_t& system, const rs_filter_t& takes, const rs_fire_t& fire) 
     }
 }
 
-void rs_fire_onto(system_t& system, act::action_t& act, const data::reserve_t<0>& record) {
+void rs_fire_onto(state_t& system, act::action_t& act, const data::reserve_t<0>& record) {
     if (const auto* removal = dynamic_cast<const data::reserve_t<2>*>(&record)) {
         removed_objects_t removed = remove_floor_objects_of(system, removal->d);
         if (removed.removed && !removed.serials.empty()) {
@@ -58,7 +58,7 @@ void rs_fire_onto(system_t& system, act::action_t& act, const data::reserve_t<0>
     }
 }
 
-void rs_fire_into(system_t& system, act::order_list_t& orders,
+void rs_fire_into(state_t& system, act::order_list_t& orders,
                   const std::weak_ptr<unit::unit_t>& source, const data::reserve_t<0>& record) {
     if (const auto* removal = dynamic_cast<const data::reserve_t<2>*>(&record)) {
         emit_del_unit_actors(*removal, orders, system, source);
@@ -69,13 +69,13 @@ void rs_fire_into(system_t& system, act::order_list_t& orders,
 
 }  // namespace
 
-void fire_reservations(system_t& system, act::action_t& act) {
+void fire_reservations(state_t& system, act::action_t& act) {
     rs_walk(
         system, [](const data::reserve_t<0>&) { return true; },
         [&system, &act](const data::reserve_t<0>& r) { rs_fire_onto(system, act, r); });
 }
 
-void fire_reservations_of(system_t& system, const std::unordered_set<std::int32_t>& ids,
+void fire_reservations_of(state_t& system, const std::unordered_set<std::int32_t>& ids,
                           act::action_t& act) {
     rs_walk(
         system, [&ids](const data::reserve_t<0>& r) { return ids.contains(r.a); },
@@ -83,21 +83,21 @@ void fire_reservations_of(system_t& system, const std::unordered_set<std::int32_
 }
 
 void emit_reservations(act::order_list_t& orders, const std::weak_ptr<unit::unit_t>& source,
-                       system_t& system) {
+                       state_t& system) {
     rs_walk(
         system, [](const data::reserve_t<0>&) { return true; },
         [&](const data::reserve_t<0>& r) { rs_fire_into(system, orders, source, r); });
 }
 
 void emit_reservations_of(const std::unordered_set<std::int32_t>& ids, act::order_list_t& orders,
-                          const std::weak_ptr<unit::unit_t>& source, system_t& system) {
+                          const std::weak_ptr<unit::unit_t>& source, state_t& system) {
     rs_walk(
         system, [&ids](const data::reserve_t<0>& r) { return ids.contains(r.a); },
         [&](const data::reserve_t<0>& r) { rs_fire_into(system, orders, source, r); });
 }
 
 void emit_reservations_for(const data::reserve_t<0>& record, act::order_list_t& orders,
-                           const std::weak_ptr<unit::unit_t>& source, system_t& system) {
+                           const std::weak_ptr<unit::unit_t>& source, state_t& system) {
     const std::int32_t id = record.a;
     rs_walk(
         system, [id](const data::reserve_t<0>& r) { return r.a == id; },

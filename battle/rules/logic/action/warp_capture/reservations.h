@@ -19,7 +19,7 @@ class reserve_t;
 }
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::act {
@@ -34,18 +34,18 @@ class unit_t;
 namespace tavrin::battle::logic {
 
 // Every reservation onto `act` (of `system`).
-void fire_reservations(system_t& system, act::action_t& act);
+void fire_reservations(state_t& system, act::action_t& act);
 // Those whose id (their `a`) is in `ids`; the others stay.
-void fire_reservations_of(system_t& system, const std::unordered_set<std::int32_t>& ids,
+void fire_reservations_of(state_t& system, const std::unordered_set<std::int32_t>& ids,
                           act::action_t& act);
 // Every reservation into `orders`, keyed to `source` while it lives.
 void emit_reservations(act::order_list_t& orders, const std::weak_ptr<unit::unit_t>& source,
-                       system_t& system);
+                       state_t& system);
 // Those whose id is in `ids`; the others stay.
 void emit_reservations_of(const std::unordered_set<std::int32_t>& ids, act::order_list_t& orders,
-                          const std::weak_ptr<unit::unit_t>& source, system_t& system);
+                          const std::weak_ptr<unit::unit_t>& source, state_t& system);
 // Those whose id equals the id of `record`.
 void emit_reservations_for(const data::reserve_t<0>& record, act::order_list_t& orders,
-                           const std::weak_ptr<unit::unit_t>& source, system_t& system);
+                           const std::weak_ptr<unit::unit_t>& source, state_t& system);
 
 }  // namespace tavrin::battle::logic

@@ -21,7 +21,7 @@
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/dungeon_streams.h"
 #include "gamedata/state/item_entry.h"
@@ -159,18 +159,18 @@ constexpr double st_drop_chance_default = 0.1;
 // appends of an item the steal makes.
 class st_acquisition_link_t final : public data::battle_link_t {
 public:
-    explicit st_acquisition_link_t(system_t& system) : system_(system) {}
+    explicit st_acquisition_link_t(state_t& system) : system_(system) {}
     bool battle_running() const override { return true; }
     generator_set_t* live_generators() override { return &system_.state().acquisition_generators; }
 
 private:
-    system_t& system_;
+    state_t& system_;
 };
 
 // A new entry of `record` as the floor gives it: a stackable item with the
 // record's count and identified as met, equipment with its appends rolled
 // for the floor.
-data::item_t st_floor_item(system_t& system, const info::unitinf_t& record) {
+data::item_t st_floor_item(state_t& system, const info::unitinf_t& record) {
     data::item_t item(&record, 0);
     st_acquisition_link_t link(system);
     const std::int32_t kind = record.kind();
@@ -191,7 +191,7 @@ data::item_t st_floor_item(system_t& system, const info::unitinf_t& record) {
 // The loot of an enemy that carries nothing: a chance on the loot stream
 // (configuration cell 97), then a type from the drop type table and an item
 // of that type from the floor's drop rows by weight, all on that stream.
-data::item_t st_floor_drop(system_t& system, game_link_t& game) {
+data::item_t st_floor_drop(state_t& system, game_link_t& game) {
     data::dungeon_stream_t stream = data::loot_stream(game.dungeon_for_change());
     if (!stream.chance(config::get_double(st_drop_chance_cell, st_drop_chance_default))) {
         return {};
@@ -234,7 +234,7 @@ data::item_t st_floor_drop(system_t& system, game_link_t& game) {
 // An item id of the configuration's weighted value pairs (the four-entry
 // pairs in a dungeon mode), drawn on the battle's rules generator; an entry
 // only for an item record of kind 6 to 11.
-data::item_t st_value_pair_item(system_t& system) {
+data::item_t st_value_pair_item(state_t& system) {
     if (system.state().rules_generator == nullptr) {
         return {};
     }

@@ -29,7 +29,7 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/chain_walk.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/floor.h"
 #include "field/floor/passage_test.h"
 #include "gamedata/state/dungeon_streams.h"
@@ -110,7 +110,7 @@ std::shared_ptr<unit::unit_t> warp_hug_partner(const unit::unit_t& unit) {
     return unit.hugger();
 }
 
-bool warp_party_has_group(system_t& system, std::int32_t group) {
+bool warp_party_has_group(state_t& system, std::int32_t group) {
     return chain_walk::walk(system, true,
                             [group](unit::unit_t& member) { return member.has_group(group); });
 }
@@ -451,7 +451,7 @@ bool warp_t::end_hug_of(const std::shared_ptr<unit::unit_t>& unit) {
     return true;
 }
 
-warp_landing_t first_free_cell_in(system_t& system, const unit::unit_t& unit,
+warp_landing_t first_free_cell_in(state_t& system, const unit::unit_t& unit,
                                   const h_rect_t<std::int32_t>& rect) {
     const unit::stand_test_t stand = stand_test_of(system, unit);
     for (std::int32_t y = rect.y0; y < rect.y1; ++y) {
@@ -471,7 +471,7 @@ std::int32_t warp_worth(unit::unit_t& user, unit::unit_t& target, const info::sk
     if (object_like || (target.side.foe != 0 && target.has_group(warp_untouchable_group))) {
         return 2;
     }
-    system_t* system = user.system;
+    state_t* system = user.system;
     const std::shared_ptr<unit::player_unit_t> player =
         system != nullptr ? system->get_player() : nullptr;
     // 2.

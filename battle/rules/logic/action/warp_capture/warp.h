@@ -59,7 +59,7 @@ struct warp_landing_t {
     horizontal_t<std::int32_t> cell;
     bool found = false;
 };
-warp_landing_t first_free_cell_in(system_t& system, const unit::unit_t& unit,
+warp_landing_t first_free_cell_in(state_t& system, const unit::unit_t& unit,
                                   const h_rect_t<std::int32_t>& rect);
 
 }  // namespace tavrin::battle::logic

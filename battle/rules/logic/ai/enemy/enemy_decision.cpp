@@ -37,7 +37,7 @@
 #include "battle/rules/unit/text_tags.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/direction.h"
 #include "field/floor/implement.h"
 #include "gamedata/state/random_helpers.h"
@@ -79,7 +79,7 @@ std::int32_t enemy_decision_room_of(const stratum::implement_t* floor, const uni
     return room_of_cell(floor, unit.footprint.x0, unit.footprint.y0);
 }
 
-bool enemy_decision_alarmed(const system_t& system) {
+bool enemy_decision_alarmed(const state_t& system) {
     return system.floor_settings.alert != nullptr && system.floor_settings.alert->level != 0;
 }
 
@@ -95,7 +95,7 @@ bool enemy_decision_moved(const unit::unit_t& unit, const h_rect_t<std::int32_t>
 class enemy_decision_t {
 public:
     enemy_decision_t(act::order_list_t& orders, std::shared_ptr<act::action_t>& action_out,
-                     unit::enemy_unit_t& unit, system_t& system, ai_t& ai, std::int32_t situation,
+                     unit::enemy_unit_t& unit, state_t& system, ai_t& ai, std::int32_t situation,
                      unit::unit_t* other, std::int32_t phase, bool may_act,
                      std::unique_ptr<parked_unit_t>& token, const enemy_scorer_t& scorer)
         : orders_(orders),
@@ -148,7 +148,7 @@ private:
     act::order_list_t& orders_;
     std::shared_ptr<act::action_t>& action_out_;
     unit::enemy_unit_t& unit_;
-    system_t& system_;
+    state_t& system_;
     ai_t& ai_;
     const std::int32_t situation_;
     unit::unit_t* const other_;

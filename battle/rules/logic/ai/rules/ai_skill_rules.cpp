@@ -17,7 +17,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/tables/small_records.h"
 #include "gamedata/tables/tables.h"
@@ -75,7 +75,7 @@ bool rules_substitution_applies(const unit::unit_t& unit, const info::passiveinf
         case 0:
             return true;
         case 1: {
-            const system_t* system = unit.system;
+            const state_t* system = unit.system;
             const std::int32_t floor_kind = system != nullptr && system->floor_state != nullptr
                                                 ? (system->floor_state->entry_word >> 16) & 0xFF
                                                 : 0;

@@ -12,7 +12,7 @@
 #include "base/math/horizontal.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 }
 
 namespace tavrin::battle::unit {
@@ -30,14 +30,14 @@ bool footprints_within(const h_rect_t<std::int32_t>& a, const h_rect_t<std::int3
                        std::int32_t d);
 
 // Some listener lives (what a unit of unlimited sight sees).
-bool any_listener(system_t& system);
+bool any_listener(state_t& system);
 
 // Some listener that is not free for command has its footprint within
 // `reach` of the unit's.
-bool listener_within_reach(system_t& system, const unit::unit_t& unit, std::int32_t reach);
+bool listener_within_reach(state_t& system, const unit::unit_t& unit, std::int32_t reach);
 
 // Some listener is in view of the unit (in_view from `room` with `view`).
-bool listener_in_view(system_t& system, const unit::unit_t& unit, std::int32_t room,
+bool listener_in_view(state_t& system, const unit::unit_t& unit, std::int32_t room,
                       const view_record_t& view);
 
 }  // namespace tavrin::battle::logic

@@ -17,7 +17,7 @@
 #include "battle/rules/unit/side.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/state/random_helpers.h"
 #include "gamedata/tables/small_records.h"
 #include "gamedata/tables/tables.h"
@@ -98,7 +98,7 @@ std::int32_t setup_opening_skill(unit::unit_t& unit, std::vector<skill_candidate
 // Steps 12 to 14; false: the call returns 0.
 bool setup_gates(score_call_t& call, score_setup_t& setup) {
     unit::unit_t& unit = call.unit;
-    system_t* system = unit.system;
+    state_t* system = unit.system;
     const std::int32_t reach = setup.reach;
     if (unit.side.foe != 0) {
         bool pass = call.other != nullptr && !call.other->is_free_for_command() &&

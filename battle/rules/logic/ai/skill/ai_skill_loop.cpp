@@ -30,7 +30,7 @@
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/pick_memory.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/grid.h"
 #include "field/floor/implement.h"
 #include "gamedata/state/random_helpers.h"

@@ -33,7 +33,7 @@
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/data/game_link.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "field/floor/direction.h"
 #include "field/floor/implement.h"
 #include "field/floor/passage_test.h"
@@ -203,7 +203,7 @@ bool bogey_blocked(const unit::unit_t& unit) {
 }
 
 bool valet_can_attack(unit::unit_t& unit, const unit::sight_t& sight) {
-    system_t* system = unit.system;
+    state_t* system = unit.system;
     if (system == nullptr || system->floor_state_view == nullptr ||
         floor_kind(static_cast<std::uint32_t>(system->floor_state_view->entry_word)) != 3) {
         return false;
@@ -241,7 +241,7 @@ valet_context_t make_valet_context(act::order_list_t& orders,
     // stacked, mode.
     c.new_step = !companion_flag && c.dungeon2 != nullptr && c.dungeon2->step_flag &&
                  c.dungeon2->step_counter_a != c.ai.turn_a && !c.in_hug;
-    system_t* system = unit.system;
+    state_t* system = unit.system;
     if (system != nullptr) {
         c.leader_holder = system->previous_chain_unit(unit, false, true, false);
     }
@@ -375,7 +375,7 @@ bool keep_from_enemies(valet_context_t& c, std::vector<keep_candidate_t> candida
     if (candidates.empty()) {
         return false;
     }
-    system_t* system = c.unit.system;
+    state_t* system = c.unit.system;
     if (system != nullptr) {
         for (const auto& [serial, held] : system->units) {
             if (held == nullptr || !valet_is_live_enemy(*held)) {
@@ -625,7 +625,7 @@ std::int32_t think_valet_traced(act::order_list_t& orders,
     valet_context_t c = make_valet_context(orders, action_out, unit, situation, other, phase,
                                            may_act, first_decision, companion_flag);
     c.trace = trace;
-    system_t* system = unit.system;
+    state_t* system = unit.system;
     // 2. A companion's extra act follows the member before's prepared use.
     if (phase == 3) {
         if (!may_act || companion_flag || system == nullptr || c.dungeon2 == nullptr) {
@@ -870,7 +870,7 @@ std::int32_t think_bogey(act::order_list_t& orders, std::shared_ptr<act::action_
     // 3.
     data::dungeon2_state_t* dungeon2 = valet_dungeon2(unit);
     ai_t* ai = ai_of(unit);
-    system_t* system = unit.system;
+    state_t* system = unit.system;
     if (ai == nullptr || system == nullptr || dungeon2 == nullptr) {
         return 0;
     }

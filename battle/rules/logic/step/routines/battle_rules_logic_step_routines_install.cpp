@@ -11,18 +11,18 @@
 #include "battle/rules/unit/kinds/npc_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::logic {
 
 void install_step_routine_hooks(battle_hooks_t& hooks) {
     hooks.refresh_conditions.Set(&refresh_all_conditions);
     hooks.reservation_timers.Set(
-        [](system_t& system, act::order_list_t& orders, bool, unit::unit_t* viewer) {
+        [](state_t& system, act::order_list_t& orders, bool, unit::unit_t* viewer) {
             advance_reservations(system, orders, viewer);
         });
     hooks.danger_sense.Set(
-        [](system_t&, unit::player_unit_t& player, bool a, bool b, act::order_list_t& orders) {
+        [](state_t&, unit::player_unit_t& player, bool a, bool b, act::order_list_t& orders) {
             offer_step_triggers(orders, player, a, b);
         });
     // The stealth fades; the emitters' context names no viewer yet.
@@ -46,7 +46,7 @@ void install_step_routine_hooks(battle_hooks_t& hooks) {
            unit::unit_t* viewer) { follow_up_hp_change_defeat(orders, unit, record, {}, viewer); });
     // Inside an act the roster's units record their visibility change
     // as suborders of the act; expired entries are unlinked.
-    hooks.broadcast_to_units.Set([](system_t& system, unit::unit_t&, act::action_t& act) {
+    hooks.broadcast_to_units.Set([](state_t& system, unit::unit_t&, act::action_t& act) {
         auto& roster = system.visibility_roster;
         for (std::size_t i = 0; i < roster.size();) {
             const std::shared_ptr<unit::npc_unit_t> npc = roster[i].lock();

@@ -11,7 +11,7 @@
 #include "battle/rules/unit/kinds/valet_unit.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/tables/config.h"
 #include "tlib/unit_record.h"
 
@@ -23,7 +23,7 @@ std::int64_t stealth_gap(const unit::unit_t& a, const unit::unit_t& b) {
     return std::int64_t{footprint_distance(a.footprint, b.footprint)} - 1;
 }
 
-std::int64_t stealth_turn(const system_t& system) {
+std::int64_t stealth_turn(const state_t& system) {
     return std::int64_t{system.state().turn_en};
 }
 
@@ -41,7 +41,7 @@ std::int32_t decide_stealth_visibility(unit::npc_unit_t& unit, bool force, const
     if (!unit.stealthy || unit.system == nullptr) {
         return 0;
     }
-    system_t& system = *unit.system;
+    state_t& system = *unit.system;
     ai_t* ai = ai_of(unit);
     const std::int64_t turn = stealth_turn(system);
     const auto self = std::static_pointer_cast<unit::npc_unit_t>(unit.shared_unit());
@@ -67,7 +67,7 @@ std::int32_t decide_stealth_visibility(unit::npc_unit_t& unit, bool force, const
 }  // namespace
 
 std::int32_t decide_enemy_visibility(unit::enemy_unit_t& unit, bool force) {
-    return decide_stealth_visibility(unit, force, [&unit](system_t& system) {
+    return decide_stealth_visibility(unit, force, [&unit](state_t& system) {
         const std::shared_ptr<unit::player_unit_t> player = system.get_player();
         if (player == nullptr || player->raw_hp() < 1.0) {
             return false;
@@ -80,7 +80,7 @@ std::int32_t decide_enemy_visibility(unit::enemy_unit_t& unit, bool force) {
 }
 
 std::int32_t decide_valet_visibility(unit::valet_unit_t& unit, bool force) {
-    return decide_stealth_visibility(unit, force, [&unit](system_t& system) {
+    return decide_stealth_visibility(unit, force, [&unit](state_t& system) {
         const auto within = [&unit](const unit::unit_t& other) {
             return other.raw_hp() >= 1.0 && stealth_gap(unit, other) <= stealth_valet_gap;
         };

@@ -12,7 +12,7 @@
 #include "battle/rules/unit/kinds/npc_unit.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 
 namespace tavrin::battle::logic {
 namespace {

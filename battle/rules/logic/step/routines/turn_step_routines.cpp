@@ -15,13 +15,13 @@
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/sections/reserve.h"
 #include "gamedata/state/dungeon_record.h"
 
 namespace tavrin::battle::logic {
 
-void refresh_all_conditions(system_t& system, act::order_list_t& orders) {
+void refresh_all_conditions(state_t& system, act::order_list_t& orders) {
     // 1. The next query of any unit rebuilds the common set.
     if (battle_globals_t* shared = system.globals; shared != nullptr) {
         shared->kept.common_passives.reset();
@@ -46,7 +46,7 @@ void refresh_all_conditions(system_t& system, act::order_list_t& orders) {
     }
 }
 
-void advance_reservations(system_t& system, act::order_list_t& orders, unit::unit_t* viewer) {
+void advance_reservations(state_t& system, act::order_list_t& orders, unit::unit_t* viewer) {
     game_link_t* game = system.game();
     if (game == nullptr) {
         return;
@@ -160,7 +160,7 @@ void follow_up_hp_change_defeat(act::order_list_t& orders, unit::unit_t& unit, h
                              });
 }
 
-void broadcast_to_units(system_t& system, act::order_list_t& orders, unit::unit_t*) {
+void broadcast_to_units(state_t& system, act::order_list_t& orders, unit::unit_t*) {
     auto& roster = system.visibility_roster;
     // By index: an update may enlist (append) while the walk runs.
     for (std::size_t i = 0; i < roster.size();) {

@@ -11,7 +11,7 @@
 #include "battle/rules/logic/action/defeat/hp_change.h"
 
 namespace tavrin::battle {
-class system_t;
+class state_t;
 namespace unit {
 class unit_t;
 }
@@ -24,7 +24,7 @@ namespace tavrin::battle::logic {
 // display: actor_condition_t {key = target = the unit's serial,
 // wait_in_main, added = the sorted kind-32 values, removed = the kind-95
 // values}.
-void refresh_all_conditions(system_t& system, act::order_list_t& orders);
+void refresh_all_conditions(state_t& system, act::order_list_t& orders);
 
 // One pass over the reservations of the second dungeon record, in list
 // order: an entry without a reservation is erased; otherwise the countdown
@@ -33,7 +33,7 @@ void refresh_all_conditions(system_t& system, act::order_list_t& orders);
 // emit_del_unit_actors, a reserve_t<3> emit_relocation (empty slots: it
 // is just destroyed) and the entry is destroyed. Entries the emitters add
 // wait for the next pass. Nothing without a game link.
-void advance_reservations(system_t& system, act::order_list_t& orders, unit::unit_t* viewer);
+void advance_reservations(state_t& system, act::order_list_t& orders, unit::unit_t* viewer);
 
 // After an HP change outside an act: nothing when `record` holds no
 // change (total 0, no entries); else the HP-change orders
@@ -52,7 +52,7 @@ void follow_up_hp_change_defeat(act::order_list_t& orders, unit::unit_t& unit, h
 // Every live unit of the stealth roster re-evaluates whether the player
 // sees it (update_visibility, forced) into `orders`; expired entries are
 // unlinked. `viewer` may be null.
-void broadcast_to_units(system_t& system, act::order_list_t& orders, unit::unit_t* viewer);
+void broadcast_to_units(state_t& system, act::order_list_t& orders, unit::unit_t* viewer);
 
 // The unit's terrain presence re-evaluated; a change appends its aura
 // order with both chaining flags clear.

@@ -277,12 +277,12 @@ TEST_F(EligibilityNow, ListenersMustLiveAndMayForbid) {
     battle().register_in_party_chain(unit);
     EXPECT_TRUE(logic::can_use_skill_now(false, *unit, main_));
     rig_.root.hooks.query_listeners_dp.Clear();
-    rig_.root.hooks.query_listeners_dp.Set([](tavrin::battle::system_t&, float) { return true; });
+    rig_.root.hooks.query_listeners_dp.Set([](tavrin::battle::state_t&, float) { return true; });
     EXPECT_FALSE(logic::can_use_skill_now(false, *unit, main_));
     EXPECT_TRUE(logic::can_use_skill_now(true, *unit, main_));
     unit->raw_hp_value = 0.5;
     rig_.root.hooks.query_listeners_dp.Clear();
-    rig_.root.hooks.query_listeners_dp.Set([](tavrin::battle::system_t&, float) { return false; });
+    rig_.root.hooks.query_listeners_dp.Set([](tavrin::battle::state_t&, float) { return false; });
     EXPECT_FALSE(logic::can_use_skill_now(false, *unit, main_));
 }
 

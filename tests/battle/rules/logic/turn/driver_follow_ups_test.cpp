@@ -153,7 +153,7 @@ TEST_F(DriverFollowUps, TwoItemsPickedAndOneRefusedMakeEightOrdersAndOneRefusalL
     }
     battle_kit::system_harness_t& rig = board_.battle.rig;
     rig.root.hooks.pick_up.Clear();
-    rig.root.hooks.pick_up.Set([&](tavrin::battle::system_t&, unit::player_unit_t&) {
+    rig.root.hooks.pick_up.Set([&](tavrin::battle::state_t&, unit::player_unit_t&) {
         return tavrin::battle::pick_up_result_t{{items[0], items[1]}, {items[2]}};
     });
     act::order_list_t orders;

@@ -190,10 +190,11 @@ TEST_F(TurnEndConditions, TwoModifiersEndingTogetherAreNamedInOneLine) {
     settings.recompute_flags();
     std::vector<std::uint32_t> asked;
     battle_.rig.root.hooks.detected_kinds_text.Clear();
-    battle_.rig.root.hooks.detected_kinds_text.Set([&](battle::system_t&, std::uint32_t ended) {
-        asked.push_back(ended);
-        return std::u16string(u"sight,smell");
-    });
+    battle_.rig.root.hooks.detected_kinds_text.Set(
+        [&](tavrin::battle::state_t&, std::uint32_t ended) {
+            asked.push_back(ended);
+            return std::u16string(u"sight,smell");
+        });
     act::order_list_t orders;
     bu::unit_t* viewer = nullptr;
     logic::advance_turn_timers(*player, orders, viewer, false);

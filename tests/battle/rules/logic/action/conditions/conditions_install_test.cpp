@@ -13,7 +13,7 @@
 #include "battle/rules/logic/action/conditions/refresh.h"
 #include "battle/rules/logic/action/make_action.h"
 #include "battle/state/data/hooks.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 #include "condition_board.h"
 
 namespace condition_board {

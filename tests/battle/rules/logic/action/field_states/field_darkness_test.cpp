@@ -125,7 +125,7 @@ TEST_F(Darkness, TheInstalledSlotsKeyAndChainTheOrderAsAsked) {
     EXPECT_EQ(battle().floor_settings.darkness, nullptr);
 
     tavrin::battle::battle_hooks_t filled;
-    filled.push_show_dark_so.Set([](tavrin::battle::system_t&, act::action_t&) {});
+    filled.push_show_dark_so.Set([](tavrin::battle::state_t&, act::action_t&) {});
     EXPECT_DEBUG_DEATH(logic::install_field_state_hooks(filled),
                        "the hook slot \"battle.push_show_dark_so\" is filled twice");
 }

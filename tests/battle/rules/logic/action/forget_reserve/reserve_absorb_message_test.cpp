@@ -14,7 +14,7 @@
 #include "base/clock.h"
 #include "battle/rules/logic/action/forget_reserve/plain_actions.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/text_substitutions.h"
+#include "battle/state/data/text_substitutions.h"
 #include "forget_reserve_board.h"
 
 namespace battle_reserve_absorb_message {

@@ -230,7 +230,7 @@ TEST_F(Chores, AFiringReservationWithEmptySlotsIsJustDestroyed) {
 TEST_F(Chores, EntriesAnEmitterAddsWaitForTheNextPass) {
     board_.battle.rig.root.hooks.emit_del_unit_actors.Clear();
     board_.battle.rig.root.hooks.emit_del_unit_actors.Set(
-        [this](const data::reserve_t<2>&, act::order_list_t&, tavrin::battle::system_t&,
+        [this](const data::reserve_t<2>&, act::order_list_t&, tavrin::battle::state_t&,
                unit::unit_t*) { reserve<2>(99, 1); });
     reserve<2>(77, 1);
     act::order_list_t orders;

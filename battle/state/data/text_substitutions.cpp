@@ -1,4 +1,4 @@
-#include "battle/state/text_substitutions.h"
+#include "battle/state/data/text_substitutions.h"
 
 #include <string>
 
