@@ -47,7 +47,7 @@ struct use_context_t;
 namespace tavrin::battle {
 
 class system_t;
-class main_t;
+class screen_t;
 class game_link_t;
 
 // What the interface reads outside the battle: the game data's special
@@ -78,7 +78,7 @@ public:
         std::weak_ptr<void> owner;
     };
 
-    io_t(system_t& system, main_t& screen, io_options_t options = {});
+    io_t(system_t& system, screen_t& screen, io_options_t options = {});
     ~io_t() override;
 
     // ---- slots 1 to 11
@@ -267,7 +267,7 @@ private:
     std::shared_ptr<unit::player_unit_t> player() const;
 
     system_t& system_;
-    main_t& screen_;
+    screen_t& screen_;
     io_options_t options_;
     std::vector<caption_entry_t> captions_;
 };

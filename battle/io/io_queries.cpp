@@ -81,7 +81,7 @@ bool is_attack_request(const info::skillinf_t& skill, const unit::player_unit_t&
 
 }  // namespace
 
-io_t::io_t(system_t& system, main_t& screen, io_options_t options)
+io_t::io_t(system_t& system, screen_t& screen, io_options_t options)
     : system_(system), screen_(screen), options_(std::move(options)) {}
 
 io_t::~io_t() = default;
@@ -515,7 +515,7 @@ std::shared_ptr<camp::io_t> battle_io_source_t::battle_io() {
     if (system == nullptr) {
         return nullptr;
     }
-    const std::shared_ptr<main_t> screen = system->screen();
+    const std::shared_ptr<screen_t> screen = system->screen();
     if (screen == nullptr) {
         return nullptr;
     }

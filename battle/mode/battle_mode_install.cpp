@@ -64,7 +64,7 @@ const bool saved_battle_installed =
 
 // Absence of the port is no fault here: without a screen port no screen
 // exists (the start logs that once when it would make one).
-std::shared_ptr<main_t> system_t::screen() const {
+std::shared_ptr<screen_t> system_t::screen() const {
     const screen_port_t* port = FindPort<screen_port_t>();
     return port != nullptr ? port->screen_of(*this) : nullptr;
 }

@@ -51,7 +51,7 @@ double system_t::boost_speed() {
     if (skip_enable_ != nullptr && *skip_enable_ != 0) {
         return 5.0;
     }
-    if (const std::shared_ptr<main_t> shown = screen()) {
+    if (const std::shared_ptr<screen_t> shown = screen()) {
         if (shown->is_idle()) {
             shown->wait_token.reset();
             return 1.0;
@@ -61,7 +61,7 @@ double system_t::boost_speed() {
 }
 
 bool system_t::screen_has_pending_use() const {
-    const std::shared_ptr<main_t> shown = screen();
+    const std::shared_ptr<screen_t> shown = screen();
     if (!shown) {
         return false;
     }
@@ -70,7 +70,7 @@ bool system_t::screen_has_pending_use() const {
 
 // Sits here, below the units, which ask it from their visibility rule.
 bool system_t::is_screen_idle() const {
-    const std::shared_ptr<main_t> shown = screen();
+    const std::shared_ptr<screen_t> shown = screen();
     return shown != nullptr && shown->is_idle();
 }
 

@@ -14,7 +14,7 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
-#include "battle/screen/headless_screen.h"
+#include "battle/screen/screen_main.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
@@ -28,7 +28,7 @@
 #include "gamedata/tables/bttext_message.h"
 #include "tlib/unit_record.h"
 
-namespace tavrin::battle::headless {
+namespace tavrin::battle {
 namespace {
 
 constexpr std::int32_t picked_group = 9;
@@ -91,14 +91,14 @@ std::int32_t cell_of(const system_t& system, const h_rect_t<std::int32_t>& area)
 
 }  // namespace
 
-bool headless_screen_t::pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
-                                     std::shared_ptr<driver::node_t>& chain) {
+bool main_t::pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
+                          std::shared_ptr<driver::node_t>& chain) {
     std::int32_t index = -1;
     return pick_up_item(item, lines, chain, index);
 }
 
-bool headless_screen_t::pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
-                                     std::shared_ptr<driver::node_t>& chain, std::int32_t& index) {
+bool main_t::pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
+                          std::shared_ptr<driver::node_t>& chain, std::int32_t& index) {
     index = -1;
     // 1.
     if (!take_into_bag(system_, item.item, index)) {
@@ -123,7 +123,7 @@ bool headless_screen_t::pick_up_item(unit::litem_t& item, std::vector<std::u16st
     return true;
 }
 
-bool headless_screen_t::process_next_item() {
+bool main_t::process_next_item() {
     std::shared_ptr<unit::player_unit_t> player = system_.get_player();
     if (player == nullptr) {
         pending_items.clear();
@@ -171,7 +171,7 @@ bool headless_screen_t::process_next_item() {
             const trap_flow_result_t flow = trigger_trap(*trap, *player, lines, false);
             chain = flow.chain;
             restart = flow.restart;
-        } else if (!script_.pick_up || core::skip_key_down()) {
+        } else if (!picks_up() || core::skip_key_down()) {
             note("pick up " + std::to_string(item->serial) + ": skipped");
         } else {
             pick_up_item(*item, lines, chain);
@@ -191,9 +191,8 @@ bool headless_screen_t::process_next_item() {
     return false;
 }
 
-void headless_screen_t::flush_floor_log(const std::vector<std::u16string>& lines,
-                                        std::uint64_t serial,
-                                        const std::shared_ptr<driver::node_t>& after) {
+void main_t::flush_floor_log(const std::vector<std::u16string>& lines, std::uint64_t serial,
+                             const std::shared_ptr<driver::node_t>& after) {
     Interface::interface_t* facade = system_.interface_view;
     if (facade == nullptr || lines.empty()) {
         return;
@@ -253,7 +252,7 @@ void install_pick_up_hook(battle_hooks_t& hooks) {
         // A headless run's "pickup off" stands for the held skip key
         // here too.
         bool skip = core::skip_key_down();
-        if (const auto screen = std::dynamic_pointer_cast<headless_screen_t>(system.screen());
+        if (const auto screen = std::dynamic_pointer_cast<main_t>(system.screen());
             screen != nullptr && !screen->picks_up()) {
             skip = true;
         }
@@ -261,4 +260,4 @@ void install_pick_up_hook(battle_hooks_t& hooks) {
     });
 }
 
-}  // namespace tavrin::battle::headless
+}  // namespace tavrin::battle

@@ -1,4 +1,4 @@
-// The headless screen's services for the game-data interface: menu uses and
+// The battle screen's services for the game-data interface: menu uses and
 // attacks run at once as the player's step; the pick-up step; the flows a
 // window screen owns (traps, the per-step routine, notices, the manual)
 // leave a trace line and carry out nothing.
@@ -15,7 +15,7 @@
 #include "battle/rules/unit/kinds/logic_of.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/lower.h"
-#include "battle/screen/headless_screen.h"
+#include "battle/screen/screen_main.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/system.h"
@@ -24,7 +24,7 @@
 #include "gamedata/state/item_list.h"
 #include "tlib/skill_record.h"
 
-namespace tavrin::battle::headless {
+namespace tavrin::battle {
 
 namespace {
 
@@ -32,27 +32,19 @@ namespace {
 // bag.
 constexpr std::int32_t identify_on_pick_up = 144;
 
-std::string service_hex(std::int32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<std::uint32_t>(value));
-    return text;
-}
-
 }  // namespace
 
-void headless_screen_t::open_context_step(act::order_list_t& orders, unit::player_unit_t& player,
-                                          bool mode, logic::use_context_t& use) {
+void main_t::open_context_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                               logic::use_context_t& use) {
     right_latch = false;
     logic::begin_step(system_);
     // The use's own entry advances the act counter.
     orders = logic::run_turn_with_use(player, mode, use);
-    note("step " + std::to_string(script_.steps + 1) + " menu use " +
-         service_hex(use.shown().id()));
+    note("step " + std::to_string(steps() + 1) + " menu use " + step_hex(use.shown().id()));
     finish_step(orders, 4);
 }
 
-bool headless_screen_t::start_use(unit::player_unit_t& player, camp::node_t* menu,
-                                  logic::use_context_t& use) {
+bool main_t::start_use(unit::player_unit_t& player, camp::node_t* menu, logic::use_context_t& use) {
     static_cast<void>(menu);
     if (ended()) {
         return false;
@@ -63,7 +55,7 @@ bool headless_screen_t::start_use(unit::player_unit_t& player, camp::node_t* men
     return true;
 }
 
-bool headless_screen_t::start_attack(unit::player_unit_t& player, bool mode, camp::node_t* menu) {
+bool main_t::start_attack(unit::player_unit_t& player, bool mode, camp::node_t* menu) {
     static_cast<void>(menu);
     if (ended()) {
         return false;
@@ -74,8 +66,8 @@ bool headless_screen_t::start_attack(unit::player_unit_t& player, bool mode, cam
     return true;
 }
 
-bool headless_screen_t::start_targeted_use(unit::player_unit_t& player, bool mode,
-                                           camp::node_t* menu, logic::use_context_t& use) {
+bool main_t::start_targeted_use(unit::player_unit_t& player, bool mode, camp::node_t* menu,
+                                logic::use_context_t& use) {
     static_cast<void>(menu);
     if (ended()) {
         return false;
@@ -86,8 +78,8 @@ bool headless_screen_t::start_targeted_use(unit::player_unit_t& player, bool mod
     return true;
 }
 
-screen_pick_up_t headless_screen_t::pick_up_step(unit::litem_t& item, unit::player_unit_t& player,
-                                                 act::order_list_t& orders) {
+screen_pick_up_t main_t::pick_up_step(unit::litem_t& item, unit::player_unit_t& player,
+                                      act::order_list_t& orders) {
     static_cast<void>(orders);
     std::vector<std::u16string> lines;
     screen_pick_up_t result;
@@ -113,45 +105,43 @@ screen_pick_up_t headless_screen_t::pick_up_step(unit::litem_t& item, unit::play
     return result;
 }
 
-bool headless_screen_t::trap_flow(unit::ltrap_t& trap, unit::player_unit_t& player,
-                                  act::order_list_t& orders) {
+bool main_t::trap_flow(unit::ltrap_t& trap, unit::player_unit_t& player,
+                       act::order_list_t& orders) {
     static_cast<void>(player), static_cast<void>(orders);
     note("menu trap " + std::to_string(trap.serial) + ": no act");
     return false;
 }
 
-void headless_screen_t::play_orders(act::order_list_t& orders, bool wait) {
-    if (script_.orders) {
-        script_.orders(orders, system_.globals->kept.act_serial);
-    }
+void main_t::play_orders(act::order_list_t& orders, bool wait) {
+    input_.orders(orders, system_.globals->kept.act_serial);
     if (system_.interface_view != nullptr) {
         act::perform_orders(*system_.interface_view, orders);
     }
     note(std::string("menu orders ") + std::to_string(orders.size()) + (wait ? " wait" : ""));
 }
 
-void headless_screen_t::per_step_routine(unit::player_unit_t& player, bool mode, camp::node_t* menu,
-                                         std::int32_t word, bool ending_motion) {
+void main_t::per_step_routine(unit::player_unit_t& player, bool mode, camp::node_t* menu,
+                              std::int32_t word, bool ending_motion) {
     static_cast<void>(player), static_cast<void>(mode), static_cast<void>(menu);
     note("menu step routine " + std::to_string(word) + (ending_motion ? " motion" : "") +
          ": no act");
 }
 
-void headless_screen_t::add_completion_step(logic::use_context_t& use, std::int32_t kind,
-                                            const std::vector<data::item_t>& entries) {
+void main_t::add_completion_step(logic::use_context_t& use, std::int32_t kind,
+                                 const std::vector<data::item_t>& entries) {
     static_cast<void>(use);
     note("menu completion " + std::to_string(kind) + " " + std::to_string(entries.size()) +
          ": no act");
 }
 
-void headless_screen_t::show_notice(std::u16string_view text, const camp::notice_t* notice) {
+void main_t::show_notice(std::u16string_view text, const camp::notice_t* notice) {
     static_cast<void>(notice);
     note("menu notice " + std::to_string(text.size()) + ": no act");
 }
 
-void headless_screen_t::show_manual(camp::node_t* menu) {
+void main_t::show_manual(camp::node_t* menu) {
     static_cast<void>(menu);
     note("menu manual: no act");
 }
 
-}  // namespace tavrin::battle::headless
+}  // namespace tavrin::battle

@@ -1,4 +1,4 @@
-// The headless screen's step paths and commands.
+// The battle screen's step paths.
 
 #include <cstdio>
 #include <limits>
@@ -15,7 +15,7 @@
 #include "battle/rules/shared/placement.h"
 #include "battle/rules/unit/kinds/logic_of.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "battle/screen/headless_screen.h"
+#include "battle/screen/screen_main.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/system.h"
@@ -24,7 +24,7 @@
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 
-namespace tavrin::battle::headless {
+namespace tavrin::battle {
 
 namespace {
 
@@ -32,21 +32,19 @@ namespace {
 // sub-steps).
 constexpr double step_booster_seconds = 0.1;
 
+}  // namespace
+
 std::string step_hex(std::int32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<std::uint32_t>(value));
     return text;
 }
 
-}  // namespace
-
-void headless_screen_t::finish_step(act::order_list_t& orders, std::int32_t kind) {
-    ++script_.steps;
+void main_t::finish_step(act::order_list_t& orders, std::int32_t kind) {
+    ++input_.steps;
     // Every opened step marks the battle changed; the suspend save clears it.
     system_.globals->kept.battle_changed = true;
-    if (script_.orders) {
-        script_.orders(orders, system_.globals->kept.act_serial);
-    }
+    input_.orders(orders, system_.globals->kept.act_serial);
     if (system_.interface_view != nullptr) {
         act::perform_orders(*system_.interface_view, orders);
     }
@@ -64,8 +62,8 @@ void headless_screen_t::finish_step(act::order_list_t& orders, std::int32_t kind
     note("booster 0.1");
 }
 
-void headless_screen_t::open_move_step(act::order_list_t& orders, unit::player_unit_t& player,
-                                       bool mode, std::int32_t direction) {
+void main_t::open_move_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                            std::int32_t direction) {
     right_latch = false;
     logic::begin_step(system_);
     ++system_.globals->kept.act_serial;
@@ -73,85 +71,58 @@ void headless_screen_t::open_move_step(act::order_list_t& orders, unit::player_u
     const std::int32_t walk_direction = direction;
     orders =
         logic::run_turn(player, logic::make_walk_handler(player, &walk_direction), mode, false);
-    note("step " + std::to_string(script_.steps + 1) + " move " + std::to_string(direction));
+    note("step " + std::to_string(steps() + 1) + " move " + std::to_string(direction));
     finish_step(orders, 1);
 }
 
-void headless_screen_t::open_wait_step(act::order_list_t& orders, unit::player_unit_t& player,
-                                       bool mode, std::int32_t direction, bool flag) {
+void main_t::open_wait_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                            std::int32_t direction, bool flag) {
     right_latch = false;
     logic::begin_step(system_);
     ++system_.globals->kept.act_serial;
     const logic::still_request_t request{direction, static_cast<std::uint8_t>(flag ? 1 : 0)};
     orders = logic::run_turn(player, logic::make_still_handler(player, &request), mode, false);
-    note("step " + std::to_string(script_.steps + 1) + " wait " + std::to_string(direction));
+    note("step " + std::to_string(steps() + 1) + " wait " + std::to_string(direction));
     finish_step(orders, 2);
 }
 
-void headless_screen_t::open_use_step(act::order_list_t& orders, unit::player_unit_t& player,
-                                      bool mode, const screen_command_t& command) {
-    const info::skillinf_t* skill = nullptr;
-    std::int32_t bag_index = logic::use_context_t::no_bag_index;
-    if (command.kind == command_kind_t::use_skill) {
-        skill = info::find_skillinf(command.first);
-        if (skill == nullptr) {
-            fail("use-skill: no skill " + step_hex(command.first));
-            return;
-        }
-        // The skill goes the way the command names.
-        player.dir = command.second;
-    } else {
-        game_link_t* game = system_.game();
-        const data::item_list_t* bag = game != nullptr ? &game->bag() : nullptr;
-        if (bag == nullptr || command.first < 0 ||
-            static_cast<std::size_t>(command.first) >= bag->entries.size()) {
-            fail("use-item: the bag holds no entry " + std::to_string(command.first));
-            return;
-        }
-        const std::int32_t item_id = bag->entries[static_cast<std::size_t>(command.first)].id;
-        skill = info::find_skillinf(item_id);
-        if (skill == nullptr) {
-            fail("use-item: item " + step_hex(item_id) + " has no use");
-            return;
-        }
-        bag_index = command.first;
-    }
+void main_t::open_use_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                           const info::skillinf_t& skill, std::int32_t bag_index) {
     right_latch = false;
     logic::begin_step(system_);
     // The use's own entry advances the act counter.
     if (bag_index == logic::use_context_t::no_bag_index) {
-        logic::use_context_t use(*skill, 0, std::weak_ptr<unit::object_t>{}, false);
+        logic::use_context_t use(skill, 0, std::weak_ptr<unit::object_t>{}, false);
         orders = logic::run_turn_with_use(player, mode, use);
     } else {
-        logic::use_context_t use(bag_index, *skill, 0);
+        logic::use_context_t use(bag_index, skill, 0);
         orders = logic::run_turn_with_use(player, mode, use);
     }
-    note("step " + std::to_string(script_.steps + 1) + " use " + step_hex(skill->id()));
+    note("step " + std::to_string(steps() + 1) + " use " + step_hex(skill.id()));
     finish_step(orders, 4);
 }
 
-void headless_screen_t::open_attack_step(act::order_list_t& orders, unit::player_unit_t& player,
-                                         bool mode) {
+void main_t::open_attack_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode) {
     right_latch = false;
     logic::begin_step(system_);
     // The attack's own entry advances the act counter.
     orders = logic::run_turn_with_attack(player, mode);
-    note("step " + std::to_string(script_.steps + 1) + " attack");
+    note("step " + std::to_string(steps() + 1) + " attack");
     finish_step(orders, 4);
 }
 
-void headless_screen_t::open_plain_step(act::order_list_t& orders, unit::player_unit_t* player,
-                                        bool mode, std::uint8_t option) {
+void main_t::open_plain_step(act::order_list_t& orders, unit::player_unit_t* player, bool mode,
+                             std::uint8_t option) {
     right_latch = false;
     logic::begin_step(system_);
     ++system_.globals->kept.act_serial;
     orders = player != nullptr ? logic::run_turn(*player, logic::act_handler{}, mode, option != 0)
                                : logic::run_turn(system_, logic::act_handler{}, mode, option != 0);
-    note("step " + std::to_string(script_.steps + 1) + " plain " + std::to_string(option));
+    note("step " + std::to_string(steps() + 1) + " plain " + std::to_string(option));
     finish_step(orders, 5);
 }
 
-bool headless_screen_t::walk_plan_step(unit::player_unit_t& player) {
+bool main_t::walk_plan_step(unit::player_unit_t& player) {
     const std::shared_ptr<logic::walk_plan_t> plan = walk_plan;
     if (plan == nullptr) {
         return false;
@@ -193,8 +164,8 @@ bool headless_screen_t::walk_plan_step(unit::player_unit_t& player) {
     return true;
 }
 
-void headless_screen_t::walk_command(act::order_list_t& orders, unit::player_unit_t& player,
-                                     bool mode, std::int32_t direction) {
+void main_t::walk_command(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                          std::int32_t direction) {
     // Directions 8 and above name no cell: the step moves nothing and needs
     // no rule.
     if (direction > 7) {
@@ -226,45 +197,4 @@ void headless_screen_t::walk_command(act::order_list_t& orders, unit::player_uni
     note("walk " + std::to_string(direction) + " blocked");
 }
 
-void headless_screen_t::run_command(const screen_command_t& command, unit::player_unit_t& player) {
-    const bool mode = logic::pc_kind27_flag(player);
-    act::order_list_t orders;
-    last_step_time = GetHighResolutionTime();
-    switch (command.kind) {
-        case command_kind_t::walk:
-            walk_command(orders, player, mode, command.first);
-            break;
-        case command_kind_t::wait:
-            // Standing still where the player faces.
-            open_wait_step(orders, player, mode, -1, false);
-            break;
-        case command_kind_t::attack:
-            open_attack_step(orders, player, mode);
-            break;
-        case command_kind_t::use_skill:
-        case command_kind_t::use_item:
-            open_use_step(orders, player, mode, command);
-            break;
-        case command_kind_t::pickup:
-            // Takes no step: it only says whether stepping on an item picks it
-            // up.
-            script_.pick_up = command.first != 0;
-            break;
-        case command_kind_t::menu_use:
-        case command_kind_t::menu_throw: {
-            // The bag menu asks the battle's game-data interface, which hands
-            // the use back to this screen as the player's step.
-            io_t io(system_, *this);
-            const std::int32_t answer =
-                command.kind == command_kind_t::menu_use
-                    ? io.use_item(command.first, nullptr, nullptr, nullptr)
-                    : io.use_reserved_item(command.first, nullptr, command.second);
-            if (answer != camp::result::accepted) {
-                fail(command_text(command) + ": refused (" + std::to_string(answer) + ")");
-            }
-            break;
-        }
-    }
-}
-
-}  // namespace tavrin::battle::headless
+}  // namespace tavrin::battle

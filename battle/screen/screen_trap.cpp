@@ -15,14 +15,14 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
-#include "battle/screen/headless_screen.h"
+#include "battle/screen/screen_main.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
 
-namespace tavrin::battle::headless {
+namespace tavrin::battle {
 namespace {
 
 // The trap record's words: the trap kind, its skill, its singly animation.
@@ -55,9 +55,8 @@ Interface::grid_rect_t trap_flow_rect(const h_rect_t<std::int32_t>& area) {
 
 }  // namespace
 
-trap_flow_result_t headless_screen_t::trigger_trap(unit::ltrap_t& trap, unit::player_unit_t& player,
-                                                   std::vector<std::u16string>& lines,
-                                                   bool not_stepped) {
+trap_flow_result_t main_t::trigger_trap(unit::ltrap_t& trap, unit::player_unit_t& player,
+                                        std::vector<std::u16string>& lines, bool not_stepped) {
     trap_flow_result_t result;
     if (trap.record == nullptr) {
         return result;
@@ -100,9 +99,7 @@ trap_flow_result_t headless_screen_t::trigger_trap(unit::ltrap_t& trap, unit::pl
             act::order_list_t shown_act;
             shown_act.push_back(
                 act::make_act_action(player, 0, nullptr, nullptr, *row, nullptr, nullptr));
-            if (script_.orders) {
-                script_.orders(shown_act, system_.globals->kept.act_serial);
-            }
+            input_.orders(shown_act, system_.globals->kept.act_serial);
             if (facade != nullptr) {
                 act::perform_orders(*facade, shown_act);
             }
@@ -160,8 +157,7 @@ trap_flow_result_t headless_screen_t::trigger_trap(unit::ltrap_t& trap, unit::pl
     return result;
 }
 
-std::int32_t headless_screen_t::run_trap_act(unit::ltrap_t& trap, unit::player_unit_t& player,
-                                             bool shown) {
+std::int32_t main_t::run_trap_act(unit::ltrap_t& trap, unit::player_unit_t& player, bool shown) {
     const info::skillinf_t* row =
         trap.record != nullptr ? info::find_skillinf(trap.record->id()) : nullptr;
     if (row == nullptr) {
@@ -172,13 +168,11 @@ std::int32_t headless_screen_t::run_trap_act(unit::ltrap_t& trap, unit::player_u
     const std::int32_t answer = logic::act_for_object(
         orders, player, static_cast<std::int32_t>(trap.serial), trap.record, *row, shown);
     note("trap act " + std::to_string(trap.serial) + ": " + std::to_string(answer));
-    if (script_.orders) {
-        script_.orders(orders, system_.globals->kept.act_serial);
-    }
+    input_.orders(orders, system_.globals->kept.act_serial);
     if (system_.interface_view != nullptr) {
         act::perform_orders(*system_.interface_view, orders);
     }
     return answer;
 }
 
-}  // namespace tavrin::battle::headless
+}  // namespace tavrin::battle

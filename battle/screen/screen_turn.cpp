@@ -1,4 +1,4 @@
-// The headless screen's per-turn flow: the phase machine that runs after
+// The battle screen's per-turn flow: the phase machine that runs after
 // every player step, and the end of the player's turn.
 
 #include "base/driver/driver.h"
@@ -12,14 +12,14 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/rules/unit/text_tags.h"
-#include "battle/screen/headless_screen.h"
+#include "battle/screen/screen_main.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/system.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"
 
-namespace tavrin::battle::headless {
+namespace tavrin::battle {
 
 namespace {
 
@@ -47,7 +47,7 @@ void queue_turn_line(system_t& system, unit::player_unit_t& player, std::int32_t
 
 }  // namespace
 
-void headless_screen_t::step_turn() {
+void main_t::step_turn() {
     // Every call counts as an act and marks the battle as in a turn.
     ++system_.globals->kept.act_serial;
     switch (turn_phase) {
@@ -75,7 +75,7 @@ void headless_screen_t::step_turn() {
             }
             break;
         case 2: {
-            const std::int64_t steps_before = script_.steps;
+            const std::int64_t steps_before = input_.steps;
             end_player_turn();
             if (ended()) {
                 return;
@@ -84,7 +84,7 @@ void headless_screen_t::step_turn() {
             // flow starts again once its presentation has played; finishing in
             // phase 4 instead would leave a player who is not due in a flow
             // that never advances.
-            if (script_.steps != steps_before) {
+            if (input_.steps != steps_before) {
                 return;
             }
             if (!is_working()) {
@@ -111,7 +111,7 @@ void headless_screen_t::step_turn() {
     }
 }
 
-void headless_screen_t::end_player_turn() {
+void main_t::end_player_turn() {
     std::shared_ptr<unit::player_unit_t> player = system_.get_player();
     const bool flag = player != nullptr && logic::pc_kind27_flag(*player);
     act::order_list_t orders;
@@ -129,9 +129,7 @@ void headless_screen_t::end_player_turn() {
         system_.interface_view->state()->age_timed_entries();
     }
     orders = logic::open_turn(system_);
-    if (script_.orders) {
-        script_.orders(orders, system_.globals->kept.act_serial);
-    }
+    input_.orders(orders, system_.globals->kept.act_serial);
     if (system_.interface_view != nullptr) {
         act::perform_orders(*system_.interface_view, orders);
     }
@@ -160,4 +158,4 @@ void headless_screen_t::end_player_turn() {
     }
 }
 
-}  // namespace tavrin::battle::headless
+}  // namespace tavrin::battle

@@ -4,7 +4,7 @@
 
 #include "battle/state/data/hooks.h"
 
-namespace tavrin::battle::headless {
+namespace tavrin::battle {
 
 namespace {
 
@@ -35,4 +35,4 @@ std::string fill_empty_slots(battle_hooks_t& hooks,
     return filled;
 }
 
-}  // namespace tavrin::battle::headless
+}  // namespace tavrin::battle

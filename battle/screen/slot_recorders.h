@@ -14,11 +14,11 @@ namespace tavrin::battle {
 struct battle_hooks_t;
 }
 
-namespace tavrin::battle::headless {
+namespace tavrin::battle {
 
 // Fills every empty slot of `hooks` with a recorder; the filled ones are
 // left alone. The names of the slots filled, in the hooks' order.
 std::string fill_empty_slots(battle_hooks_t& hooks,
                              const std::function<void(const std::string& line)>& trace);
 
-}  // namespace tavrin::battle::headless
+}  // namespace tavrin::battle

@@ -11,8 +11,8 @@
 // list and keeps the battle running through the core's life list: when it
 // removes itself the battle mode ends and the script goes on.
 //
-// The screen port is installed by the folder that builds a screen (the
-// headless screen of the kit and gametool now, the battle screen later);
+// The screen port is installed by whoever runs the battle (the screen
+// node of battle/screen, fed by the kit's and gametool's command feed);
 // without it no screen is made, which start-up logs once.
 
 #include <array>
@@ -76,9 +76,9 @@ struct screen_pick_up_t {
     bool done = false;
 };
 
-class main_t : public suicider::node_t, public suicider::has_on_suicide, public inputter::node_t {
+class screen_t : public suicider::node_t, public suicider::has_on_suicide, public inputter::node_t {
 public:
-    ~main_t() override = default;
+    ~screen_t() override = default;
 
     // Leaving the owner's list needs no work of its own.
     void on_suicide(bool by_owner) override { static_cast<void>(by_owner); }
@@ -167,10 +167,10 @@ public:
     // Makes the screen of `system` and enters it in the system's owner
     // list and the core's life list; null when no screen can be made.
     // Called only while the system has no live screen.
-    virtual std::shared_ptr<main_t> make_main(system_t& system) = 0;
+    virtual std::shared_ptr<screen_t> make_main(system_t& system) = 0;
     // The live screen this port made for `system` (or was shown for it);
     // null when there is none: never made, or it removed itself.
-    virtual std::shared_ptr<main_t> screen_of(const system_t& system) const = 0;
+    virtual std::shared_ptr<screen_t> screen_of(const system_t& system) const = 0;
 };
 
 }  // namespace tavrin::battle

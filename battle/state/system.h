@@ -110,7 +110,7 @@ struct trap_placement_t;
 struct root_t;
 class game_link_t;
 class lower_list_t;
-class main_t;
+class screen_t;
 
 // What a battle system is made with: its root, the game data's side and
 // what the core, the facade and the fast-forward need.
@@ -164,7 +164,7 @@ public:
 
     // The battle's live screen as the installed screen port answers it;
     // null without a screen port or a live screen.
-    std::shared_ptr<main_t> screen() const;
+    std::shared_ptr<screen_t> screen() const;
 
     // Whether the battle screen (when there is one) holds a prepared player
     // use.
@@ -268,7 +268,7 @@ public:
 
     // ---- Written by their first callers.
 
-    std::shared_ptr<main_t> ensure_screen();
+    std::shared_ptr<screen_t> ensure_screen();
     void refresh_step();
 
     // ---- The presentation's side of the battle, in the order the system

@@ -30,7 +30,7 @@
 #include "battle/rules/unit/kinds/player_resources.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/kinds/valet_unit.h"
-#include "battle/screen/headless_screen.h"
+#include "battle/screen/screen_main.h"
 #include "battle/screen/slot_recorders.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/system.h"
@@ -51,6 +51,7 @@
 #include "tlib/info_tables.h"
 #include "tlib/tdl_writer.h"
 #include "tools/battle_kit/battle_state_dump.h"
+#include "tools/battle_kit/command_feed.h"
 #include "tools/battle_kit/floor_dump.h"
 #include "tools/battle_kit/kit_save.h"
 #include "tools/battle_kit/order_dump.h"
@@ -61,13 +62,12 @@ namespace battle_kit {
 namespace {
 
 namespace battle = tavrin::battle;
-namespace headless = tavrin::battle::headless;
 
 constexpr double frame_seconds = 1.0 / 60.0;
 constexpr std::int64_t frame_ticks = 1000000 / 60;
 // Frames a run waits for the facade's containers to empty, or for an input
 // moment, before it stops with an error.
-constexpr std::int64_t wait_cap = headless::step_cap;
+constexpr std::int64_t wait_cap = battle_kit::step_cap;
 
 // The floor variables the script starts with: 6 the entry word (floor
 // number 1 of a normal floor), 7 the floor, 8 to 11 the seed words.
@@ -154,9 +154,9 @@ struct run_t {
                                  return battle::make_system(run_system_setup(rig), init_flag,
                                                             mp_raised);
                              }};
-    headless::screen_script_t screen;
+    battle_kit::screen_script_t screen;
     // The run's battle screen, installed for the run's life.
-    headless::headless_screen_port_t screen_port{env, screen};
+    tavrin::battle::main_port_t screen_port{env, screen};
     PortInstallation<battle::screen_port_t> screen_installed{screen_port};
     run_document_port_t document_port{holder};
     PortInstallation<tavrin::data::battle_document_port_t> document_installed{document_port};
@@ -489,8 +489,7 @@ int run_to_hand_back(lua_State* state) {
             break;
         }
         // Progress: a step opened, or an input moment of a live screen.
-        const auto screen =
-            std::dynamic_pointer_cast<headless::headless_screen_t>(system->screen());
+        const auto screen = std::dynamic_pointer_cast<tavrin::battle::main_t>(system->screen());
         const std::int32_t now_moments = screen != nullptr ? screen->moments : moments;
         if (run.screen.steps != steps || now_moments != moments) {
             steps = run.screen.steps;
@@ -527,14 +526,15 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     }
     run->screen.turn_limit = options.turns > 0 ? options.turns : 0;
     std::string parse_error;
-    if (!headless::parse_screen_commands(options.commands, run->screen.commands, parse_error)) {
+    if (!battle_kit::parse_screen_commands(options.commands, run->screen.commands, parse_error)) {
         return "error: " + parse_error + "\n";
     }
     run->screen.trace = [events = &run->events](const std::string& line) {
         events->push_back("screen: " + line);
     };
-    run->screen.orders = [events = &run->events](const tavrin::battle::act::order_list_t& orders,
-                                                 std::uint64_t act_counter) {
+    run->screen.order_lists = [events = &run->events](
+                                  const tavrin::battle::act::order_list_t& orders,
+                                  std::uint64_t act_counter) {
         const order_dump_t dump = dump_orders(orders);
         for (const std::string& line : dump.lines) {
             events->push_back("order: " + line + " act=" + std::to_string(act_counter));
@@ -627,10 +627,10 @@ std::string run_scripted_battle(const std::string& chunk_name, const std::string
     hooks.apply_condition = harness.apply_condition;
     hooks.sweep_enemies_orders = harness.sweep_enemies_orders;
     hooks.companion_command = harness.companion_command;
-    // The pick-up under a moved player is the headless screen's.
+    // The pick-up under a moved player is the battle screen's.
     hooks.pick_up.Clear();
-    tavrin::battle::headless::install_pick_up_hook(hooks);
-    headless::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
+    tavrin::battle::install_pick_up_hook(hooks);
+    tavrin::battle::fill_empty_slots(run->rig.root.hooks, run->screen.trace);
 
     lua_State* state = luaL_newstate();
     luaL_openlibs(state);

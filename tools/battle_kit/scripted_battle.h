@@ -5,7 +5,7 @@
 // functions, the scenario's GetVar (a "kill" label reads the defeat's
 // "BtlParam" and "BtlResult" with it) and print; the battle's surroundings are the kit's (recording
 // facade, in-memory game data with the floor variables 6 to 11 fixed and
-// player 10 the one entered player, the headless screen fed with the
+// player 10 the one entered player, the battle screen fed with the
 // run's commands, every hook slot the kit leaves empty filled with a
 // recorder). The clock runs on the run's own source: 0 at the start, 1/60 s
 // more at every frame.
@@ -35,7 +35,7 @@
 namespace battle_kit {
 
 struct scripted_run_t {
-    // The screen's commands (battle/screen/screen_command.h).
+    // The screen's commands (tools/battle_kit/screen_command.h).
     std::string commands;
     // Print the facade's timeline at each hand-back.
     bool facade = false;

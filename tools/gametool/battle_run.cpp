@@ -1,5 +1,5 @@
 // gametool battle run: a battle driven by a Lua script on the battle test
-// kit, with the headless screen.
+// kit, with the battle screen and its command feed.
 
 #include <charconv>
 #include <cstdint>

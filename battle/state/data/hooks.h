@@ -62,7 +62,7 @@ struct hp_change_t;
 
 namespace tavrin::battle {
 
-class main_t;
+class screen_t;
 class state_t;
 class system_t;
 struct stage_request_t;

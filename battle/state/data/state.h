@@ -162,7 +162,7 @@ public:
     bool player_setup_pending = false;
     // 23. This battle start raised the player's MP.
     bool mp_raised = false;
-    // 24. The screen's wait token: on the screen (main_t::wait_token).
+    // 24. The screen's wait token: on the screen (screen_t::wait_token).
     // 25, 26. Built lazily.
     std::unique_ptr<std::vector<std::int32_t>> stop_unit_cells;
     std::unique_ptr<std::vector<std::int32_t>> kind1015_cell_cache;
@@ -233,7 +233,7 @@ public:
     std::deque<std::unique_ptr<reaction_t>> late_reactions;
     std::deque<std::int32_t> triggered_passives;
     std::deque<std::int32_t> use_requests;
-    // 61. The screen's words: on the screen (main_t::words).
+    // 61. The screen's words: on the screen (screen_t::words).
     // 62. The party revision the deviltry record was found for.
     std::int32_t deviltry_revision = 0;
     std::shared_ptr<const info::deviltry_index_t> deviltry;
@@ -257,7 +257,7 @@ public:
     // the perception passes hand out with every reappearance while it
     // lives; the screen pops the exclamation up and lets it expire.
     std::weak_ptr<void> exclamation_node;
-    // 66. The screen's block: on the screen (main_t::block).
+    // 66. The screen's block: on the screen (screen_t::block).
     // 67. On the state (first_enemy_turn).
     // 68. The held act unit that the turn driver sets and clears.
     std::weak_ptr<unit::unit_t> held_act_unit;

@@ -362,7 +362,7 @@ protected:
     }
 
     std::vector<std::string> trace_;
-    std::shared_ptr<battle::headless::headless_screen_t> screen_ptr_;
+    std::shared_ptr<battle::main_t> screen_ptr_;
 };
 
 TEST_F(BattleIoFloor, ASwapWithAFullBagSucceeds) {

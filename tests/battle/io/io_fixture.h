@@ -23,7 +23,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
-#include "battle/screen/headless_screen.h"
+#include "battle/screen/screen_main.h"
 #include "battle/state/screen_port.h"
 #include "battle/state/system.h"
 #include "core/process_body.h"
@@ -34,6 +34,7 @@
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/command_feed.h"
 #include "tools/battle_kit/passive_rows.h"
 #include "tools/battle_kit/state/unit_rows.h"
 
@@ -64,7 +65,7 @@ struct handed_use_t {
 };
 
 // A screen that records what the interface hands it and runs nothing.
-class recording_screen_t final : public battle::main_t {
+class recording_screen_t final : public battle::screen_t {
 public:
     bool is_idle() const override { return true; }
     bool has_prepared_use() const override { return false; }
@@ -213,9 +214,8 @@ protected:
     }
 
     // A headless screen for the battle (its run script below).
-    std::shared_ptr<battle::headless::headless_screen_t> headless() {
-        auto screen =
-            std::make_shared<battle::headless::headless_screen_t>(system(), env_, script_);
+    std::shared_ptr<battle::main_t> headless() {
+        auto screen = std::make_shared<battle::main_t>(system(), env_, script_);
         if (!screen_port_) {
             screen_port_.emplace();
         }
@@ -231,7 +231,7 @@ protected:
     tavrin::process::stepping::process_t holder_{"Battle"};
     battle::battle_env_t env_{holder_, battle_.rig.game, battle_.rig.root,
                               [](bool, bool) { return std::shared_ptr<battle::system_t>(); }};
-    battle::headless::screen_script_t script_;
+    battle_kit::screen_script_t script_;
 };
 
 }  // namespace battle_io_kit

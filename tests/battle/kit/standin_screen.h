@@ -21,7 +21,7 @@
 
 namespace battle_kit {
 
-class standin_screen_t final : public tavrin::battle::main_t {
+class standin_screen_t final : public tavrin::battle::screen_t {
 public:
     bool is_idle() const override { return idle; }
     bool has_prepared_use() const override { return prepared; }
@@ -78,23 +78,23 @@ class standin_screen_port_t final : public tavrin::battle::screen_port_t {
 public:
     standin_screen_port_t() : installed_(*this) {}
 
-    std::shared_ptr<tavrin::battle::main_t> make_main(tavrin::battle::system_t&) override {
+    std::shared_ptr<tavrin::battle::screen_t> make_main(tavrin::battle::system_t&) override {
         return nullptr;
     }
-    std::shared_ptr<tavrin::battle::main_t> screen_of(
+    std::shared_ptr<tavrin::battle::screen_t> screen_of(
         const tavrin::battle::system_t& system) const override {
         return &system == system_ ? screen_.lock() : nullptr;
     }
     // `screen` becomes the screen of `system` (in place of any earlier one).
     void show(const tavrin::battle::system_t& system,
-              const std::shared_ptr<tavrin::battle::main_t>& screen) {
+              const std::shared_ptr<tavrin::battle::screen_t>& screen) {
         system_ = &system;
         screen_ = screen;
     }
 
 private:
     const tavrin::battle::system_t* system_ = nullptr;
-    std::weak_ptr<tavrin::battle::main_t> screen_;
+    std::weak_ptr<tavrin::battle::screen_t> screen_;
     PortInstallation<tavrin::battle::screen_port_t> installed_;
 };
 

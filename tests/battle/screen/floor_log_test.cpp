@@ -14,17 +14,17 @@
 #include "battle/mode/life/life_cycle.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
-#include "battle/screen/headless_screen.h"
+#include "battle/screen/screen_main.h"
 #include "battle/state/system.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/state/saved_state.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/command_feed.h"
 #include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 
 namespace battle = tavrin::battle;
-namespace headless = tavrin::battle::headless;
 
 constexpr std::int32_t floor_log_herb = 0x03000011;
 
@@ -46,11 +46,11 @@ protected:
     }
 
     // A herb under the player, collected as phase 0 would.
-    std::shared_ptr<headless::headless_screen_t> screen_with_herb() {
+    std::shared_ptr<tavrin::battle::main_t> screen_with_herb() {
         tavrin::data::item_t item(&herb_row_, 2);
         const auto added = current()->add_floor_item(&herb_row_, {2, 2}, 0, item, nullptr);
         EXPECT_NE(added.object, nullptr);
-        auto screen = headless::make_headless_screen(*current(), env_, script_);
+        auto screen = tavrin::battle::make_main(*current(), env_, script_);
         screen->pending_items.push_back(
             std::dynamic_pointer_cast<battle::unit::lower_t>(added.object));
         screen->turn_phase = 1;
@@ -61,7 +61,7 @@ protected:
     }
 
     tavrin::info::unitinf_t herb_row_ = battle_kit::unit_row({.id = floor_log_herb, .kind = 6});
-    headless::screen_script_t script_;
+    battle_kit::screen_script_t script_;
     std::vector<std::string> lines_;
 };
 
@@ -108,7 +108,7 @@ TEST_F(FloorLogFlush, AnExpiredObjectEndsTheProcessingAndDropsTheRestOfTheList) 
 }
 
 TEST_F(FloorLogFlush, ABatchWithoutLinesQueuesNoWait) {
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     const std::size_t kept = current()->kept_alive.size();
     screen->flush_floor_log({}, 7, nullptr);
     EXPECT_EQ(current()->kept_alive.size(), kept);

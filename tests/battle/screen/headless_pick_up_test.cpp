@@ -11,7 +11,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
-#include "battle/screen/headless_screen.h"
+#include "battle/screen/screen_main.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "gamedata/state/item_entry.h"
@@ -22,7 +22,6 @@
 namespace {
 
 namespace battle = tavrin::battle;
-namespace headless = tavrin::battle::headless;
 
 constexpr std::int32_t herb = 0x03000001;
 constexpr std::int32_t stone = 0x01000002;  // a floor object that blocks
@@ -57,7 +56,7 @@ protected:
 
 TEST_F(AutoPickUp, AnItemUnderTheUnitGoesIntoTheBagOncePerCell) {
     lay(herb, 2, 2);
-    const battle::pick_up_result_t result = headless::auto_pick_up(system(), *player_, false);
+    const battle::pick_up_result_t result = tavrin::battle::auto_pick_up(system(), *player_, false);
     ASSERT_EQ(result.picked.size(), 1u);
     EXPECT_TRUE(result.refused.empty());
     EXPECT_EQ(on_floor(), 0u);
@@ -65,7 +64,7 @@ TEST_F(AutoPickUp, AnItemUnderTheUnitGoesIntoTheBagOncePerCell) {
     EXPECT_EQ(battle_.rig.game.bag_list.entries[0].id, herb);
     // The same cell again: the last player cell stops a second pick-up.
     lay(herb, 2, 2);
-    const battle::pick_up_result_t again = headless::auto_pick_up(system(), *player_, false);
+    const battle::pick_up_result_t again = tavrin::battle::auto_pick_up(system(), *player_, false);
     EXPECT_TRUE(again.picked.empty());
     EXPECT_EQ(again.refused.size(), 1u);
     EXPECT_EQ(on_floor(), 1u);
@@ -73,7 +72,7 @@ TEST_F(AutoPickUp, AnItemUnderTheUnitGoesIntoTheBagOncePerCell) {
 
 TEST_F(AutoPickUp, TheSkipKeyLeavesTheItemLying) {
     lay(herb, 2, 2);
-    const battle::pick_up_result_t result = headless::auto_pick_up(system(), *player_, true);
+    const battle::pick_up_result_t result = tavrin::battle::auto_pick_up(system(), *player_, true);
     EXPECT_TRUE(result.picked.empty());
     EXPECT_EQ(result.refused.size(), 1u);
     EXPECT_EQ(on_floor(), 1u);
@@ -83,7 +82,7 @@ TEST_F(AutoPickUp, TheSkipKeyLeavesTheItemLying) {
 TEST_F(AutoPickUp, ABlockingObjectKeepsEveryItemOnTheFloor) {
     lay(herb, 2, 2);
     lay(stone, 2, 2);
-    const battle::pick_up_result_t result = headless::auto_pick_up(system(), *player_, false);
+    const battle::pick_up_result_t result = tavrin::battle::auto_pick_up(system(), *player_, false);
     EXPECT_TRUE(result.picked.empty());
     EXPECT_EQ(on_floor(), 2u);
 }
@@ -91,7 +90,7 @@ TEST_F(AutoPickUp, ABlockingObjectKeepsEveryItemOnTheFloor) {
 TEST_F(AutoPickUp, TheHookPicksUpForThePlayer) {
     lay(herb, 2, 2);
     battle::battle_hooks_t hooks;
-    headless::install_pick_up_hook(hooks);
+    tavrin::battle::install_pick_up_hook(hooks);
     EXPECT_EQ(hooks.pick_up(system(), *player_).picked.size(), 1u);
 }
 

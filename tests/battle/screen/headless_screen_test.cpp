@@ -16,18 +16,18 @@
 #include "battle/presentation/interface/implement.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/logic/action/walk_plan.h"
-#include "battle/screen/headless_screen.h"
+#include "battle/screen/screen_main.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/root.h"
 #include "battle/state/system.h"
 #include "core/inputter.h"
 #include "gamedata/state/saved_state.h"
+#include "tools/battle_kit/command_feed.h"
 #include "tools/battle_kit/state/test_unit.h"
 
 namespace {
 
 namespace battle = tavrin::battle;
-namespace headless = tavrin::battle::headless;
 
 class HeadlessReadiness : public testing::Test, protected battle_kit::battle_env_rig_t {
 protected:
@@ -49,13 +49,13 @@ protected:
         current()->state().seen_turn_en = current()->state().turn_en;
     }
 
-    headless::screen_script_t script_;
+    battle_kit::screen_script_t script_;
     std::vector<std::string> lines_;
 };
 
 TEST_F(HeadlessReadiness, AHoldEqualToTheClockKeepsTheScreenFromBeingReady) {
     battle_kit::fixed_clock_t clock(2.5);
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     make_player_due();
     screen->input_hold_until = 2.5;
     EXPECT_FALSE(screen->is_ready());
@@ -67,7 +67,7 @@ TEST_F(HeadlessReadiness, AHoldEqualToTheClockKeepsTheScreenFromBeingReady) {
 
 TEST_F(HeadlessReadiness, HoldingInputKeepsTheLaterTimeAndIgnoresNaN) {
     battle_kit::fixed_clock_t clock(1.0);
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     screen->hold_input_for(0.5);
     EXPECT_DOUBLE_EQ(screen->input_hold_until, 1.5);
     screen->hold_input_for(0.25);
@@ -81,7 +81,7 @@ TEST_F(HeadlessReadiness, HoldingInputKeepsTheLaterTimeAndIgnoresNaN) {
 
 TEST_F(HeadlessReadiness, ThePlayerIsDueOnlyWhileTheSnapshotEqualsBothCounters) {
     battle_kit::fixed_clock_t clock(1.0);
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     // A new battle: counters 1 and 1, snapshot 0 and 0.
     EXPECT_FALSE(screen->player_due());
     EXPECT_TRUE(screen->is_working());
@@ -94,7 +94,7 @@ TEST_F(HeadlessReadiness, ThePlayerIsDueOnlyWhileTheSnapshotEqualsBothCounters) 
 
 TEST_F(HeadlessReadiness, ALiveModalNodeBehindExpiredOnesKeepsTheScreenBusy) {
     battle_kit::fixed_clock_t clock(1.0);
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     make_player_due();
     auto live = std::make_shared<tavrin::driver::dummy_t>();
     {
@@ -116,8 +116,8 @@ TEST_F(HeadlessReadiness, CommandsWaitWhileTheScreenIsBusy) {
     battle_kit::fixed_clock_t clock(1.0);
     add_player(3, 3);
     std::string error;
-    ASSERT_TRUE(headless::parse_screen_commands("wait", script_.commands, error));
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    ASSERT_TRUE(battle_kit::parse_screen_commands("wait", script_.commands, error));
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     make_player_due();
     auto modal = std::make_shared<tavrin::driver::dummy_t>();
     screen->modal_nodes.push_back(modal);
@@ -137,8 +137,8 @@ TEST_F(HeadlessReadiness, CommandsWaitWhileAStepStillPlaysInTheSubContainer) {
     battle_kit::fixed_clock_t clock(1.0);
     add_player(3, 3);
     std::string error;
-    ASSERT_TRUE(headless::parse_screen_commands("wait", script_.commands, error));
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    ASSERT_TRUE(battle_kit::parse_screen_commands("wait", script_.commands, error));
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     make_player_due();
     const auto playing = current()->interface_view->sub_container()->push(
         std::make_shared<tavrin::driver::node_t>());
@@ -171,8 +171,8 @@ TEST_F(HeadlessReadiness, DeferredVisibilityUpdatesRunOnceTheScreenIsIdle) {
     current()->defer_visibility(stealthy, true);
     current()->defer_visibility(stealthy, true);
     std::string error;
-    ASSERT_TRUE(headless::parse_screen_commands("wait", script_.commands, error));
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    ASSERT_TRUE(battle_kit::parse_screen_commands("wait", script_.commands, error));
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     make_player_due();
     auto modal = std::make_shared<tavrin::driver::dummy_t>();
     screen->modal_nodes.push_back(modal);
@@ -196,9 +196,9 @@ TEST_F(HeadlessReadiness, DeferredVisibilityUpdatesRunOnceTheScreenIsIdle) {
 TEST_F(HeadlessReadiness, CommandsRunningOutWhileTheBattleIsUndecidedIsAnError) {
     battle_kit::fixed_clock_t clock(1.0);
     add_player(3, 3);
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     make_player_due();
-    std::weak_ptr<headless::headless_screen_t> watched = screen;
+    std::weak_ptr<tavrin::battle::main_t> watched = screen;
     tavrin::inputter::state_t moment;
     screen->input(moment);
     EXPECT_EQ(script_.error, "error: the commands ran out after 0 while the battle is undecided");
@@ -210,7 +210,7 @@ TEST_F(HeadlessReadiness, CommandsRunningOutWhileTheBattleIsUndecidedIsAnError) 
 TEST_F(HeadlessReadiness, AResultEndsTheScreenOnceTheCommandPhaseOpens) {
     battle_kit::fixed_clock_t clock(1.0);
     add_player(3, 3);
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     tavrin::data::latest_result_for_change().result = 3;
     make_player_due();
     auto modal = std::make_shared<tavrin::driver::dummy_t>();
@@ -226,7 +226,7 @@ TEST_F(HeadlessReadiness, AResultEndsTheScreenOnceTheCommandPhaseOpens) {
 
 TEST_F(HeadlessReadiness, WithoutAPlayerTheScreenEndsQuietlyOnceReady) {
     battle_kit::fixed_clock_t clock(1.0);
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     make_player_due();
     tavrin::inputter::state_t moment;
     screen->input(moment);
@@ -241,8 +241,8 @@ TEST_F(HeadlessReadiness, WithoutAPlayerTheScreenEndsQuietlyOnceReady) {
 TEST_F(HeadlessReadiness, AHandOverOrAWaitForTheScriptKeepsTheScreenBusy) {
     battle_kit::fixed_clock_t clock(1.0);
     bool on_top = false;
-    script_.battle_on_top = [&on_top] { return on_top; };
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    script_.on_top = [&on_top] { return on_top; };
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     make_player_due();
     ASSERT_FALSE(screen->is_busy());
     current()->hand_over = 1;
@@ -260,7 +260,7 @@ TEST_F(HeadlessReadiness, AHandOverOrAWaitForTheScriptKeepsTheScreenBusy) {
 
 TEST_F(HeadlessReadiness, TheDebugSaveOverrideKeepsTheScreenFromBeingReady) {
     battle_kit::fixed_clock_t clock(1.0);
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     make_player_due();
     rig_.root.globals.kept.debug_save_override = true;
     EXPECT_FALSE(screen->is_ready());
@@ -275,8 +275,8 @@ TEST_F(HeadlessReadiness, TheCommandStageWritesTheSuspendSaveOnceAfterAStep) {
     battle_kit::fixed_clock_t clock(1.0);
     add_player(3, 3);
     std::string error;
-    ASSERT_TRUE(headless::parse_screen_commands("wait", script_.commands, error));
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    ASSERT_TRUE(battle_kit::parse_screen_commands("wait", script_.commands, error));
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     make_player_due();
     rig_.root.globals.kept.battle_changed = true;
     tavrin::inputter::state_t moment;
@@ -296,8 +296,8 @@ TEST_F(HeadlessReadiness, AnActiveWalkPlanStepsInPlaceOfTheCommands) {
     battle_kit::fixed_clock_t clock(1.0);
     add_player(3, 3);
     std::string error;
-    ASSERT_TRUE(headless::parse_screen_commands("wait", script_.commands, error));
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    ASSERT_TRUE(battle_kit::parse_screen_commands("wait", script_.commands, error));
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     auto plan = std::make_shared<tavrin::battle::logic::walk_plan_t>();
     plan->steps = 1;
     plan->active = 1;
@@ -319,7 +319,7 @@ TEST_F(HeadlessReadiness, AnActiveWalkPlanStepsInPlaceOfTheCommands) {
 TEST_F(HeadlessReadiness, AnInactiveWalkPlanIsDroppedAndTheCommandTaken) {
     battle_kit::fixed_clock_t clock(1.0);
     add_player(3, 3);
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     auto player = current()->get_player();
     ASSERT_NE(player, nullptr);
     screen->walk_plan = std::make_shared<tavrin::battle::logic::walk_plan_t>();
@@ -331,7 +331,7 @@ TEST_F(HeadlessReadiness, AnInactiveWalkPlanIsDroppedAndTheCommandTaken) {
 // and removes those that reach age 3.
 TEST_F(HeadlessReadiness, TheEndOfTheTurnAgesTheTimedEntriesAndDropsThoseOfAgeThree) {
     battle_kit::fixed_clock_t clock(1.0);
-    auto screen = headless::make_headless_screen(*current(), env_, script_);
+    auto screen = tavrin::battle::make_main(*current(), env_, script_);
     auto& entries = current()->interface_view->state()->timed_entries;
     auto young = std::make_shared<int>(0);
     auto old = std::make_shared<int>(1);

@@ -19,7 +19,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
-#include "battle/screen/headless_screen.h"
+#include "battle/screen/screen_main.h"
 #include "battle/state/system.h"
 #include "core/process_body.h"
 #include "gamedata/gamedata_test_util.h"
@@ -29,12 +29,12 @@
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
+#include "tools/battle_kit/command_feed.h"
 #include "tools/battle_kit/state/unit_rows.h"
 
 namespace {
 
 namespace battle = tavrin::battle;
-namespace headless = tavrin::battle::headless;
 
 // A trap record: category, trap kind (byte 20), flags byte 71.
 struct trap_case_t {
@@ -77,7 +77,7 @@ protected:
 
     // Lays a trap of `c` (its own skill `skill` at byte 24) under the player
     // at (2, 2) and runs its flow with one stepped line in the batch.
-    headless::trap_flow_result_t spring(const trap_case_t& c, std::int32_t skill = 0) {
+    tavrin::battle::trap_flow_result_t spring(const trap_case_t& c, std::int32_t skill = 0) {
         tavrin::info::unitinf_t row =
             battle_kit::unit_row({.id = flow_trap_id, .kind = c.category});
         row.set_i32_at(20, c.kind);
@@ -91,7 +91,7 @@ protected:
         EXPECT_NE(trap_, nullptr);
         trap_->hidden = true;
         trap_->no = static_cast<std::int32_t>(0x80000003u);
-        screen_ = std::make_shared<headless::headless_screen_t>(battle_.system(), env_, script_);
+        screen_ = std::make_shared<tavrin::battle::main_t>(battle_.system(), env_, script_);
         lines_ = {u"You step on a snare."};
         return screen_->trigger_trap(*trap_, *player_, lines_, c.not_stepped);
     }
@@ -102,11 +102,11 @@ protected:
     tavrin::process::stepping::process_t holder_{"Battle"};
     battle::battle_env_t env_{holder_, battle_.rig.game, battle_.rig.root,
                               [](bool, bool) { return std::shared_ptr<battle::system_t>(); }};
-    headless::screen_script_t script_;
+    battle_kit::screen_script_t script_;
     std::vector<std::string> trace_;
     std::shared_ptr<battle::unit::player_unit_t> player_;
     std::shared_ptr<battle::unit::ltrap_t> trap_;
-    std::shared_ptr<headless::headless_screen_t> screen_;
+    std::shared_ptr<tavrin::battle::main_t> screen_;
     std::vector<std::u16string> lines_;
 };
 
@@ -115,7 +115,7 @@ class HeadlessTrapFlowCases : public HeadlessTrapFlow,
 
 TEST_P(HeadlessTrapFlowCases, LeavesTheTrapTheLinesAndTheTraceOfItsCase) {
     const trap_case_t& c = GetParam();
-    const headless::trap_flow_result_t result = spring(c);
+    const tavrin::battle::trap_flow_result_t result = spring(c);
     EXPECT_FALSE(result.restart);
     EXPECT_EQ(on_floor(), c.on_floor);
     EXPECT_EQ(trap_->hidden, c.hidden);
@@ -193,7 +193,7 @@ TEST_F(HeadlessTrapFlow, ItsOwnSkillPlaysAsThePlayersActBeforeItsAct) {
         tavrin::fld::write_table_file(tavrin::fld::file_version_t::fld1, std::span(rows)));
     tavrin::info::skill_table.invalidate();
     std::vector<std::int32_t> played;
-    script_.orders = [&played](const battle::act::order_list_t& orders, std::uint64_t) {
+    script_.order_lists = [&played](const battle::act::order_list_t& orders, std::uint64_t) {
         for (const auto& order : orders) {
             if (const auto* act = dynamic_cast<const battle::act::action_t*>(order.get())) {
                 played.push_back(act->skill.i32_at(0));

@@ -14,7 +14,7 @@
 #include "battle/kit/battle_env_rig.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/mode/life/life_cycle.h"
-#include "battle/screen/headless_screen.h"
+#include "battle/screen/screen_main.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/root.h"
 #include "battle/state/system.h"
@@ -23,12 +23,12 @@
 #include "menu/save/save_flow.h"
 #include "menu/save/save_image.h"
 #include "support/documents_folder.h"
+#include "tools/battle_kit/command_feed.h"
 #include "tools/battle_kit/state/game_seeder.h"
 
 namespace {
 
 namespace battle = tavrin::battle;
-namespace headless = tavrin::battle::headless;
 using battle::system_t;
 
 constexpr double quick_save_frame = 1.0 / 60.0;
@@ -75,8 +75,8 @@ protected:
 
     saving_game_t game_;
     battle::battle_env_t env_saving_{holder_, game_, rig_.root, env_.make};
-    headless::screen_script_t script_;
-    headless::headless_screen_port_t screen_port_{env_saving_, script_};
+    battle_kit::screen_script_t script_;
+    tavrin::battle::main_port_t screen_port_{env_saving_, script_};
     PortInstallation<battle::screen_port_t> screen_installed_{screen_port_};
     std::vector<std::string> lines_;
 };

@@ -6,13 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/screen/screen_command.h"
+#include "tools/battle_kit/screen_command.h"
 
 namespace {
 
-namespace headless = tavrin::battle::headless;
-using headless::command_kind_t;
-using headless::screen_command_t;
+using battle_kit::command_kind_t;
+using battle_kit::screen_command_t;
 
 struct good_command_case_t {
     const char* text;
@@ -42,10 +41,10 @@ TEST(ScreenCommand, EachFormIsReadAndWrittenBack) {
     for (const auto& c : cases) {
         screen_command_t command;
         std::string error;
-        ASSERT_TRUE(headless::parse_screen_command(c.text, command, error))
+        ASSERT_TRUE(battle_kit::parse_screen_command(c.text, command, error))
             << c.text << ": " << error;
         EXPECT_EQ(command, c.command) << c.text;
-        EXPECT_EQ(headless::command_text(command), c.written);
+        EXPECT_EQ(battle_kit::command_text(command), c.written);
     }
 }
 
@@ -77,7 +76,7 @@ TEST(ScreenCommand, MalformedCommandsAreErrorsThatSayWhy) {
     for (const auto& [text, message] : cases) {
         screen_command_t command;
         std::string error;
-        EXPECT_FALSE(headless::parse_screen_command(text, command, error)) << text;
+        EXPECT_FALSE(battle_kit::parse_screen_command(text, command, error)) << text;
         EXPECT_EQ(error, message);
     }
 }
@@ -85,18 +84,18 @@ TEST(ScreenCommand, MalformedCommandsAreErrorsThatSayWhy) {
 TEST(ScreenCommandList, EntriesAreSplitBySemicolonsAndLineBreaksSkippingEmptyOnes) {
     std::vector<screen_command_t> commands;
     std::string error;
-    ASSERT_TRUE(headless::parse_screen_commands("walk 2; wait;;\nattack\n  ", commands, error));
+    ASSERT_TRUE(battle_kit::parse_screen_commands("walk 2; wait;;\nattack\n  ", commands, error));
     EXPECT_EQ(commands, (std::vector<screen_command_t>{{command_kind_t::walk, 2, 0},
                                                        {command_kind_t::wait, 0, 0},
                                                        {command_kind_t::attack, 0, 0}}));
-    ASSERT_TRUE(headless::parse_screen_commands("", commands, error));
+    ASSERT_TRUE(battle_kit::parse_screen_commands("", commands, error));
     EXPECT_TRUE(commands.empty());
 }
 
 TEST(ScreenCommandList, ABadEntryRejectsTheWholeListAndNamesItsPlace) {
     std::vector<screen_command_t> commands = {{command_kind_t::wait, 0, 0}};
     std::string error;
-    EXPECT_FALSE(headless::parse_screen_commands("walk 2;; run 3; wait", commands, error));
+    EXPECT_FALSE(battle_kit::parse_screen_commands("walk 2;; run 3; wait", commands, error));
     EXPECT_EQ(error, "command 2: malformed command \"run 3\": unknown command");
     EXPECT_TRUE(commands.empty());
 }

@@ -9,15 +9,15 @@
 #include "base/ports.h"
 #include "battle/kit/battle_env_rig.h"
 #include "battle/mode/life/battle_mode_life_install.h"
-#include "battle/screen/headless_screen.h"
+#include "battle/screen/screen_main.h"
 #include "battle/state/screen_port.h"
 #include "battle/state/system.h"
 #include "support/log_capture.h"
+#include "tools/battle_kit/command_feed.h"
 
 namespace {
 
 namespace battle = tavrin::battle;
-namespace headless = tavrin::battle::headless;
 
 constexpr const char* absent_screen_line = "the battle screen is not installed";
 
@@ -43,7 +43,7 @@ protected:
         ResetPortsForTesting();
     }
 
-    headless::screen_script_t script_;
+    battle_kit::screen_script_t script_;
 };
 
 TEST_F(ScreenPort, WithoutAnInstalledScreenNoneIsFoundAndTheAbsenceIsLoggedOnce) {
@@ -55,12 +55,12 @@ TEST_F(ScreenPort, WithoutAnInstalledScreenNoneIsFoundAndTheAbsenceIsLoggedOnce)
 
 TEST_F(ScreenPort, TheInstalledScreenMakesTheBattlesScreen) {
     testing_support::log_capture log;
-    headless::headless_screen_port_t port(env_, script_);
+    tavrin::battle::main_port_t port(env_, script_);
     {
         PortInstallation<battle::screen_port_t> installed(port);
         ASSERT_EQ(battle::installed_screen_port(), &port);
         ASSERT_TRUE(battle::initialize_battle(env_, true, true));
-        const std::shared_ptr<battle::main_t> screen = port.make_main(*current());
+        const std::shared_ptr<battle::screen_t> screen = port.make_main(*current());
         ASSERT_NE(screen, nullptr);
         EXPECT_FALSE(screen->has_prepared_use());
         EXPECT_EQ(times_logged(log), 0) << log.text();
@@ -70,11 +70,11 @@ TEST_F(ScreenPort, TheInstalledScreenMakesTheBattlesScreen) {
 }
 
 TEST_F(ScreenPort, TheBattleFindsItsScreenThroughThePortThatMadeIt) {
-    headless::headless_screen_port_t port(env_, script_);
+    tavrin::battle::main_port_t port(env_, script_);
     PortInstallation<battle::screen_port_t> installed(port);
     ASSERT_TRUE(battle::initialize_battle(env_, true, true));
     EXPECT_EQ(current()->screen(), nullptr);
-    const std::shared_ptr<battle::main_t> screen = port.make_main(*current());
+    const std::shared_ptr<battle::screen_t> screen = port.make_main(*current());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(current()->screen(), screen);
     // Another battle has no screen of its own.

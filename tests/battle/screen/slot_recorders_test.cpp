@@ -16,13 +16,11 @@
 
 namespace {
 
-namespace headless = tavrin::battle::headless;
-
 TEST(SlotRecorders, EachCallOfAnEmptySlotLeavesOneLineAndAPlainAnswer) {
     tavrin::battle::battle_hooks_t hooks;
     std::vector<std::string> lines;
     hooks.camp_running.Set([] { return true; });
-    const std::string filled = headless::fill_empty_slots(
+    const std::string filled = tavrin::battle::fill_empty_slots(
         hooks, [&lines](const std::string& line) { lines.push_back(line); });
     // Filled ones are kept and not named.
     EXPECT_EQ(filled.find("battle.camp_running"), std::string::npos);
@@ -40,7 +38,7 @@ TEST(SlotRecorders, EachCallOfAnEmptySlotLeavesOneLineAndAPlainAnswer) {
 
 TEST(SlotRecorders, AfterThemNoSlotIsNamedEmpty) {
     tavrin::battle::battle_hooks_t hooks;
-    headless::fill_empty_slots(hooks, {});
+    tavrin::battle::fill_empty_slots(hooks, {});
     testing_support::log_capture log;
     tavrin::battle::log_empty_hooks(hooks);
     EXPECT_FALSE(log.has("not built yet")) << log.text();

@@ -614,7 +614,7 @@ void act_runner_t::effect_phase() {
     // The user's walk plan goes on to the battle screen, which walks it
     // step by step; without a screen it ends with the act.
     if (user_context_->walk_plan != nullptr && system_ != nullptr) {
-        if (const std::shared_ptr<main_t> screen = system_->screen()) {
+        if (const std::shared_ptr<screen_t> screen = system_->screen()) {
             screen->walk_plan = std::shared_ptr<walk_plan_t>(std::move(user_context_->walk_plan));
         }
     }

@@ -79,7 +79,7 @@ bool dash_t::global_before_compute(target_list_t& targets) {
         distance = distance == INT32_MIN ? INT32_MAX : -distance;
     }
     const bool player = dash_is_player_side(*mover);
-    const std::shared_ptr<main_t> screen = system != nullptr ? system->screen() : nullptr;
+    const std::shared_ptr<screen_t> screen = system != nullptr ? system->screen() : nullptr;
     const act::cell_rect& aim = act->aim;
     dash_cell_t pos = origin;
     for (std::int32_t i = 0; i < distance; ++i) {

@@ -243,7 +243,7 @@ void enemy_growth(tavrin::battle::unit::unit_t& enemy, act::order_list_t& orders
         message.replace(6, change.text);
         auto token = std::make_shared<std::int32_t>(1);
         if (system != nullptr) {
-            if (const std::shared_ptr<main_t> screen = system->screen()) {
+            if (const std::shared_ptr<screen_t> screen = system->screen()) {
                 screen->blockers.push_back(token);
             }
         }

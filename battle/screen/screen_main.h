@@ -1,25 +1,23 @@
 #pragma once
 
-// The battle screen without a window: the node that runs one battle for
-// tests and gametool. Its screen port makes it (headless_screen_port_t)
-// once the battle's start has played; it lives in the system's owner list,
-// keeps the battle running through the core's life list and takes the input
-// of every sub-step, as the screen with a window will:
+// The battle screen node: the node that runs one battle on screen. Its
+// screen port makes it (main_port_t) once the battle's start has played; it
+// lives in the system's owner list, keeps the battle running through the
+// core's life list and takes the input of every sub-step:
 //
 //   - readiness: the player is due (the system's turn counters equal the
 //     turn snapshot), nothing is busy (no live modal node, nothing alive in
 //     the facade's main container) and the clock is strictly past
 //     `input_hold_until`;
-//   - the command phase, the loss of the player (always the quiet way: no
-//     question box can be shown), the win event and the end by a result;
+//   - the command phase, the loss of the player (the quiet way: no
+//     question box is shown), the win event and the end by a result;
 //   - the per-turn flow's end of turn and its finish;
-//   - one command of its list at each moment the command phase is open,
-//     through the step paths, or while a walk plan is active, the plan's
-//     next step in place of a command; a run whose list is used up while the battle
-//     is undecided stops with an error, and so does a run past its step cap.
+//   - at each moment the command phase is open, the command its input
+//     (screen_input_t: the devices, or a run's command feed) gives, through
+//     the step paths.
 //
-// An exit trap under the player asks its question; the headless screen
-// answers yes, and leave_floor ends the floor with {4, destination}.
+// An exit trap under the player asks its question; the screen answers yes,
+// and leave_floor ends the floor with {4, destination}.
 // The per-turn flow takes the objects collected under the player one by
 // one: items are picked up, other traps spring (trigger_trap: their
 // skill's act, their disposal, the pit's question); each object's log
@@ -27,8 +25,8 @@
 // menu's trap flow, the per-step routine) answer -1 and leave one trace
 // line.
 //
-// Every event leaves one line in the screen's trace ("screen made", "quick
-// save", "step N walk 2", "end result 3", ...).
+// Every event leaves one line with the input ("screen made", "quick save",
+// "step N walk 2", "end result 3", ...).
 
 #include <cstdint>
 #include <functional>
@@ -37,7 +35,7 @@
 #include <vector>
 
 #include "base/math/horizontal.h"
-#include "battle/screen/screen_command.h"
+#include "battle/screen/screen_input.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/screen_port.h"
 
@@ -58,6 +56,10 @@ namespace tavrin::battle::act {
 class order_list_t;
 }
 
+namespace tavrin::info {
+struct skillinf_t;
+}
+
 namespace tavrin::battle::logic {
 struct use_context_t;
 }
@@ -70,48 +72,11 @@ class unit_t;
 class player_unit_t;
 }  // namespace tavrin::battle::unit
 
-namespace tavrin::battle::headless {
+namespace tavrin::battle {
 
-// The step cap of one run: a battle that opens more steps than this stops
-// with an error.
-inline constexpr std::int64_t step_cap = 10000;
 // The cap of the per-turn flow's calls within one input moment; a flow
 // that is still working after them stops the run with an error.
 inline constexpr std::int32_t turn_call_cap = 10000;
-
-// What a run gives the screen and reads back from it.
-struct screen_script_t {
-    std::vector<screen_command_t> commands;
-    // One line per event; may be empty.
-    std::function<void(const std::string& line)> trace;
-    // Every order list a step performs, with the step's act counter; may be
-    // empty.
-    std::function<void(const act::order_list_t& orders, std::uint64_t act_counter)> orders;
-    // Set once the run must stop ("error: ..."); the screen then removes
-    // itself.
-    std::string error;
-    // A command that would open a step past this many stops the run.
-    std::int64_t step_limit = step_cap;
-    // Steps opened, commands taken.
-    std::int64_t steps = 0;
-    std::size_t taken = 0;
-    // With a positive limit the run is one of so many player turns: once
-    // the commands are used up the player waits, and when this many
-    // commands (waits included) were taken the screen ends the run quietly
-    // at the next command phase (`turns_done` set, no error). 0: no limit,
-    // and used-up commands stop the run with an error.
-    std::int64_t turn_limit = 0;
-    bool turns_done = false;
-    // Whether stepping on an item picks it up ("pickup on|off").
-    bool pick_up = true;
-    // Whether the battle's own process is on top of the process stack; empty:
-    // it always is (a run puts no script process above the battle).
-    std::function<bool()> battle_on_top;
-    // Asked at the command stage before each command is taken; true holds
-    // the command back to the next moment (a run asks for a save there).
-    // May be empty.
-    std::function<bool()> hold_command;
-};
 
 // What a trap's flow hands the per-turn flow: whether the step must start
 // again from the collection (the trap's act moved the player), and the
@@ -129,14 +94,14 @@ struct pending_area_t {
     std::uint8_t stepped = 0;
 };
 
-class headless_screen_t final : public main_t {
+class main_t final : public screen_t {
 public:
-    headless_screen_t(system_t& system, battle_env_t& env, screen_script_t& script);
+    main_t(system_t& system, battle_env_t& env, screen_input_t& input);
 
     void input(inputter::state_t& state) override;
     // The system's idle question: is_ready.
     bool is_idle() const override;
-    // The headless screen prepares no multi-step move or use: never.
+    // No multi-step move or use is prepared yet: never.
     bool has_prepared_use() const override { return false; }
 
     // ---- The services of the game-data interface
@@ -198,8 +163,10 @@ public:
                         std::int32_t direction);
     void open_wait_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
                         std::int32_t direction, bool flag);
+    // The use of `skill`: from the bag entry `bag_index`, or without an
+    // item (logic::use_context_t::no_bag_index).
     void open_use_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
-                       const screen_command_t& command);
+                       const info::skillinf_t& skill, std::int32_t bag_index);
     void open_attack_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode);
     // A use prepared by a menu (the game-data interface) as the player's
     // step.
@@ -267,7 +234,7 @@ public:
     bool pick_up_item(unit::litem_t& item, std::vector<std::u16string>& lines,
                       std::shared_ptr<driver::node_t>& chain, std::int32_t& index);
     // One object of the collected list: its stepped lines and, for an item
-    // unless the skip key is held (or the script switched the pick-up off),
+    // unless the skip key is held (or the input switched the pick-up off),
     // its pick-up, for a trap its flow; the lines go to the battle log.
     // False when the list is done.
     bool process_next_item();
@@ -280,7 +247,19 @@ public:
 
     // Whether the run lets the player pick items up ("pickup on|off"; off
     // counts as the held skip key).
-    bool picks_up() const { return script_.pick_up; }
+    bool picks_up() const { return input_.picks_up(); }
+
+    // The input stops the run: it hears why, then the screen removes itself.
+    void fail(const std::string& message);
+    // A live node in the facade's sub container (the units' act and move
+    // chains), which the busy test leaves out.
+    bool presentation_playing() const;
+    // The battle the screen presents.
+    system_t& system() const { return system_; }
+    // The steps opened on this screen's input so far.
+    std::int64_t steps() const { return input_.steps; }
+    // The screen removes itself (once).
+    void end_screen();
 
     // The items and traps the last collection found under the player,
     // taken from the back (the smallest category first).
@@ -306,22 +285,11 @@ public:
 
 private:
     void note(const std::string& line);
-    void fail(const std::string& message);
     bool ended() const { return ended_; }
-    void end_screen();
     // The visibility updates the battle deferred until the screen is idle
     // (its first turn): each queued unit's, no viewer, the orders reported
     // and performed at once, with one trace line; nothing when none waits.
     void run_deferred_visibility();
-    // One command of the list, or an error when it is used up. The run's
-    // player gives it only once the presentation of the earlier steps has
-    // played out (no live node in the facade's sub container); until then
-    // each moment passes without a command.
-    void take_command();
-    // A live node in the facade's sub container (the units' act and move
-    // chains), which the busy test leaves out.
-    bool presentation_playing() const;
-    void run_command(const screen_command_t& command, unit::player_unit_t& player);
     // Performs the step's orders and reports them; the rest of the common
     // path.
     void finish_step(act::order_list_t& orders, std::int32_t kind);
@@ -329,10 +297,13 @@ private:
 
     system_t& system_;
     battle_env_t& env_;
-    screen_script_t& script_;
+    screen_input_t& input_;
     bool ended_ = false;
     bool phase_was_open_ = false;
 };
+
+// A skill or item id as the trace writes it ("0x10000081").
+std::string step_hex(std::int32_t value);
 
 // Appends every text of battle-text group `group` (keys 0 up to its count)
 // with the object tag replaced by `object`.
@@ -346,25 +317,23 @@ void add_object_lines(std::int32_t group, const unit::lower_t& object,
 // Each item the bag takes leaves the floor.
 pick_up_result_t auto_pick_up(system_t& system, unit::unit_t& unit, bool skip_held);
 // The pick_up hook: auto_pick_up of the player with the skip key as it is
-// (held too while the battle's headless screen has its pick-up off).
+// (held too while the battle's screen input has its pick-up off).
 void install_pick_up_hook(battle_hooks_t& hooks);
 
 // Makes the screen of `system` and enters it: the system's owner list holds
 // it, the core's life list and inputter container refer to it.
-std::shared_ptr<headless_screen_t> make_headless_screen(system_t& system, battle_env_t& env,
-                                                        screen_script_t& script);
+std::shared_ptr<main_t> make_main(system_t& system, battle_env_t& env, screen_input_t& input);
 
-// The screen port of a headless run: makes the headless screen of each
-// battle with the run's surroundings and script, and keeps which screen it
+// The screen port of a run: makes the screen node of each
+// battle with the run's surroundings and input, and keeps which screen it
 // made for which battle (the battle finds its screen here). Whoever runs
 // the battle installs it (tools/battle_kit/scripted_battle.cpp); `env` and
-// `script` must outlive the installation.
-class headless_screen_port_t final : public screen_port_t {
+// `input` must outlive the installation.
+class main_port_t final : public screen_port_t {
 public:
-    headless_screen_port_t(battle_env_t& env, screen_script_t& script)
-        : env_(env), script_(script) {}
-    std::shared_ptr<main_t> make_main(system_t& system) override;
-    std::shared_ptr<main_t> screen_of(const system_t& system) const override;
+    main_port_t(battle_env_t& env, screen_input_t& input) : env_(env), input_(input) {}
+    std::shared_ptr<screen_t> make_main(system_t& system) override;
+    std::shared_ptr<screen_t> screen_of(const system_t& system) const override;
 
 private:
     // A battle is known by its address and its owner: a new battle at a
@@ -372,14 +341,14 @@ private:
     struct made_t {
         const system_t* system = nullptr;
         std::weak_ptr<core::core_t> owner;
-        std::weak_ptr<main_t> screen;
+        std::weak_ptr<screen_t> screen;
     };
     static bool is_of(const made_t& made, const system_t& system);
 
     battle_env_t& env_;
-    screen_script_t& script_;
+    screen_input_t& input_;
     // The screens made, expired ones dropped at each make.
     std::vector<made_t> made_;
 };
 
-}  // namespace tavrin::battle::headless
+}  // namespace tavrin::battle

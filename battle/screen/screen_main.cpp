@@ -1,4 +1,4 @@
-#include "battle/screen/headless_screen.h"
+#include "battle/screen/screen_main.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,7 @@
 #include "gamedata/state/saved_state.h"
 #include "tlib/unit_record.h"
 
-namespace tavrin::battle::headless {
+namespace tavrin::battle {
 
 namespace {
 
@@ -37,36 +37,31 @@ constexpr std::size_t suppress_collect_variable = 40;
 
 }  // namespace
 
-headless_screen_t::headless_screen_t(system_t& system, battle_env_t& env, screen_script_t& script)
-    : system_(system), env_(env), script_(script) {}
+main_t::main_t(system_t& system, battle_env_t& env, screen_input_t& input)
+    : system_(system), env_(env), input_(input) {}
 
-void headless_screen_t::note(const std::string& line) {
-    if (script_.trace) {
-        script_.trace(line);
-    }
+void main_t::note(const std::string& line) {
+    input_.note(line);
 }
 
-void headless_screen_t::fail(const std::string& message) {
-    if (script_.error.empty()) {
-        script_.error = "error: " + message;
-        note(script_.error);
-    }
+void main_t::fail(const std::string& message) {
+    input_.fail(message);
     end_screen();
 }
 
-void headless_screen_t::end_screen() {
+void main_t::end_screen() {
     if (!ended_) {
         ended_ = true;
         suicide();
     }
 }
 
-bool headless_screen_t::player_due() const {
+bool main_t::player_due() const {
     return system_.state().seen_turn_pc == system_.state().turn_pc &&
            system_.state().seen_turn_en == system_.state().turn_en;
 }
 
-bool headless_screen_t::is_busy() {
+bool main_t::is_busy() {
     while (!modal_nodes.empty() && modal_nodes.back().expired()) {
         modal_nodes.pop_back();
     }
@@ -84,7 +79,7 @@ bool headless_screen_t::is_busy() {
         return true;
     }
     if (system_.wait_for_script) {
-        if (script_.battle_on_top && !script_.battle_on_top()) {
+        if (!input_.battle_on_top()) {
             return true;
         }
         system_.wait_for_script = false;
@@ -92,20 +87,20 @@ bool headless_screen_t::is_busy() {
     return false;
 }
 
-bool headless_screen_t::is_ready() {
+bool main_t::is_ready() {
     return player_due() && !is_busy() && GetHighResolutionTime() > input_hold_until &&
            !system_.screen_has_pending_use() && !env_.root.globals.kept.debug_save_override;
 }
 
-bool headless_screen_t::is_settled() {
+bool main_t::is_settled() {
     return command_phase || is_ready();
 }
 
-bool headless_screen_t::is_working() {
+bool main_t::is_working() {
     return !pending_items.empty() || (!player_due() && !is_busy());
 }
 
-void headless_screen_t::hold_input_for(double seconds) {
+void main_t::hold_input_for(double seconds) {
     if (std::isnan(seconds)) {
         return;
     }
@@ -113,17 +108,17 @@ void headless_screen_t::hold_input_for(double seconds) {
     input_hold_until = std::isnan(input_hold_until) ? until : std::max(input_hold_until, until);
 }
 
-bool headless_screen_t::is_idle() const {
-    return const_cast<headless_screen_t*>(this)->is_ready();
+bool main_t::is_idle() const {
+    return const_cast<main_t*>(this)->is_ready();
 }
 
-void headless_screen_t::update_phase() {
+void main_t::update_phase() {
     ready = is_ready();
     command_phase = ready && system_.get_player() != nullptr;
     no_result = data::latest_result().result == -1;
 }
 
-void headless_screen_t::check_battle_events() {
+void main_t::check_battle_events() {
     phase_was_open_ = command_phase;
     update_phase();
     // The loss: the battle ended without its player. No question box can
@@ -177,7 +172,7 @@ void headless_screen_t::check_battle_events() {
     }
 }
 
-void headless_screen_t::input(inputter::state_t& state) {
+void main_t::input(inputter::state_t& state) {
     static_cast<void>(state);
     if (ended_) {
         return;
@@ -220,10 +215,12 @@ void headless_screen_t::input(inputter::state_t& state) {
         system_.clock().skip_next = true;
         return;
     }
-    take_command();
+    if (std::shared_ptr<unit::player_unit_t> player = system_.get_player(); player != nullptr) {
+        input_.take_command(*this, *player);
+    }
 }
 
-void headless_screen_t::run_deferred_visibility() {
+void main_t::run_deferred_visibility() {
     const std::vector<std::shared_ptr<unit::npc_unit_t>> units = system_.take_deferred_visibility();
     if (units.empty()) {
         return;
@@ -234,15 +231,13 @@ void headless_screen_t::run_deferred_visibility() {
     }
     note("deferred visibility " + std::to_string(units.size()) + " units, " +
          std::to_string(orders.size()) + " orders");
-    if (script_.orders) {
-        script_.orders(orders, system_.globals->kept.act_serial);
-    }
+    input_.orders(orders, system_.globals->kept.act_serial);
     if (system_.interface_view != nullptr) {
         act::perform_orders(*system_.interface_view, orders);
     }
 }
 
-bool headless_screen_t::presentation_playing() const {
+bool main_t::presentation_playing() const {
     const Interface::interface_t* facade = system_.interface_view;
     if (facade == nullptr) {
         return false;
@@ -251,50 +246,7 @@ bool headless_screen_t::presentation_playing() const {
     return sub != nullptr && !sub->detail()->first_alive();
 }
 
-void headless_screen_t::take_command() {
-    std::shared_ptr<unit::player_unit_t> player = system_.get_player();
-    if (player == nullptr) {
-        return;
-    }
-    // The screen takes commands while the acts still play (the busy test
-    // reads the main container only); a run's commands would then all come
-    // within a few frames, and the battle would end before any act's
-    // presentation had run its course. The run's player watches each step
-    // play out first, as a player at the keys does.
-    if (presentation_playing()) {
-        return;
-    }
-    if (script_.hold_command && script_.hold_command()) {
-        return;
-    }
-    if (script_.turn_limit > 0 && static_cast<std::int64_t>(script_.taken) >= script_.turn_limit) {
-        script_.turns_done = true;
-        note("end after " + std::to_string(script_.turn_limit) + " turns");
-        end_screen();
-        return;
-    }
-    if (script_.steps < script_.step_limit && walk_plan_step(*player)) {
-        return;
-    }
-    if (script_.taken >= script_.commands.size() && script_.turn_limit <= 0) {
-        fail("the commands ran out after " + std::to_string(script_.taken) +
-             " while the battle is undecided");
-        return;
-    }
-    // Past the list (a run of so many turns only) the player waits.
-    const screen_command_t command = script_.taken < script_.commands.size()
-                                         ? script_.commands[script_.taken]
-                                         : screen_command_t{};
-    ++script_.taken;
-    if (script_.steps >= script_.step_limit) {
-        fail("more than " + std::to_string(script_.step_limit) + " steps");
-        return;
-    }
-    note("command " + std::to_string(script_.taken) + ": " + command_text(command));
-    run_command(command, *player);
-}
-
-void headless_screen_t::look_for_exit(unit::player_unit_t& player) {
+void main_t::look_for_exit(unit::player_unit_t& player) {
     // The cell the player stands on, once per new cell; integer variable 40
     // suppresses one collection.
     const stratum::implement_t* grid =
@@ -352,7 +304,7 @@ void headless_screen_t::look_for_exit(unit::player_unit_t& player) {
     }
 }
 
-void headless_screen_t::exit_query(unit::ltrap_t& trap) {
+void main_t::exit_query(unit::ltrap_t& trap) {
     // The question box is answered yes at once: a new entry of the command
     // container, then leave_floor.
     note("exit question " + std::to_string(trap.serial) + ": yes");
@@ -362,7 +314,7 @@ void headless_screen_t::exit_query(unit::ltrap_t& trap) {
     leave_floor(trap.no);
 }
 
-void headless_screen_t::leave_floor(std::int32_t destination) {
+void main_t::leave_floor(std::int32_t destination) {
     if (data::latest_result().result == -1) {
         data::latest_result_t& result = data::latest_result_for_change();
         result.result = next_floor_result;
@@ -372,34 +324,31 @@ void headless_screen_t::leave_floor(std::int32_t destination) {
     end_screen();
 }
 
-std::shared_ptr<headless_screen_t> make_headless_screen(system_t& system, battle_env_t& env,
-                                                        screen_script_t& script) {
-    auto screen = std::make_shared<headless_screen_t>(system, env, script);
+std::shared_ptr<main_t> make_main(system_t& system, battle_env_t& env, screen_input_t& input) {
+    auto screen = std::make_shared<main_t>(system, env, input);
     system.inputters().push_back(std::shared_ptr<inputter::node_t>(screen));
     suicider::attach(system.owned_nodes, screen);
     system.life.push_back(std::weak_ptr<void>(screen));
-    if (script.trace) {
-        script.trace("screen made");
-    }
+    input.note("screen made");
     return screen;
 }
 
-bool headless_screen_port_t::is_of(const made_t& made, const system_t& system) {
+bool main_port_t::is_of(const made_t& made, const system_t& system) {
     const std::weak_ptr<core::core_t>& owner = system.weak_from_this();
     return made.system == &system && !made.owner.owner_before(owner) &&
            !owner.owner_before(made.owner);
 }
 
-std::shared_ptr<main_t> headless_screen_port_t::make_main(system_t& system) {
+std::shared_ptr<screen_t> main_port_t::make_main(system_t& system) {
     std::erase_if(made_, [&system](const made_t& made) {
         return is_of(made, system) || made.screen.expired();
     });
-    std::shared_ptr<main_t> screen = make_headless_screen(system, env_, script_);
+    std::shared_ptr<screen_t> screen = battle::make_main(system, env_, input_);
     made_.push_back({&system, system.weak_from_this(), screen});
     return screen;
 }
 
-std::shared_ptr<main_t> headless_screen_port_t::screen_of(const system_t& system) const {
+std::shared_ptr<screen_t> main_port_t::screen_of(const system_t& system) const {
     for (const made_t& made : made_) {
         if (is_of(made, system)) {
             return made.screen.lock();
@@ -408,4 +357,4 @@ std::shared_ptr<main_t> headless_screen_port_t::screen_of(const system_t& system
     return nullptr;
 }
 
-}  // namespace tavrin::battle::headless
+}  // namespace tavrin::battle

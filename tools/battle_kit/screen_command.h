@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavrin::battle::headless {
+namespace battle_kit {
 
 enum class command_kind_t : std::uint8_t {
     walk,
@@ -60,4 +60,4 @@ bool parse_screen_commands(std::string_view text, std::vector<screen_command_t>&
 // The command as the list writes it ("use-skill 0x10000001 2").
 std::string command_text(const screen_command_t& command);
 
-}  // namespace tavrin::battle::headless
+}  // namespace battle_kit

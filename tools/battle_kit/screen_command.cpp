@@ -1,9 +1,9 @@
-#include "battle/screen/screen_command.h"
+#include "tools/battle_kit/screen_command.h"
 
 #include <charconv>
 #include <cstdio>
 
-namespace tavrin::battle::headless {
+namespace battle_kit {
 
 namespace {
 
@@ -211,4 +211,4 @@ std::string command_text(const screen_command_t& command) {
     return "?";
 }
 
-}  // namespace tavrin::battle::headless
+}  // namespace battle_kit
