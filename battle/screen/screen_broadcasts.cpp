@@ -113,7 +113,7 @@ void broadcast_trap_tendency(system_t& system, double& sum) {
 }
 
 bool can_use_item_now(system_t& system, std::int32_t index) {
-    const std::shared_ptr<main_t> screen = system.screen();
+    const std::shared_ptr<screen_t> screen = system.screen();
     if (screen == nullptr) {
         return false;
     }
