@@ -316,7 +316,12 @@ void main_t::check_battle_events() {
 }
 
 void main_t::input(inputter::state_t& state) {
-    static_cast<void>(state);
+    // The step paths of this moment finish their command on its state.
+    moment_ = &state;
+    struct moment_scope_t {
+        inputter::state_t*& held;
+        ~moment_scope_t() { held = nullptr; }
+    } scope{moment_};
     if (ended_) {
         return;
     }

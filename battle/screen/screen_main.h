@@ -40,6 +40,7 @@
 #include "base/driver/pre_shared.h"
 #include "base/math/horizontal.h"
 #include "base/string.h"
+#include "battle/rules/logic/turn/act_handlers.h"
 #include "battle/screen/screen_input.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/screen_port.h"
@@ -263,16 +264,34 @@ public:
     // player's name (empty when the name is absent).
     std::u16string loss_message() const;
 
-    // ---- The step paths. Each: right_latch cleared, the battle step
-    // opened, the turn driver run (the player's part first), the
-    // battle-changed flag set, the orders performed on a stage of the
-    // facade, step_kind and turn_phase set, the advance booster asked for.
+    // ---- The step paths (battle/screen/screen_steps.cpp). Each, in this
+    // order: right_latch cleared; the battle step opened; the turn driver
+    // run (the player's part first), its orders moved into `orders`; the
+    // battle-changed flag set; the orders performed on a stage of the
+    // facade; step_kind (1 move, 2 wait, 4 use, 5 plain) and turn_phase 0;
+    // the command finished without a sound (finish_command), except the
+    // plain step, which marks the frame clock's next time as skipped; the
+    // core's advance booster of 0.1 s. `state` is the sub-step's input
+    // state (moment_state()). The paths do not look for a player; their
+    // callers do.
+
+    // The player's pending use becomes the move skill; for a direction of
+    // 0 to 8 the player also moves that way.
     void open_move_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
-                        std::int32_t direction);
+                        inputter::state_t& state, const std::int32_t* direction);
+    // The player's pending use becomes the wait skill and its still order
+    // {serial, direction, flag} comes first in the orders.
     void open_wait_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
-                        std::int32_t direction, bool flag);
-    // The use of `skill`: from the bag entry `bag_index`, or without an
-    // item (logic::use_context_t::no_bag_index).
+                        inputter::state_t& state, const logic::still_request_t* request);
+    // open_wait_step toward `direction` with the flag 1.
+    void open_wait_step_dir(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                            inputter::state_t& state, std::int32_t direction);
+    // The turn driver with the player's use (which advances the act counter
+    // itself).
+    void open_use_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                       inputter::state_t& state, logic::use_context_t& use);
+    // The use of `skill` at this moment: from the bag entry `bag_index`, or
+    // without an item (logic::use_context_t::no_bag_index).
     void open_use_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
                        const info::skillinf_t& skill, std::int32_t bag_index);
     void open_attack_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode);
@@ -280,8 +299,25 @@ public:
     // step.
     void open_context_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
                            logic::use_context_t& use);
+    // The turn driver without a player act, `option` handed to it.
     void open_plain_step(act::order_list_t& orders, unit::player_unit_t* player, bool mode,
-                         std::uint8_t option);
+                         inputter::state_t& state, const std::uint8_t* option);
+
+    // The use and plain steps with an order list of their own, released
+    // afterwards; true.
+    bool run_use_step_discarding(unit::player_unit_t& player, bool mode, inputter::state_t& state,
+                                 logic::use_context_t& use);
+    bool run_plain_step_discarding(unit::player_unit_t* player, bool mode, inputter::state_t& state,
+                                   std::uint8_t option);
+
+    // Ends a taken command: "se001" (queued on the facade's command
+    // container) with `with_sound`, the state's fresh-input flag cleared so
+    // that nothing else takes a command in this sub-step, then
+    // check_battle_events.
+    void finish_command(inputter::state_t& state, bool with_sound);
+    // The input state of the sub-step that input() serves; outside input()
+    // a state of the screen's own that no sub-step reads.
+    inputter::state_t& moment_state();
 
     // A walk command as the movement keys give it. A player that may not
     // move (the movement eligibility: a flagged record, an inaction reason,
@@ -441,8 +477,11 @@ private:
     // and performed at once, with one trace line; nothing when none waits.
     void run_deferred_visibility();
     // Performs the step's orders and reports them; the rest of the common
-    // path.
-    void finish_step(act::order_list_t& orders, std::int32_t kind);
+    // path (steps 4 to 8).
+    void finish_step(act::order_list_t& orders, std::int32_t kind, inputter::state_t& state);
+    // The use step, its trace line naming it `what`.
+    void use_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                  inputter::state_t& state, logic::use_context_t& use, const std::string& what);
     void look_for_exit(unit::player_unit_t& player);
 
     system_t& system_;
@@ -450,6 +489,9 @@ private:
     screen_input_t& input_;
     bool ended_ = false;
     bool phase_was_open_ = false;
+    // The sub-step's input state while input() runs; null otherwise.
+    inputter::state_t* moment_ = nullptr;
+    inputter::state_t idle_state_;
 };
 
 // A skill or item id as the trace writes it ("0x10000081").

@@ -38,12 +38,7 @@ constexpr std::int32_t identify_on_pick_up = 144;
 
 void main_t::open_context_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
                                logic::use_context_t& use) {
-    right_latch = false;
-    logic::begin_step(system_);
-    // The use's own entry advances the act counter.
-    orders = logic::run_turn_with_use(player, mode, use);
-    note("step " + std::to_string(steps() + 1) + " menu use " + step_hex(use.shown().id()));
-    finish_step(orders, 4);
+    use_step(orders, player, mode, moment_state(), use, "menu use " + step_hex(use.shown().id()));
 }
 
 bool main_t::start_use(unit::player_unit_t& player, camp::node_t* menu, logic::use_context_t& use) {

@@ -38,6 +38,8 @@ constexpr double step_booster_seconds = 0.1;
 constexpr std::int32_t move_refused_key = 0x8E;
 constexpr std::int32_t move_refused_hugged_key = 0x8F;
 constexpr std::int32_t hug_group = 0x24000007;
+// The step kind of a step without a player act.
+constexpr std::int32_t plain_step_kind = 5;
 
 }  // namespace
 
@@ -47,66 +49,84 @@ std::string step_hex(std::int32_t value) {
     return text;
 }
 
-void main_t::finish_step(act::order_list_t& orders, std::int32_t kind) {
+void main_t::finish_step(act::order_list_t& orders, std::int32_t kind, inputter::state_t& state) {
     ++input_.steps;
-    // Every opened step marks the battle changed; the suspend save clears it.
+    // 4. Every opened step marks the battle changed; the suspend save
+    // clears it.
     system_.globals->kept.battle_changed = true;
     input_.orders(orders, system_.globals->kept.act_serial);
+    // 5.
     if (system_.interface_view != nullptr) {
         act::perform_orders(*system_.interface_view, orders);
     }
+    // 6.
     step_kind = kind;
     turn_phase = 0;
-    if (kind == 5) {
+    // 7.
+    if (kind == plain_step_kind) {
         // A step without a player act: the time it took is not game time.
         system_.clock().skip_next = true;
     } else {
-        // Finishing the command (without a sound) looks at the battle's
-        // events again.
-        check_battle_events();
+        finish_command(state, false);
     }
+    // 8.
     system_.make_booster(step_booster_seconds);
     note("booster 0.1");
 }
 
 void main_t::open_move_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
-                            std::int32_t direction) {
+                            inputter::state_t& state, const std::int32_t* direction) {
     right_latch = false;
     logic::begin_step(system_);
     ++system_.globals->kept.act_serial;
-    // The walk handler reads the direction when the driver calls it.
-    const std::int32_t walk_direction = direction;
-    orders =
-        logic::run_turn(player, logic::make_walk_handler(player, &walk_direction), mode, false);
-    note("step " + std::to_string(steps() + 1) + " move " + std::to_string(direction));
-    finish_step(orders, 1);
+    // The walk handler reads the direction when the driver calls it; it
+    // moves the player only for directions 0 to 8.
+    orders = logic::run_turn(player, logic::make_walk_handler(player, direction), mode, false);
+    note("step " + std::to_string(steps() + 1) + " move " + std::to_string(*direction));
+    finish_step(orders, 1, state);
 }
 
 void main_t::open_wait_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
-                            std::int32_t direction, bool flag) {
+                            inputter::state_t& state, const logic::still_request_t* request) {
     right_latch = false;
     logic::begin_step(system_);
     ++system_.globals->kept.act_serial;
-    const logic::still_request_t request{direction, static_cast<std::uint8_t>(flag ? 1 : 0)};
-    orders = logic::run_turn(player, logic::make_still_handler(player, &request), mode, false);
-    note("step " + std::to_string(steps() + 1) + " wait " + std::to_string(direction));
-    finish_step(orders, 2);
+    orders = logic::run_turn(player, logic::make_still_handler(player, request), mode, false);
+    note("step " + std::to_string(steps() + 1) + " wait " + std::to_string(request->first));
+    finish_step(orders, 2, state);
+}
+
+void main_t::open_wait_step_dir(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                                inputter::state_t& state, std::int32_t direction) {
+    const logic::still_request_t request{direction, 1};
+    open_wait_step(orders, player, mode, state, &request);
+}
+
+void main_t::open_use_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                           inputter::state_t& state, logic::use_context_t& use) {
+    use_step(orders, player, mode, state, use, "use " + step_hex(use.shown().id()));
 }
 
 void main_t::open_use_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
                            const info::skillinf_t& skill, std::int32_t bag_index) {
+    if (bag_index == logic::use_context_t::no_bag_index) {
+        logic::use_context_t use(skill, 0, std::weak_ptr<unit::object_t>{}, false);
+        use_step(orders, player, mode, moment_state(), use, "use " + step_hex(skill.id()));
+    } else {
+        logic::use_context_t use(bag_index, skill, 0);
+        use_step(orders, player, mode, moment_state(), use, "use " + step_hex(skill.id()));
+    }
+}
+
+void main_t::use_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                      inputter::state_t& state, logic::use_context_t& use,
+                      const std::string& what) {
     right_latch = false;
     logic::begin_step(system_);
     // The use's own entry advances the act counter.
-    if (bag_index == logic::use_context_t::no_bag_index) {
-        logic::use_context_t use(skill, 0, std::weak_ptr<unit::object_t>{}, false);
-        orders = logic::run_turn_with_use(player, mode, use);
-    } else {
-        logic::use_context_t use(bag_index, skill, 0);
-        orders = logic::run_turn_with_use(player, mode, use);
-    }
-    note("step " + std::to_string(steps() + 1) + " use " + step_hex(skill.id()));
-    finish_step(orders, 4);
+    orders = logic::run_turn_with_use(player, mode, use);
+    note("step " + std::to_string(steps() + 1) + " " + what);
+    finish_step(orders, 4, state);
 }
 
 void main_t::open_attack_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode) {
@@ -115,18 +135,46 @@ void main_t::open_attack_step(act::order_list_t& orders, unit::player_unit_t& pl
     // The attack's own entry advances the act counter.
     orders = logic::run_turn_with_attack(player, mode);
     note("step " + std::to_string(steps() + 1) + " attack");
-    finish_step(orders, 4);
+    finish_step(orders, 4, moment_state());
 }
 
 void main_t::open_plain_step(act::order_list_t& orders, unit::player_unit_t* player, bool mode,
-                             std::uint8_t option) {
+                             inputter::state_t& state, const std::uint8_t* option) {
     right_latch = false;
     logic::begin_step(system_);
     ++system_.globals->kept.act_serial;
-    orders = player != nullptr ? logic::run_turn(*player, logic::act_handler{}, mode, option != 0)
-                               : logic::run_turn(system_, logic::act_handler{}, mode, option != 0);
-    note("step " + std::to_string(steps() + 1) + " plain " + std::to_string(option));
-    finish_step(orders, 5);
+    const bool extra = *option != 0;
+    orders = player != nullptr ? logic::run_turn(*player, logic::act_handler{}, mode, extra)
+                               : logic::run_turn(system_, logic::act_handler{}, mode, extra);
+    note("step " + std::to_string(steps() + 1) + " plain " + std::to_string(*option));
+    finish_step(orders, plain_step_kind, state);
+}
+
+void main_t::finish_command(inputter::state_t& state, bool with_sound) {
+    if (with_sound && system_.interface_view != nullptr) {
+        system_.interface_view->container()->push(system_.interface_view->se(u"se001", 1.0f));
+    }
+    // The command is taken: nothing else takes one in this sub-step.
+    state.input_enabled = false;
+    check_battle_events();
+}
+
+inputter::state_t& main_t::moment_state() {
+    return moment_ != nullptr ? *moment_ : idle_state_;
+}
+
+bool main_t::run_use_step_discarding(unit::player_unit_t& player, bool mode,
+                                     inputter::state_t& state, logic::use_context_t& use) {
+    act::order_list_t orders;
+    open_use_step(orders, player, mode, state, use);
+    return true;
+}
+
+bool main_t::run_plain_step_discarding(unit::player_unit_t* player, bool mode,
+                                       inputter::state_t& state, std::uint8_t option) {
+    act::order_list_t orders;
+    open_plain_step(orders, player, mode, state, &option);
+    return true;
 }
 
 bool main_t::walk_plan_step(unit::player_unit_t& player) {
@@ -160,7 +208,7 @@ bool main_t::walk_plan_step(unit::player_unit_t& player) {
     note("walk plan step, " + std::to_string(plan->steps) + " left");
     act::order_list_t orders;
     last_step_time = GetHighResolutionTime();
-    open_move_step(orders, player, logic::pc_kind27_flag(player), direction);
+    open_move_step(orders, player, logic::pc_kind27_flag(player), moment_state(), &direction);
     // A step that did not move the player ends the walk as well.
     if (plan->steps <= 0 || (player.x == before.x && player.y == before.y)) {
         plan->active = 0;
@@ -188,14 +236,14 @@ void main_t::walk_command(act::order_list_t& orders, unit::player_unit_t& player
     // Directions 8 and above name no cell: the step moves nothing and needs
     // no rule.
     if (direction > 7) {
-        open_move_step(orders, player, mode, direction);
+        open_move_step(orders, player, mode, moment_state(), &direction);
         return;
     }
     // The keys give no angle to slide by.
     const std::int32_t step =
         logic::slide_direction(player, direction, std::numeric_limits<float>::quiet_NaN());
     if (step >= 0) {
-        open_move_step(orders, player, mode, step);
+        open_move_step(orders, player, mode, moment_state(), &step);
         return;
     }
     const horizontal_t<std::int32_t> offset = stratum::direction_offset(direction);
@@ -209,7 +257,7 @@ void main_t::walk_command(act::order_list_t& orders, unit::player_unit_t& player
             continue;
         }
         if (any_unit || !unit->is_free_for_command() || unit->hug_state() != 0) {
-            open_wait_step(orders, player, mode, direction, true);
+            open_wait_step_dir(orders, player, mode, moment_state(), direction);
             return;
         }
     }

@@ -118,7 +118,7 @@ void main_t::end_player_turn() {
     // The companions and enemies still owe acts of this turn: one more
     // plain step, nothing else.
     if (system_.state().turn_pc > system_.state().turn_en && player != nullptr) {
-        open_plain_step(orders, player.get(), flag, 1);
+        run_plain_step_discarding(player.get(), flag, moment_state(), 1);
         return;
     }
     system_.state().seen_turn_pc = system_.state().turn_pc;
@@ -153,8 +153,7 @@ void main_t::end_player_turn() {
         }
     }
     if (!(reason == 0 && (carried == 0 || flag))) {
-        act::order_list_t plain;
-        open_plain_step(plain, player.get(), flag, 0);
+        run_plain_step_discarding(player.get(), flag, moment_state(), 0);
     }
 }
 

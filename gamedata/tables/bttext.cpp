@@ -65,17 +65,6 @@ const basic_string_t<char16_t>& text_t::wide() const {
     return *wide_;
 }
 
-std::size_t group_hash_t::operator()(std::int32_t group) const noexcept {
-    auto bits = static_cast<std::uint32_t>(group);
-    std::uint32_t hash = 2166136261u;
-    for (int i = 0; i < 4; ++i) {
-        hash ^= bits & 0xFFu;
-        hash *= 16777619u;
-        bits >>= 8;
-    }
-    return hash;
-}
-
 basic_string_t<char8_t> string_pool_t::intern(const basic_string_t<char8_t>& text) {
     if (text.empty()) {
         return text;
@@ -208,6 +197,17 @@ const text_t* find(std::int32_t group, std::int32_t key) {
 
 const text_t* find_indexed(std::int32_t group, std::int32_t key, std::int32_t index) {
     return store().find_indexed(group, key, index);
+}
+
+std::int32_t count_variants(std::int32_t key) {
+    const group_t* messages = find_group(2);
+    if (messages == nullptr) {
+        return 0;
+    }
+    if (const auto list = messages->lists.find(key); list != messages->lists.end()) {
+        return static_cast<std::int32_t>(list->second.size());
+    }
+    return messages->singles.count(key) != 0 ? 1 : 0;
 }
 
 void reset() {

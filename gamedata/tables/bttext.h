@@ -32,6 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/math/fnv1a.h"
 #include "base/string.h"
 
 namespace tavrin::bttext {
@@ -72,9 +73,7 @@ struct group_t {
 };
 
 // The hash of a group number: FNV-1a over its four bytes, lowest first.
-struct group_hash_t {
-    std::size_t operator()(std::int32_t group) const noexcept;
-};
+using group_hash_t = int32_fnv1a_t;
 
 // Identical texts across the files of one load share one string.
 class string_pool_t {
@@ -137,6 +136,10 @@ const text_t* find(std::int32_t group, std::int32_t key);
 const text_t* find_indexed(std::int32_t group, std::int32_t key, std::int32_t index);
 // The reset of all game data: empties the store and marks it for loading.
 void reset();
+
+// How many texts group 2 holds for `key` (the store is loaded first): the
+// length of its string list, else 1 for a single text, else 0.
+std::int32_t count_variants(std::int32_t key);
 
 // The wide form of a text; a null text gives the shared empty text.
 const basic_string_t<char16_t>& wide_text(const text_t* text);

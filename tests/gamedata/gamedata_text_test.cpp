@@ -286,6 +286,44 @@ TEST_F(BattleTexts, PlainTextIsTheMessageWithoutMarkup) {
     EXPECT_EQ(bttext::plain_text(31, 0), u"");
 }
 
+TEST_F(BattleTexts, VariantsCountTheListElseTheSingleTextOfGroupTwoOnly) {
+    write_data(tree_, "btText", object_document([](writer_t& w) {
+                   w.put_string("2");
+                   {
+                       auto group = w.begin_object();
+                       w.put_string("40");
+                       {
+                           auto list = w.begin_array();
+                           w.put_string("one");
+                           w.put_string("two");
+                           w.put_string("three");
+                       }
+                       w.put_string("41");
+                       w.put_string("only");
+                       w.put_string("42");
+                       {
+                           auto list = w.begin_array();
+                           w.put_string("alone");
+                       }
+                   }
+                   w.put_string("3");
+                   auto other = w.begin_object();
+                   w.put_string("43");
+                   w.put_string("elsewhere");
+               }));
+    EXPECT_EQ(bttext::count_variants(40), 3);
+    EXPECT_EQ(bttext::count_variants(41), 1);
+    // An array of one element is a single text.
+    EXPECT_EQ(bttext::count_variants(42), 1);
+    EXPECT_EQ(bttext::count_variants(43), 0);
+    EXPECT_EQ(bttext::count_variants(44), 0);
+}
+
+TEST_F(BattleTexts, VariantsAreZeroWithoutGroupTwo) {
+    write_data(tree_, "btText", group_document("3", {{"40", "x"}}));
+    EXPECT_EQ(bttext::count_variants(40), 0);
+}
+
 // Names of group 1 for the message tests.
 void write_names(const FileTree& tree) {
     write_data(tree, "btText",

@@ -4,6 +4,7 @@
 #include "battle/io/battle_io.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/logic/action/use_context.h"
+#include "battle/rules/logic/turn/act_handlers.h"
 #include "battle/rules/unit/kinds/logic_of.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/screen/screen_main.h"
@@ -86,10 +87,12 @@ void screen_script_t::run_command(battle::main_t& screen, const screen_command_t
         case command_kind_t::walk:
             screen.walk_command(orders, player, mode, command.first);
             break;
-        case command_kind_t::wait:
+        case command_kind_t::wait: {
             // Standing still where the player faces.
-            screen.open_wait_step(orders, player, mode, -1, false);
+            const battle::logic::still_request_t request{-1, 0};
+            screen.open_wait_step(orders, player, mode, screen.moment_state(), &request);
             break;
+        }
         case command_kind_t::attack:
             screen.open_attack_step(orders, player, mode);
             break;

@@ -45,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/math/fnv1a.h"
 #include "base/math/horizontal.h"
 #include "base/math/random.h"
 #include "battle/state/data/chain_key.h"
@@ -267,8 +268,10 @@ public:
     // 67. On the state (first_enemy_turn).
     // 68. The held act unit that the turn driver sets and clears.
     std::weak_ptr<unit::unit_t> held_act_unit;
-    // 69. Units by id for the screen's reveal.
-    std::unordered_map<std::int32_t, std::weak_ptr<unit::unit_t>> reveal_map;
+    // 69. Units by id for the screen's reveal (set_revealed,
+    // battle/state/data/unit_listeners.h); hashed with FNV-1a over the id,
+    // so its order is the same on every run, though no rule depends on it.
+    std::unordered_map<std::int32_t, std::weak_ptr<unit::unit_t>, int32_fnv1a_t> reveal_map;
     // 70. Units spawned with the stack bit.
     std::vector<std::weak_ptr<unit::unit_t>> unit_stack;
 

@@ -29,16 +29,6 @@ bool any_nan(const D3DXVECTOR3& v) {
 
 }  // namespace
 
-std::size_t fnv1a_hash_t::operator()(std::int32_t key) const noexcept {
-    std::uint32_t hash = 2166136261u;
-    const auto bits = static_cast<std::uint32_t>(key);
-    for (int i = 0; i < 4; ++i) {
-        hash ^= (bits >> (8 * i)) & 0xFFu;
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
 actor_build_t make_actor_build(implement_t* presentation, const unit_actor_init_t& init,
                                const actorinf_t* row) {
     actor_build_t build;

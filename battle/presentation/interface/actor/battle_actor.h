@@ -21,6 +21,7 @@
 
 #include "base/driver/pre_shared.h"
 #include "base/math/d3dx_math.h"
+#include "base/math/fnv1a.h"
 #include "base/math/random.h"
 #include "base/string.h"
 #include "battle/presentation/interface/actor.h"
@@ -126,9 +127,7 @@ struct later_call_t {
 };
 
 // FNV-1a over the key's four bytes, low byte first.
-struct fnv1a_hash_t {
-    std::size_t operator()(std::int32_t key) const noexcept;
-};
+using fnv1a_hash_t = int32_fnv1a_t;
 // The keyed-state table: a motion id to the handle of its running motion.
 using keyed_table_t = std::unordered_map<std::int32_t, std::shared_ptr<void>, fnv1a_hash_t>;
 
