@@ -20,7 +20,7 @@
 #include "battle/rules/logic/turn/act_handlers.h"
 #include "battle/screen/screen_main.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/root.h"
+#include "battle/state/data/root.h"
 #include "battle/state/system.h"
 #include "core/inputter.h"
 #include "gamedata/state/saved_state.h"

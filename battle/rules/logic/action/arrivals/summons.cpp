@@ -76,7 +76,7 @@ bool summon_marked(const unit::unit_t& unit) {
 }
 
 // The game mode's special flag refuses summons.
-bool summon_refused(system_t& system) {
+bool summon_refused(state_t& system) {
     return system.game() != nullptr && system.game()->mode_state().special_flag;
 }
 
@@ -134,7 +134,7 @@ horizontal_t<std::int32_t> summon_follow_cell(state_t& system, unit::unit_t& uni
 }
 
 // The player's level record; a fresh one without game data.
-data::level_exp_t summon_player_level(system_t& system) {
+data::level_exp_t summon_player_level(state_t& system) {
     return system.game() != nullptr ? system.game()->player_level() : data::level_exp_t{};
 }
 

@@ -71,7 +71,8 @@ TEST_F(PartyOnState, APlayerIsPlacedOnAGivenCellWithoutAnyActor) {
     EXPECT_EQ(player->y, 3);
     EXPECT_EQ(player->dir, 4);
     EXPECT_EQ(player->battle_state, &state());
-    EXPECT_EQ(player->system, nullptr);
+    EXPECT_EQ(player->system, &state());
+    EXPECT_EQ(player->system->mode(), nullptr) << "a battle of its state alone has no mode";
     EXPECT_EQ(state().units.at(player->serial), player);
     EXPECT_EQ(board_.game.ints[0], 10);
     // No floor: the player's cell index stays unset. The set-up is taken

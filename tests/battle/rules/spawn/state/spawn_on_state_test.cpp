@@ -40,7 +40,8 @@ TEST_F(SpawnOnState, AUnitIsMadeAndRegisteredWithoutAnyActor) {
     EXPECT_EQ(made.chain, nullptr);
     EXPECT_EQ(board_.state.units.at(made.unit->serial), made.unit);
     EXPECT_EQ(made.unit->battle_state, &board_.state);
-    EXPECT_EQ(made.unit->system, nullptr);
+    EXPECT_EQ(made.unit->system, &board_.state);
+    EXPECT_EQ(made.unit->system->mode(), nullptr) << "a battle of its state alone has no mode";
     EXPECT_EQ(made.unit->x, 2);
     EXPECT_EQ(made.unit->y, 3);
     EXPECT_EQ(made.unit->dir, 2);
