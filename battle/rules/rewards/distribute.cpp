@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/math/fnv1a.h"
 #include "battle/rules/rewards/rewards.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/state.h"
@@ -19,19 +20,8 @@
 namespace tavrin::battle {
 namespace {
 
-// FNV-1a over the id's four bytes, lowest first.
-struct offered_id_hash_t {
-    std::size_t operator()(std::int32_t id) const noexcept {
-        auto value = static_cast<std::uint32_t>(id);
-        std::uint32_t hash = 2166136261u;
-        for (int i = 0; i < 4; ++i) {
-            hash ^= value & 0xFFu;
-            hash *= 16777619u;
-            value >>= 8;
-        }
-        return hash;
-    }
-};
+// The offered ids are hashed like every id-keyed table.
+using offered_id_hash_t = int32_fnv1a_t;
 
 // The flag bit of byte 32 that lets a rank record take part under the mode
 // values; 0 when none can.
