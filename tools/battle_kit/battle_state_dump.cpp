@@ -17,8 +17,8 @@
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/state/saved_state.h"
 #include "tlib/unit_record.h"
-#include "tools/battle_kit/order_dump.h"
 #include "tools/battle_kit/state/game_seeder.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace battle_kit {
 

@@ -54,7 +54,7 @@
 #include "tools/battle_kit/command_feed.h"
 #include "tools/battle_kit/floor_dump.h"
 #include "tools/battle_kit/kit_save.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 #include "tools/battle_kit/system_harness.h"
 
 namespace battle_kit {

@@ -19,7 +19,7 @@
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/empty_field.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/rules/party/unit_factories.h"

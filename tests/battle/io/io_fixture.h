@@ -16,8 +16,8 @@
 
 #include "battle/io/battle_io.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
 #include "battle/kit/standin_screen.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/unit/kinds/player_unit.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "battle/kit/empty_field.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/rules/unit/init_record.h"

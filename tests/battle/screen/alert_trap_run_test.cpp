@@ -18,9 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/empty_field.h"
-#include "battle/kit/floor_rows.h"
 #include "battle/kit/script_table_run.h"
 #include "battle/kit/script_tables.h"
+#include "battle/kit/state/floor_rows.h"
 #include "gamedata/gamedata_test_util.h"
 #include "support/committed_fixture.h"
 #include "support/file_tree.h"

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/empty_field.h"
-#include "battle/kit/floor_rows.h"
 #include "battle/kit/script_tables.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/kit/state/range_rows.h"
 #include "battle/rules/shared/random_recipes.h"
 #include "battle/state/data/seed_block.h"

@@ -39,7 +39,6 @@
 #include "tlib/info_tables.h"
 #include "tlib/tdl_writer.h"
 #include "tools/battle_kit/floor_kit.h"
-#include "tools/battle_kit/order_dump.h"
 #include "tools/battle_kit/recording/recorder.h"
 #include "tools/battle_kit/scenarios/act_hud_scenario.h"
 #include "tools/battle_kit/scenarios/companion_scenarios.h"
@@ -50,9 +49,10 @@
 #include "tools/battle_kit/scenarios/taking_scenarios.h"
 #include "tools/battle_kit/scenarios/trap_scenarios.h"
 #include "tools/battle_kit/scenarios/vital_scenarios.h"
+#include "tools/battle_kit/state/order_dump.h"
+#include "tools/battle_kit/state/text_rows.h"
 #include "tools/battle_kit/state/unit_rows.h"
 #include "tools/battle_kit/system_harness.h"
-#include "tools/battle_kit/text_rows.h"
 
 namespace battle_kit {
 

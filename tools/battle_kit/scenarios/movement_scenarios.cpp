@@ -19,11 +19,11 @@
 #include "field/floor/implement.h"
 #include "tlib/info_tables.h"
 #include "tools/battle_kit/floor_kit.h"
-#include "tools/battle_kit/order_dump.h"
 #include "tools/battle_kit/scenarios/scenario_rig.h"
+#include "tools/battle_kit/state/order_dump.h"
+#include "tools/battle_kit/state/text_rows.h"
 #include "tools/battle_kit/state/unit_rows.h"
 #include "tools/battle_kit/system_harness.h"
-#include "tools/battle_kit/text_rows.h"
 
 namespace battle_kit {
 

@@ -10,7 +10,7 @@
 #include "gamedata/tables/bttext.h"
 #include "tlib/info_tables.h"
 #include "tools/battle_kit/floor_kit.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace battle_kit {
 

@@ -15,7 +15,7 @@
 #include "battle/api/script_hooks.h"
 #include "battle/kit/battle_env_rig.h"
 #include "battle/kit/empty_field.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/mode/life/battle_mode_life_install.h"
 #include "battle/mode/life/life_cycle.h"

@@ -13,7 +13,7 @@
 
 #include "app/process.h"
 #include "battle/kit/empty_field.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/mode/life/battle_body.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/mode/stratum_loads.h"

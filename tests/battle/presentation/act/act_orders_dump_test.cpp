@@ -10,7 +10,7 @@
 #include "battle/presentation/act/move.h"
 #include "battle/presentation/act/presence.h"
 #include "battle/presentation/act/voice_orders.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace act_testing {
 namespace act_orders_dump {

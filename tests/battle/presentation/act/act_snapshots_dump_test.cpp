@@ -11,7 +11,7 @@
 #include "act_snapshots_fixture.h"
 #include "battle/presentation/act/small_orders.h"
 #include "battle/presentation/act/timed_suborders.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace act_testing {
 namespace act_snapshots_dump {

@@ -14,7 +14,7 @@
 #include "battle/presentation/act/hud_orders.h"
 #include "battle/presentation/act/order_factories.h"
 #include "battle/presentation/act/timed_suborders.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace act_testing {
 namespace battle_emit_factories {

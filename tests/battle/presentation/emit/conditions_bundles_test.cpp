@@ -23,7 +23,7 @@
 #include "battle/state/data/hooks.h"
 #include "conditions_fixture.h"
 #include "tlib/skill_record.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace conditions_testing {
 namespace bundles_test {

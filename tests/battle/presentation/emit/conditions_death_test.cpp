@@ -14,7 +14,7 @@
 #include "battle/presentation/emit/condition_presentation.h"
 #include "battle/presentation/emit/effect_dispatch.h"
 #include "battle/rules/logic/action/conditions/condition_board.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace condition_board {
 namespace death_test {

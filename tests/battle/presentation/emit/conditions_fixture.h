@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/emit/effect_dispatch.h"
 #include "battle/rules/unit/kinds/bogey_unit.h"
 #include "battle/rules/unit/lower.h"

@@ -23,7 +23,7 @@
 #include "gamedata/state/dungeon_streams.h"
 #include "gamedata/state/item_entry.h"
 #include "tlib/skill_record.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace conditions_testing {
 namespace grant_test {

@@ -12,7 +12,7 @@
 
 #include "battle/api/script_hooks.h"
 #include "battle/kit/empty_field.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/mode/stratum_loads.h"
 #include "battle/rules/floor/floor_identity.h"
 #include "battle/rules/floor/floor_loading.h"

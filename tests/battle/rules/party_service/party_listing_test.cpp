@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/rules/party_service/populate.h"
 #include "battle/rules/unit/unit.h"
 #include "battle/state/system.h"

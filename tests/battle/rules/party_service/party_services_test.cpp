@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/mode/summon_announcements.h"
 #include "battle/rules/party_service/party_services.h"
 #include "battle/rules/party_service/populate.h"

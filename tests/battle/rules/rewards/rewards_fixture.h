@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/state/system.h"

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/interface/interface.h"
 #include "battle/rules/shared/dir8.h"
 #include "battle/rules/spawn/spawn_level.h"

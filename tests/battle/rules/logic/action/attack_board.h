@@ -16,7 +16,7 @@
 #include "action_board.h"
 #include "base/math/random.h"
 #include "battle/kit/board_units.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/rules/logic/action/action_classes.h"
 #include "battle/rules/logic/action/attack.h"
 #include "battle/rules/unit/kinds/npc_unit.h"

@@ -22,7 +22,7 @@
 #include "battle/state/system.h"
 #include "gamedata/state/item_entry.h"
 #include "gamedata/unit_tables/condition_table.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace battle_damage_execution {
 

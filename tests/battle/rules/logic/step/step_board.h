@@ -19,7 +19,7 @@
 #include "battle/rules/unit/state/logic_state.h"
 #include "battle/state/system.h"
 #include "tlib/skill_record.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace step_board {
 

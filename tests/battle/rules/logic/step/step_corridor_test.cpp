@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "battle/kit/empty_field.h"
-#include "battle/kit/floor_rows.h"
 #include "battle/kit/script_tables.h"
+#include "battle/kit/state/floor_rows.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/unit_records.h"
 #include "support/committed_fixture.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "battle/kit/empty_field.h"
-#include "battle/kit/floor_rows.h"
 #include "battle/kit/script_tables.h"
+#include "battle/kit/state/floor_rows.h"
 #include "support/file_tree.h"
 #include "support/source_tree.h"
 #include "tlib/floor_cells.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/defeat_orders.h"
 #include "battle/presentation/act/presence.h"

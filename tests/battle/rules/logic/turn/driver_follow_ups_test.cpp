@@ -18,7 +18,7 @@
 #include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "tlib/skill_record.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace driver_follow_ups {
 

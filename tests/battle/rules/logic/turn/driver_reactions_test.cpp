@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/small_orders.h"
 #include "battle/rules/logic/action/use_context.h"
@@ -28,7 +28,7 @@
 #include "gamedata/state/dungeon_record.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 #include "tools/battle_kit/state/test_unit.h"
 
 namespace driver_reactions {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/rules/logic/turn/turn_driver.h"
 #include "battle/rules/unit/kinds/logic_of.h"
 #include "battle/rules/unit/state/logic_access.h"

@@ -16,7 +16,7 @@
 
 #include <map>
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/order.h"
 #include "battle/presentation/act/voice_orders.h"
 #include "battle/rules/unit/kinds/player_unit.h"

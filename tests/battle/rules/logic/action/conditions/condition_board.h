@@ -24,7 +24,7 @@
 #include "battle/rules/logic/action/use_context.h"
 #include "gamedata/items/passives.h"
 #include "tlib/skill_record.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace condition_board {
 

@@ -19,8 +19,8 @@
 #include "battle/state/system.h"
 #include "gamedata/items/passives.h"
 #include "gamedata/state/dungeon_record.h"
-#include "tools/battle_kit/order_dump.h"
 #include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace battle_defeat_pinch {
 

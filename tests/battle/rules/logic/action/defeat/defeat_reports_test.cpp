@@ -14,7 +14,7 @@
 
 #include "base/driver/driver.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/defeat_orders.h"
 #include "battle/presentation/act/hud_orders.h"
@@ -35,8 +35,8 @@
 #include "gamedata/tables/floor_records.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
-#include "tools/battle_kit/order_dump.h"
 #include "tools/battle_kit/state/game_seeder.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace {
 

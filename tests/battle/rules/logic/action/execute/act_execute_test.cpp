@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/logic/action/execute/execute_act.h"
 #include "battle/rules/logic/action/relocation.h"
@@ -32,7 +32,7 @@
 #include "gamedata/state/dungeon_streams.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace battle_act_execute {
 

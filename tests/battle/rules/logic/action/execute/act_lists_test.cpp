@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/actor_suborders.h"
 #include "battle/presentation/act/show_consumed.h"
@@ -41,7 +41,7 @@
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/unit_record.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace battle_act_lists {
 

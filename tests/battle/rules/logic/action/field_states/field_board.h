@@ -17,7 +17,7 @@
 
 #include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/logic/action/action.h"
 #include "battle/rules/logic/action/make_action.h"
@@ -30,7 +30,7 @@
 #include "gamedata/items/passives.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 #include "tools/battle_kit/state/test_unit.h"
 #include "tools/battle_kit/state/unit_rows.h"
 

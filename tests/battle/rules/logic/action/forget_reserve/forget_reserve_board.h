@@ -16,7 +16,7 @@
 
 #include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/snapshot.h"
 #include "battle/presentation/act/timed_suborders.h"

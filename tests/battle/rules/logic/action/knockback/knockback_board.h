@@ -12,7 +12,7 @@
 
 #include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/snapshot.h"
 #include "battle/rules/logic/action/knockback/knockback.h"
@@ -27,8 +27,8 @@
 #include "gamedata/unit_tables/condition_table.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
-#include "tools/battle_kit/order_dump.h"
 #include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace knockback_board {
 

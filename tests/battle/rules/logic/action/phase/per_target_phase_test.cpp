@@ -15,7 +15,7 @@
 
 #include "base/math/random.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/snapshot.h"
 #include "battle/rules/logic/action/action.h"
@@ -38,7 +38,7 @@
 #include "gamedata/unit_tables/condition_table.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace battle_per_target_phase {
 

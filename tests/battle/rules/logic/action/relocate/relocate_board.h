@@ -19,7 +19,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/system.h"
 #include "tlib/info_tables.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 #include "tools/battle_kit/state/test_unit.h"
 
 namespace relocate_board {

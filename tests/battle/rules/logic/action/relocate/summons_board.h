@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/snapshot.h"
 #include "battle/rules/logic/action/target.h"

@@ -14,7 +14,7 @@
 #include "base/driver/driver.h"
 #include "base/text_convert.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/timed_suborders.h"
 #include "battle/presentation/interface/interface.h"

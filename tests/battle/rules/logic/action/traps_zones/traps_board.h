@@ -20,7 +20,7 @@
 
 #include "battle/kit/board_units.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/snapshot.h"
 #include "battle/rules/logic/action/action.h"
@@ -40,7 +40,7 @@
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
 #include "tlib/tdl_writer.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 #include "tools/battle_kit/state/unit_rows.h"
 
 namespace traps_board {

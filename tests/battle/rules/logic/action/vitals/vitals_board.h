@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "battle/kit/board_units.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/rules/logic/action/action_board.h"
 #include "battle/rules/party/unit_factories.h"
 #include "battle/rules/unit/init_record.h"
@@ -26,8 +26,8 @@
 #include "battle/state/system.h"
 #include "gamedata/state/dungeon_record.h"
 #include "gamedata/unit_tables/passive_table.h"
-#include "tools/battle_kit/order_dump.h"
 #include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace vitals_board {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/hud_orders.h"
 #include "battle/presentation/act/order.h"
 #include "battle/rules/logic/action/vitals/disguise_growth.h"
@@ -21,8 +21,8 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/state/system.h"
 #include "gamedata/tables/small_records.h"
-#include "tools/battle_kit/order_dump.h"
 #include "tools/battle_kit/passive_rows.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace battle_vitals_disguise {
 

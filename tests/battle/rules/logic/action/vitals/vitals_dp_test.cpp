@@ -14,7 +14,7 @@
 #include "battle/rules/logic/action/vitals/dp_changes.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/tables/small_records.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 #include "vitals_board.h"
 
 namespace battle_vitals_dp {

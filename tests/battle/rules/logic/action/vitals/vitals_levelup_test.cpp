@@ -14,7 +14,7 @@
 #include "battle/rules/logic/action/vitals/levelup.h"
 #include "gamedata/sections/level_exp.h"
 #include "gamedata/tables/unit_records.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 #include "vitals_board.h"
 
 namespace battle_vitals_levelup {

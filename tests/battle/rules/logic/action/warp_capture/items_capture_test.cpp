@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/snapshot.h"
 #include "battle/rules/logic/action/arrivals/arrival_actions.h"
@@ -34,7 +34,7 @@
 #include "gamedata/tables/small_records.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace battle_items_capture {
 

@@ -12,7 +12,7 @@
 
 #include "base/math/random.h"
 #include "battle/kit/floor_battle.h"
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/act_action.h"
 #include "battle/presentation/act/hud/hud_suborders.h"
 #include "battle/presentation/act/snapshot.h"
@@ -33,7 +33,7 @@
 #include "gamedata/state/dungeon_record.h"
 #include "tlib/info_tables.h"
 #include "tlib/skill_record.h"
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 namespace battle_items_warp {
 

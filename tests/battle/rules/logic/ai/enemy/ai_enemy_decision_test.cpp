@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/kit/floor_rows.h"
+#include "battle/kit/state/floor_rows.h"
 #include "battle/presentation/act/voice_orders.h"
 #include "battle/rules/logic/ai/enemy/enemy_board.h"
 #include "battle/rules/logic/ai/enemy/enemy_decision.h"

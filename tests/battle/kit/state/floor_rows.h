@@ -22,7 +22,7 @@
 #include "gamedata/tables/tables.h"
 #include "support/file_tree.h"
 #include "tlib/floor_lookups.h"
-#include "tools/battle_kit/text_rows.h"
+#include "tools/battle_kit/state/text_rows.h"
 
 namespace battle_kit {
 

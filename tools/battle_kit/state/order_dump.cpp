@@ -1,4 +1,4 @@
-#include "tools/battle_kit/order_dump.h"
+#include "tools/battle_kit/state/order_dump.h"
 
 #include <cmath>
 #include <cstdio>
