@@ -3,7 +3,11 @@
 // The battle's assembly: the rules' action builders and hook slots, filled
 // in one place for the program and the battle test kit. A rules-only
 // program calls it without the script bindings; the program calls
-// install_battle_program once before start-up.
+// install_battle_program once before start-up. The rules' own part
+// (install_action_families, install_rules_hooks) is the rules' assembly,
+// which a program on the battle's state alone installs by itself.
+
+#include "battle/rules/assembly/rules_assembly.h"
 
 namespace tavrin::Interface {
 struct effect_units_t;
@@ -14,13 +18,11 @@ namespace tavrin::battle {
 struct battle_hooks_t;
 struct root_t;
 
-// Makes root.action_builders every family library's builder, once each
-// (calling it again changes nothing).
-void install_action_families(root_t& root);
-
 // Fills every slot of `hooks` that a rules or acting library fills, each
-// once (a slot filled already is a wiring fault). The slots of the screen,
-// the camp and the folders still to come are left to their fillers.
+// once (a slot filled already is a wiring fault): the rules' slots
+// (install_rules_hooks), the entering actor's record and the act's
+// performer. The slots of the screen, the camp and the folders still to come
+// are left to their fillers.
 void install_battle_rules(battle_hooks_t& hooks);
 
 // Fills the effects' door to the battle's units, each slot once: a unit of

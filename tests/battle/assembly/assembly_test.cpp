@@ -51,6 +51,18 @@ TEST(BattleAssembly, EverySlotItFillsNamesARulesOrActingLibraryAsItsFiller) {
     });
 }
 
+// The rules' part alone leaves the mode's and the performer's slots to the
+// battle's assembly and fills every other slot the battle's assembly fills.
+TEST(BattleAssembly, TheRulesPartLeavesOnlyTheEnteringActorsRecordAndThePerformer) {
+    tavrin::battle::battle_hooks_t whole;
+    tavrin::battle::install_battle_rules(whole);
+    tavrin::battle::battle_hooks_t rules;
+    tavrin::battle::install_rules_hooks(rules);
+    names_t expected = empty_slots(whole);
+    expected.insert({"unit_actor_init", "perform_action"});
+    EXPECT_EQ(empty_slots(rules), expected);
+}
+
 TEST(BattleAssembly, ASecondAssemblyOnTheSameSlotsIsAWiringFault) {
     tavrin::battle::battle_hooks_t hooks;
     tavrin::battle::install_battle_rules(hooks);
