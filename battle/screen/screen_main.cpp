@@ -148,11 +148,8 @@ bool main_t::is_busy() {
         return true;
     }
     const Interface::interface_t* facade = system_.interface_view;
-    if (facade != nullptr) {
-        const auto& main = facade->state()->main_container();
-        if (main != nullptr && !main->detail()->first_alive()) {
-            return true;
-        }
+    if (facade != nullptr && facade->state()->playing()) {
+        return true;
     }
     if (system_.hand_over != 0) {
         return true;
@@ -383,15 +380,6 @@ void main_t::run_deferred_visibility() {
     if (system_.interface_view != nullptr) {
         act::perform_orders(*system_.interface_view, orders);
     }
-}
-
-bool main_t::presentation_playing() const {
-    const Interface::interface_t* facade = system_.interface_view;
-    if (facade == nullptr) {
-        return false;
-    }
-    const auto& sub = facade->state()->sub_container();
-    return sub != nullptr && !sub->detail()->first_alive();
 }
 
 void main_t::look_for_exit(unit::player_unit_t& player) {
