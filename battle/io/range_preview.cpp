@@ -260,9 +260,9 @@ std::vector<hidden_unit_t> hide_unseen_units(system_t& system, const info::skill
         if (unit == nullptr) {
             continue;
         }
-        const bool hide = unseen_pass ? unit->side.ally == 0 && !preview_sees(*player, *unit, *view)
-                                      : (unit->side.ally & 0x01) == 0;
-        if (hide) {
+        // Either kind of candidate stays when the player sees it.
+        const bool candidate = unseen_pass ? unit->side.ally == 0 : (unit->side.ally & 0x01) == 0;
+        if (candidate && !preview_sees(*player, *unit, *view)) {
             hidden.push_back({unit, {unit->footprint.x0, unit->footprint.y0}});
             move_footprint(*unit, off_grid_cell, off_grid_cell);
         }

@@ -78,10 +78,11 @@ struct hidden_unit_t {
 // Where hidden units stand: this cell in both axes, ends this plus the size.
 inline constexpr std::int32_t off_grid_cell = 0x4FFF6;
 
-// The hiding pass (needs a player and a view, else hides nothing): with bit
-// 0x20 of byte 82 every unit, in serial order, whose party byte is 0 and
-// that the player does not see; else with bit 0x08 of byte 83 every unit
-// whose party byte has bit 0 clear. Each is moved off the grid.
+// The hiding pass (needs a player and a view, else hides nothing): the
+// candidates are, with bit 0x20 of byte 82, the units whose party byte is
+// 0, else, with bit 0x08 of byte 83, the units whose party byte has bit 0
+// clear; every candidate the player does not see, in serial order, is
+// moved off the grid.
 std::vector<hidden_unit_t> hide_unseen_units(system_t& system, const info::skillinf_t& skill,
                                              const preview_view_t* view);
 // Each unit back on its cell, its footprint's ends the cell plus its size.

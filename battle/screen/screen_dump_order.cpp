@@ -95,12 +95,17 @@ bool lower_dump_before(const unit::lower_t* a, const unit::lower_t* b) {
     return a->serial < b->serial;
 }
 
-bool lower_category_before(const weak_lower_entry_t& a, const weak_lower_entry_t& b) {
-    const auto category = [](const weak_lower_entry_t& entry) {
-        const std::shared_ptr<unit::lower_t> object = entry.object.lock();
+bool object_category_before(const std::weak_ptr<unit::lower_t>& a,
+                            const std::weak_ptr<unit::lower_t>& b) {
+    const auto category = [](const std::weak_ptr<unit::lower_t>& weak) {
+        const std::shared_ptr<unit::lower_t> object = weak.lock();
         return object != nullptr && object->record != nullptr ? object->record->kind() : 0;
     };
     return category(a) > category(b);
+}
+
+bool lower_category_before(const weak_lower_entry_t& a, const weak_lower_entry_t& b) {
+    return object_category_before(a.object, b.object);
 }
 
 float distance_from(const unit::lower_t* object, horizontal_t<float> point) {

@@ -48,6 +48,8 @@ struct shared_lower_entry_t {
 
 // The larger category (the current record's kind) first; an expired
 // object or one without a record counts as category 0.
+bool object_category_before(const std::weak_ptr<unit::lower_t>& a,
+                            const std::weak_ptr<unit::lower_t>& b);
 bool lower_category_before(const weak_lower_entry_t& a, const weak_lower_entry_t& b);
 
 // Orders entries by the single-precision distance of their cell from a

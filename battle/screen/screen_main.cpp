@@ -16,6 +16,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
+#include "battle/screen/screen_dump_order.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
@@ -148,11 +149,8 @@ bool main_t::is_busy() {
         return true;
     }
     const Interface::interface_t* facade = system_.interface_view;
-    if (facade != nullptr) {
-        const auto& main = facade->state()->main_container();
-        if (main != nullptr && !main->detail()->first_alive()) {
-            return true;
-        }
+    if (facade != nullptr && facade->state()->playing()) {
+        return true;
     }
     if (system_.hand_over != 0) {
         return true;
@@ -385,15 +383,6 @@ void main_t::run_deferred_visibility() {
     }
 }
 
-bool main_t::presentation_playing() const {
-    const Interface::interface_t* facade = system_.interface_view;
-    if (facade == nullptr) {
-        return false;
-    }
-    const auto& sub = facade->state()->sub_container();
-    return sub != nullptr && !sub->detail()->first_alive();
-}
-
 void main_t::look_for_exit(unit::player_unit_t& player) {
     // The cell the player stands on, once per new cell; integer variable 40
     // suppresses one collection.
@@ -430,15 +419,7 @@ void main_t::look_for_exit(unit::player_unit_t& player) {
             pending_items.push_back(object);
         }
     }
-    std::stable_sort(
-        pending_items.begin(), pending_items.end(),
-        [](const std::weak_ptr<unit::lower_t>& a, const std::weak_ptr<unit::lower_t>& b) {
-            const auto category = [](const std::weak_ptr<unit::lower_t>& w) {
-                const auto object = w.lock();
-                return object != nullptr && object->record != nullptr ? object->record->kind() : 0;
-            };
-            return category(a) > category(b);
-        });
+    std::stable_sort(pending_items.begin(), pending_items.end(), object_category_before);
     for (const auto& object : objects) {
         auto* trap = dynamic_cast<unit::ltrap_t*>(object.get());
         if (trap == nullptr || trap->record == nullptr) {

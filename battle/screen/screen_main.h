@@ -7,7 +7,7 @@
 //
 //   - readiness: the player is due (the system's turn counters equal the
 //     turn snapshot), nothing is busy (no live modal node, nothing alive in
-//     the facade's main container) and the clock is strictly past
+//     either of the facade's root containers) and the clock is strictly past
 //     `input_hold_until`;
 //   - the command phase, the loss of the player (the quiet way: no
 //     question box is shown), the win event and the end by a result;
@@ -237,7 +237,8 @@ public:
     // enemy-turn counters.
     bool player_due() const;
     // A live modal node (expired ones are dropped from the back), a live
-    // node in the facade's main container, the system's hand-over counter
+    // node in either of the facade's root containers (the step's act and
+    // move chains, the command container), the system's hand-over counter
     // not 0, or its wait-for-script flag set while the battle's process is
     // not on top (once it is, the flag is cleared).
     bool is_busy();
@@ -399,9 +400,6 @@ public:
 
     // The input stops the run: it hears why, then the screen removes itself.
     void fail(const std::string& message);
-    // A live node in the facade's sub container (the units' act and move
-    // chains), which the busy test leaves out.
-    bool presentation_playing() const;
     // The battle the screen presents.
     system_t& system() const { return system_; }
     // The steps opened on this screen's input so far.

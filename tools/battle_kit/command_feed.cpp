@@ -42,14 +42,6 @@ void screen_script_t::fail(const std::string& message) {
 }
 
 void screen_script_t::take_command(battle::main_t& screen, unit::player_unit_t& player) {
-    // The screen takes commands while the acts still play (the busy test
-    // reads the main container only); a run's commands would then all come
-    // within a few frames, and the battle would end before any act's
-    // presentation had run its course. The run's player watches each step
-    // play out first, as a player at the keys does.
-    if (screen.presentation_playing()) {
-        return;
-    }
     if (hold_command && hold_command()) {
         return;
     }

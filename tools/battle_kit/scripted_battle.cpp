@@ -281,20 +281,10 @@ std::string live_node(battle::system_t& system) {
     return name.empty() ? "none" : name;
 }
 
-// A live node in either of the facade's containers: the main container
-// keeps the screen busy, the sub container keeps the run's player waiting.
+// A live node in either of the facade's root containers.
 bool facade_busy(battle::system_t& system) {
     const tavrin::Interface::interface_t* facade = system.interface_view;
-    if (facade == nullptr) {
-        return false;
-    }
-    for (const auto* container :
-         {&facade->state()->main_container(), &facade->state()->sub_container()}) {
-        if (*container != nullptr && !(*container)->detail()->first_alive()) {
-            return true;
-        }
-    }
-    return false;
+    return facade != nullptr && facade->state()->playing();
 }
 
 // The trace's clock: the lowest-priority advancer of the battle's core adds

@@ -35,11 +35,6 @@ constexpr double caption_seconds = 3.0;
 constexpr double presentation_step = 1.0 / 60.0;
 constexpr double presentation_limit = 60.0;
 
-bool main_container_idle(const Interface::interface_t& facade) {
-    const auto& main = facade.state()->main_container();
-    return main == nullptr || main->detail()->first_alive();
-}
-
 }  // namespace
 
 void system_t::start() {
@@ -122,7 +117,7 @@ void system_t::initialized() {
     if (hooks() != nullptr && hooks()->floor_start) {
         hooks()->floor_start(*this, cell);
     }
-    if (facade != nullptr && !main_container_idle(*facade)) {
+    if (facade != nullptr && facade->state()->playing()) {
         advancer::state_t step;
         step.frame_time = presentation_step;
         step.step_time = presentation_step;
@@ -131,7 +126,7 @@ void system_t::initialized() {
         step.running = true;
         step.advancing = true;
         double elapsed = 0.0;
-        while (!main_container_idle(*facade)) {
+        while (facade->state()->playing()) {
             if (elapsed >= presentation_limit) {
                 LogPrintf("battle: error: the start presentation did not end within %d seconds",
                           static_cast<int>(presentation_limit));

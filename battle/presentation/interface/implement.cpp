@@ -76,6 +76,15 @@ implement_t::~implement_t() {
     sub_container_.reset();
 }
 
+bool implement_t::playing() const {
+    for (const auto* root : {&main_container_, &sub_container_}) {
+        if (*root != nullptr && !(*root)->detail()->first_alive()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void implement_t::advance(const tavrin::advancer::state_t&) {
     if (camera_)
         camera_->update_follow();

@@ -101,6 +101,9 @@ public:
     }
     tavrin::driver::container_t* sub() const { return sub_; }
     tavrin::driver::container_t* main() const { return main_; }
+    // True while a live node remains in either root container: something
+    // of the presentation still plays.
+    bool playing() const;
 
     // The ports; null while absent.
     hud_port_t* hud() const { return hud_.get(); }

@@ -195,12 +195,13 @@ std::string menu_hex64(std::uint64_t value) {
 // - Act counter: 8 when step 1 opens, + 4 decisions: 12; 5 between two
 //   steps and 2 per use (its entry and the unit's act): step 2's act 19,
 //   + 4 decisions: 23; step 3: 23 + 7 = 30, + 4 decisions: 34.
-// - Frames: command 3 in frame 275 as in the first battle (the wait's 17
-//   frames, the hit's 75 with the suspend save's dropped frame); step 3's
-//   presentation is bounded by the hidden piece's 0.5 s fade, pushed while
-//   the menu prepared the throw (30 frames, outlasting the 0.25 s runs),
-//   with the frame it starts in and the dropped frame of turn end 4's
-//   suspend save: the end moment in frame 307.
+// - Frames: turn end 3 and command 3 in frame 275 as in the first battle
+//   (the wait's 17 frames, the hit's 75); the moment after step 3 takes
+//   the pending quick save; step 3's presentation is bounded by the hidden
+//   piece's 0.5 s fade, pushed while the menu prepared the throw (30
+//   frames, outlasting the 0.25 s runs), and the screen is busy until it
+//   has played: turn end 4, its pending save and the end moment in frame
+//   305 (no suspend save: the quick save cleared step 3's flag).
 // - End state: the player at (4, 4) facing 3 with HP 30 and the first
 //   battle's random state; 0x20000002 at (6, 4) facing 2 with 4 HP,
 //   0x20000003 at (3, 4) facing 7 with 8 HP; their AI stream 0 as
@@ -218,7 +219,7 @@ TEST_F(BattleIoScripted, TheMenuUseAndTheThrow) {
     const std::string turns = read_golden("first_turns.golden");
     // The set-up and the bag before the run.
     EXPECT_EQ(report.rfind("621805577\ntrue\ntrue\ntrue\n2\t2\t3\ntrue\n0\nbefore the run:\n"
-                           "  floor: none\n  bag: 0x03000011 count 3\nhand-back 1: after 307 "
+                           "  floor: none\n  bag: 0x03000011 count 3\nhand-back 1: after 305 "
                            "frames\n",
                            0),
               0u)
@@ -233,7 +234,7 @@ TEST_F(BattleIoScripted, TheMenuUseAndTheThrow) {
                 "motion=570425600", "motion=50331665"),
             "  screen: command 2: use-skill 0x22000100 3\n", "  screen: command 2: menu-use 0\n"),
         "  screen: step 2 use 0x22000100\n", "  screen: step 2 menu use 0x03000011\n");
-    EXPECT_NE(report.find("hand-back 1: after 307 frames\n" + steps), std::string::npos)
+    EXPECT_NE(report.find("hand-back 1: after 305 frames\n" + steps), std::string::npos)
         << steps << "\n---\n"
         << report;
     // Step 1: the first battle's.

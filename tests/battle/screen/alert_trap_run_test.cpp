@@ -180,14 +180,16 @@ TEST_F(AlertTrapRun, TheCommittedTablesAreTheTestsOwn) {
 // player and its end text (group 2, key 149) as a log order keyed to the
 // player, both waiting in the main container (A=0 B=1 mode=0). The player
 // stays on (5, 4), the last player cell: nothing is collected again.
-// Frames: the act's presentation is first_reserve.golden's (the skill's
-// own motion has no record: the kit's "ATTACK0" timing, 59 frames to the
-// user's all_end and 9 more to the performer's closing call), begun in
-// frame 184 instead of 183, so it closes in frame 252; the run's player
-// gives command 2 once the sub container holds nothing live, four frames
-// later as in first_reserve.golden: frame 256. Command 3 and the end
-// follow 18 frames apart (the still order's 17 frames and the frame the
-// suspend save drops): 274 and 292.
+// Frames: the walk's run of 0.25 s keeps the screen busy for 15 frames
+// after the quick save of frame 184, so the per-turn flow finds the trap
+// at frame 199. The act's presentation is first_reserve.golden's (the
+// skill's own motion has no record: the kit's "ATTACK0" timing) with the
+// log batch's wait; the screen is busy until it has played, 72 frames:
+// turn end 2, its pending save and command 2 at frame 271 (the quick save
+// of frame 184 cleared step 1's battle-changed flag). Each wait then plays
+// its still order's 17 frames; the quick save taken in the moment after
+// each step clears that step's flag: turn end 3 and command 3 at 288, turn
+// end 4 at 305, where the run ends after three turns. No suspend save.
 // End: the player at (5, 4) facing 2, HP 30; four turns and turn ends,
 // snapshot 4,4; no result; the alarm still lies on the floor (the state
 // dump lists units only).
@@ -198,7 +200,7 @@ std::string alarm_report() {
         "true\n"
         "true\n"
         "true\n"
-        "hand-back 1: after 292 frames\n"
+        "hand-back 1: after 305 frames\n"
         "  screen: screen made\n"
         "  screen: quick save\n"
         "  screen: turn end 1,1\n"
@@ -231,16 +233,15 @@ std::string alarm_report() {
         "  screen: floor log 1 lines, wait 0.5\n"
         "  screen: turn end 2,2\n"
         "  screen: pending save\n"
-        "  screen: quick save\n"
         "  screen: command 2: wait\n"
         "  screen: step 2 wait -1\n"
         "  order: still_t key=- keys=- A=- B=- mode=- unit=536870914 direction=-1 "
         "run_in_place=0 act=16\n"
         "  order: turnend_t key=- keys=- A=- B=- mode=- count_step=1 count_turn=1 act=16\n"
         "  screen: booster 0.1\n"
+        "  screen: quick save\n"
         "  screen: turn end 3,3\n"
         "  screen: pending save\n"
-        "  screen: suspend save\n"
         "  screen: command 3: wait\n"
         "  screen: step 3 wait -1\n"
         "  order: still_t key=- keys=- A=- B=- mode=- unit=536870914 direction=-1 "
@@ -250,9 +251,9 @@ std::string alarm_report() {
         "link=gone delay=0 act=22\n"
         "  order: turnend_t key=- keys=- A=- B=- mode=- count_step=1 count_turn=1 act=22\n"
         "  screen: booster 0.1\n"
+        "  screen: quick save\n"
         "  screen: turn end 4,4\n"
         "  screen: pending save\n"
-        "  screen: suspend save\n"
         "  screen: end after 3 turns\n";
     r += battle_kit::first_battle_grid;
     char unit[160];

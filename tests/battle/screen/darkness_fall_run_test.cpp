@@ -136,14 +136,15 @@ const std::vector<std::int32_t> dusk_values = {0, 0, 0, 0, 0, 0, 0x00020001, 300
 // 198 (clock 197/60 s, its darkness shown at impact, 0.5 s later). The act
 // plays the kit's "ATTACK0" timing (the skill's own motion has no record):
 // its unit waits end at all_end, 59 frames after its first nodes (frame 257),
-// the performer's closing call 9 frames later (266); the step's closing
-// moments (turn end 2, the pending save, the quick save the finish asked for)
-// take frames 267 to 269: command 2 in frame 270, as first_reserve.golden's
-// act begun 15 frames later. Step 2 is the first battle's kill (its step 3):
-// the death motion ends 89 frames after the act's first nodes, in frame 359;
-// turn end 3 and its pending save, then the suspend save, which drops the
-// next frame's time: the command phase would open in frame 361, where the run
-// ends after 2 turns.
+// the performer's closing call 9 frames later (266); the screen is busy
+// until then, and at frame 270 turn end 2, its pending save and command 2
+// come in one moment (the quick save of frame 184 cleared step 1's
+// battle-changed flag). The moment after step 2 takes the pending quick
+// save. Step 2 is the first battle's kill (its step 3): the screen stays
+// busy while the death motion, the "kill" event and the wait for the
+// script play (the label runs there), 90 frames: turn end 3 and its
+// pending save at frame 360, where the run ends after 2 turns; no suspend
+// save (the quick save cleared step 2's flag).
 // End: the player at (4, 4) facing 2, HP 30; the caster gone; three turn ends
 // (turn 3, seen 3); no result; the placement generator unstepped: the caster
 // is a unit, whose search has no margin (its given cell only, no candidate
@@ -157,7 +158,7 @@ std::string dusk_report() {
         "true\n"
         "true\n"
         "kill\t500\t0\n"
-        "hand-back 1: after 361 frames\n"
+        "hand-back 1: after 360 frames\n"
         "  screen: screen made\n"
         "  screen: quick save\n"
         "  screen: turn end 1,1\n"
@@ -191,7 +192,6 @@ std::string dusk_report() {
         "  screen: quick save\n"
         "  screen: turn end 2,2\n"
         "  screen: pending save\n"
-        "  screen: quick save\n"
         "  screen: command 2: use-skill 0x22000100 2\n"
         "  screen: step 2 use 0x22000100\n"
         "  order: action_t key=- keys=- A=- B=- mode=- act=16 system=set player=536870914 "
@@ -216,10 +216,10 @@ std::string dusk_report() {
         "  order:   show_log_t<8> moment=8 act=16 text=\"\" suppress=null log_owner=gone act=16\n"
         "  order: turnend_t key=- keys=- A=- B=- mode=- count_step=1 count_turn=1 act=16\n"
         "  screen: booster 0.1\n"
+        "  screen: quick save\n"
+        "  screen: script label kill\n"
         "  screen: turn end 3,3\n"
         "  screen: pending save\n"
-        "  screen: suspend save\n"
-        "  screen: script label kill\n"
         "  screen: end after 2 turns\n";
     r += battle_kit::first_battle_grid;
     char unit[160];

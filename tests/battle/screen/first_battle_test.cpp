@@ -243,11 +243,12 @@ std::string first_result_report() {
 // step's orders; the walk handler moves the player one cell east (its
 // move order keyed to nobody, the first step of a straight walk) and the
 // step counts a step and a turn (turnend_t 1, 1: both counters become 2).
-// The move plays at once on the recording actors, so the moment of frame
-// 184 finds the screen idle with the player not due: the quick save the
-// finish asked for is taken, the per-turn flow finds the player on a new
-// cell with the exit under it, its question is answered yes and the floor
-// ends with {4, 0x80000001}.
+// The moment of frame 184 takes the quick save the finish asked for. The
+// walk's run of 0.25 s plays in the sub container and keeps the screen
+// busy for 15 frames; the moment of frame 199 finds the screen idle with
+// the player not due: the per-turn flow finds the player on a new cell
+// with the exit under it, its question is answered yes and the floor ends
+// with {4, 0x80000001}.
 // The floor holds no enemy, so the step asks no unit to decide and the
 // report has no decision line.
 // The walk's move report runs the player's step (keyed 0, force 1): in the
@@ -263,7 +264,7 @@ std::string first_exit_report() {
                "true\n"
                "true\n"
                "true\n"
-               "hand-back 1: after 184 frames\n") +
+               "hand-back 1: after 199 frames\n") +
            first_start +
            "  screen: command 1: walk 2\n"
            "  screen: step 1 move 2\n"
@@ -293,8 +294,9 @@ std::string first_exit_report() {
 // run began: the start caption's 3 s wait holds the screen busy, and the
 // step opens at the moment of frame 183, which comes before that frame's
 // advance: the clock has counted frames 1 to 182 of 1/60 s (summed one by
-// one in double precision). The run of 0.25 s has not ended when the exit
-// ends the battle in frame 184.
+// one in double precision). The run of 0.25 s ends 15 frames later (the
+// clock summed on to frame 197), before the exit ends the battle in frame
+// 199.
 // The marker order that follows marks {536870913}: keyed by the walker
 // 536870914, it finds no live command of the walker in the sub container
 // (the walk's nodes are in the main container), so its set_markers node
@@ -316,6 +318,11 @@ std::string first_exit_facade_report() {
     for (const std::string& call : calls) {
         timeline += "  facade: t=" + battle_kit::number_text(now) + " " + call + "\n";
     }
+    for (int frame = 0; frame < 15; ++frame) {
+        now += 1.0 / 60.0;
+    }
+    timeline +=
+        "  facade: t=" + battle_kit::number_text(now) + " end run(536870914, (5, 4), 0.25)\n";
     report.insert(report.find("true\n4\t"), timeline);
     return report;
 }
@@ -358,21 +365,20 @@ battle_kit::scripted_run_t first_reserve_run() {
 // so the reservation fires: the player is placed back at its return cell
 // (4, 4), free, keeping its facing 2, and one imm_move_t keyed to the
 // acting player (the viewer) moves its actor there. The third step (act
-// 21) is a plain wait; no reservation is left. The run's player gives each
-// command once the step before it has played in the sub container:
+// 21) is a plain wait; no reservation is left. The screen is busy while a
+// step plays in the sub container, so each turn end and the command after
+// it wait for the step before:
 // - step 1: the act plays the kit's "ATTACK0" timing (the skill's own
 //   motion has no record): the user's unit wait ends at all_end, 59 frames
 //   after the act's first nodes in frame 183 (the scope at the follow,
 //   0.75 s), the performer's closing call 0.15 s (9 frames) later in frame
-//   251; the step's closing moments (turn end 2, its pending save, then the
-//   quick save its finish asked for, taken at the first moment after it)
-//   take frames 252 to 254: command 2 in frame 255;
+//   251; the moment after the step (frame 184) took the quick save the
+//   finish of turn end 1 asked for, clearing the step's battle-changed
+//   flag; turn end 2, its pending save and command 2 in frame 255;
 // - steps 2 and 3 (the waits): the still order's 0.275 s, 17 frames each;
-//   turn ends 3 and 4 have no order in the main container, so the command
-//   phase opens at the turn end's own moment and, the step before having
-//   changed the battle with no quick save since, writes the suspend save,
-//   which drops the next frame's time: command 3 in frame 273, and the run
-//   ends after three turns in frame 291.
+//   the moment after each step takes the pending quick save, so turn ends
+//   3 and 4 find the flag clear: no suspend save. Command 3 in frame 272,
+//   and the run ends after three turns at turn end 4 in frame 289.
 // The player is back where it started; no enemy, no candidate list
 // shuffled (placement generator unstepped), four turn ends (turn 4, seen
 // 4), no result (-1). No DP-bound companion and no deviltry table: the turn
@@ -383,7 +389,7 @@ std::string first_reserve_report() {
                "true\n"
                "true\n"
                "true\n"
-               "hand-back 1: after 291 frames\n") +
+               "hand-back 1: after 289 frames\n") +
            first_start +
            "  screen: command 1: use-skill 0x22000D00 2\n"
            "  screen: step 1 use 0x22000D00\n"
@@ -405,7 +411,6 @@ std::string first_reserve_report() {
            "  screen: quick save\n"
            "  screen: turn end 2,2\n"
            "  screen: pending save\n"
-           "  screen: quick save\n"
            "  screen: command 2: wait\n"
            "  screen: step 2 wait -1\n"
            "  order: still_t key=- keys=- A=- B=- mode=- unit=536870913 direction=-1 "
@@ -414,18 +419,18 @@ std::string first_reserve_report() {
            "cell_y=4 direction=2 act=15\n"
            "  order: turnend_t key=- keys=- A=- B=- mode=- count_step=1 count_turn=1 act=15\n"
            "  screen: booster 0.1\n"
+           "  screen: quick save\n"
            "  screen: turn end 3,3\n"
            "  screen: pending save\n"
-           "  screen: suspend save\n"
            "  screen: command 3: wait\n"
            "  screen: step 3 wait -1\n"
            "  order: still_t key=- keys=- A=- B=- mode=- unit=536870913 direction=-1 "
            "run_in_place=0 act=21\n"
            "  order: turnend_t key=- keys=- A=- B=- mode=- count_step=1 count_turn=1 act=21\n"
            "  screen: booster 0.1\n"
+           "  screen: quick save\n"
            "  screen: turn end 4,4\n"
            "  screen: pending save\n"
-           "  screen: suspend save\n"
            "  screen: end after 3 turns\n" +
            battle_kit::first_battle_grid +
            unit_lines(0x20000001, 10, "4,4", 2, "30", 0x00000001, false) +
@@ -817,31 +822,34 @@ constexpr char first_kill_commands[] =
 // - The frame count, from the mode core's frame steps (the moment of
 //   frame n comes after the advance of frames 1 to n - 1, 1/60 s each):
 //   frames 1 to 182 are the start's wait (first_start above); the moment
-//   of frame 183 takes command 1. From then on the run's player gives each command
-//   once the step before it has played in the sub container:
+//   of frame 183 takes command 1. From then on the screen is busy while a
+//   step plays in the sub container; the moment after each step takes the
+//   quick save the last turn end's finish asked for (clearing the step's
+//   battle-changed flag), and the turn end, its pending save and the next
+//   command come at the first moment after the step has played:
 //   - step 1 (the wait): the still order's 0.275 s wait, 17 frames:
-//     command 2 in frame 200;
+//     turn end 2 and command 2 in frame 200;
 //   - step 2 (the hit): the act's unit waits end when its token is
 //     released at all_end, 59 frames after the act's first nodes (the HP
 //     pop at 45), and the enemies' runs of 0.25 s chained behind them:
-//     command 3 in frame 275;
+//     turn end 3 and command 3 in frame 275;
 //   - step 3 (the first kill): at the act's follow (0.75 s) the log, the
 //     death motion (DEAD, 0.75 s) and behind it the "kill" event and the
-//     wait for the script: the label runs one frame later, the motion ends
-//     89 frames after the act's first nodes: command 4 in frame 365;
-//   - step 4 (the hit on the second enemy) as step 2: command 5 in frame
-//     440.
-//   A turn end whose orders wait in the main container (the change_hp_t
-//   of turn end 5) keeps the command phase shut for a moment, in which the
-//   pending quick save is taken; a turn end without such orders opens the
-//   phase at once, and the step before it changed the battle: the suspend
-//   save (turn ends 3 and 4). Frames 441 to 443: turn end 6, pending save,
-//   the command phase opens with no enemy left: the win event (the wait of
-//   0 s and "win_event" on the command container keep the screen busy);
-//   the label sets result 1; the quick save turn end 6's finish asked for,
-//   then the command phase ends the screen by the result. The last kill's
-//   own "kill" event never runs: its act still plays when the battle ends.
-//   The draw of frame 443 finds the life list empty: "after 443 frames".
+//     wait for the script: the label runs while it plays, the motion ends
+//     89 frames after the act's first nodes: turn end 4 and command 4 in
+//     frame 365;
+//   - step 4 (the hit on the second enemy) as step 2: turn end 5 in frame
+//     440; its change_hp_t waits in the command container and keeps the
+//     command phase shut for that moment; frame 441 takes the pending quick
+//     save and command 5.
+//   - step 5 (the second kill) plays as step 3, its "kill" label included:
+//     turn end 6 and its pending save in frame 531; the command phase opens
+//     with no enemy left: the win event (the wait of 0 s and "win_event" on
+//     the command container keep the screen busy); the label sets result
+//     1; frame 532 takes the quick save turn end 6's finish asked for, then
+//     the command phase ends the screen by the result. No suspend save:
+//     every step's flag was cleared by the quick save after it. The draw
+//     of frame 532 finds the life list empty: "after 532 frames".
 // - End state: the player at (4, 4) facing 4, HP 30, its random state as
 //   derived above (unit_lines); both enemies gone, so no enemy or AI line;
 //   turns 6, snapshot 6,6; the nine generators as first_result's (nothing
@@ -853,7 +861,7 @@ TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
     EXPECT_NE(report.find("hp={8,4,8,-4,0,0}"), std::string::npos) << report;
     EXPECT_NE(report.find("hp={4,0,8,-4,0,1}"), std::string::npos) << report;
     // The quick save of turn 6's finish is taken after the win event's
-    // label (frames 441 to 443, above).
+    // label (frames 531 and 532, above).
     EXPECT_NE(report.find("  screen: win event\n  screen: script label win_event\n  screen: quick "
                           "save\n"),
               std::string::npos)
@@ -865,17 +873,23 @@ TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
     EXPECT_EQ(report.find("  state: unit 0x20000003"), std::string::npos) << report;
     EXPECT_NE(report.find("  state: latest result 1 value 0 flags 0\n"), std::string::npos);
     EXPECT_NE(report.find("\n1\nafter the battle\nscript: ok\n"), std::string::npos) << report;
-    // The first enemy's defeat presents its "kill" event: the run's player
-    // gives command 4 only once step 3's act has played out, its defeat
-    // chain (death motion, the event, the wait for the script) included.
-    // The label is no function of first.lua's: not found, the chain goes on.
-    // The last enemy's event never comes: the win event ends the battle
-    // while that act still plays.
+    // Each enemy's defeat presents its "kill" event: the screen stays busy
+    // until step 3's act has played out, its defeat chain (death motion, the
+    // event, the wait for the script) included, so the label comes before
+    // turn end 4 and command 4; the last enemy's comes before turn end 6
+    // and the win event. The label is no function of first.lua's: not
+    // found, the chain goes on.
     const std::size_t kill = report.find("  screen: script label kill\n");
     ASSERT_NE(kill, std::string::npos) << report;
     EXPECT_LT(report.find("  screen: step 3 use 0x22000100\n"), kill);
+    EXPECT_LT(kill, report.find("  screen: turn end 4,4\n"));
     EXPECT_LT(kill, report.find("  screen: command 4: "));
-    EXPECT_EQ(report.find("  screen: script label kill\n", kill + 1), std::string::npos) << report;
+    const std::size_t last_kill = report.find("  screen: script label kill\n", kill + 1);
+    ASSERT_NE(last_kill, std::string::npos) << report;
+    EXPECT_LT(report.find("  screen: step 5 use 0x22000100\n"), last_kill);
+    EXPECT_LT(last_kill, report.find("  screen: turn end 6,6\n"));
+    EXPECT_LT(last_kill, report.find("  screen: win event\n"));
+    EXPECT_EQ(report.find("  screen: suspend save\n"), std::string::npos) << report;
     // No decision asks a recorder any more.
     EXPECT_EQ(report.find("slot battle.think_enemy"), std::string::npos) << report;
     // The act counter stamping each step's turn end, and the enemies' moves
@@ -918,7 +932,7 @@ TEST_F(FirstBattle, EveryFoeKilledRunsTheWinEventAndTheScriptGoesOn) {
                            "  order:   marker_so units=[536870914,536870915] early=0 act=23",
                            "  order:   marker_so units=[536870915] early=0 act=32",
                            "  order:   marker_so units=[536870915] early=0 act=41"}));
-    EXPECT_NE(report.find("\nhand-back 1: after 443 frames\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\nhand-back 1: after 532 frames\n"), std::string::npos) << report;
     EXPECT_EQ(report.find("  state: ai "), std::string::npos) << report;
     // The generators drew nothing: the same block as the result variant's.
     const std::string result = run("first_result.lua", "");

@@ -132,8 +132,9 @@ TEST_F(BurnTrapRun, TheCommittedTablesAreTheTestsOwn) {
 // frame 183 "walk 2" opens step 1 (act 8) exactly as alert_trap's walk: the
 // move order, the marker order of the trap seen in the room, one step and
 // one turn.
-// Frame 184: the quick save, then the per-turn flow finds the trap under
-// the player (category 3: its stepped line "You step on <trap>." in group
+// Frame 184: the quick save. The walk's run of 0.25 s keeps the screen busy
+// for 15 frames; at frame 199 the per-turn flow finds the trap under the
+// player (category 3: its stepped line "You step on <trap>." in group
 // 115) and runs its act, the skill row 0x22001D10 (570432784), used by the
 // player on behalf of the trap; the per-unit use stamps act 11:
 // - the object-centre spread finds no target: no subject, the aim the
@@ -152,11 +153,12 @@ TEST_F(BurnTrapRun, TheCommittedTablesAreTheTestsOwn) {
 //   adds none), grade 0 (the global step does not raise the act's subjects:
 //   there are none), two suborders.
 // The flow's log batch (the stepped line) is flushed with its wait of 0.5 s;
-// the player's turn ends (2,2). With one turn asked, the run ends there.
 // Frames: the act's presentation is alert_trap.golden's (no motion record of
-// its own: the kit's "ATTACK0" timing), begun in frame 184 and closed in
-// frame 252; the run hands back four frames later, where alert_trap's
-// second command came: frame 256.
+// its own: the kit's "ATTACK0" timing) with the log batch's wait, begun in
+// frame 199; the screen is busy until it has played, 72 frames. At frame
+// 271 the player's turn ends (2,2) with its pending save, and with one turn
+// asked the run ends in that moment, before the pending quick save: the
+// run hands back after 271 frames.
 // End: the player at (5, 4) facing 2, HP 30; two turns and turn ends,
 // snapshot 2,2; no result; the trap still lies on the floor; the bag holds
 // two scrolls.
@@ -168,7 +170,7 @@ std::string burn_report() {
         "0\n"
         "true\n"
         "true\n"
-        "hand-back 1: after 256 frames\n"
+        "hand-back 1: after 271 frames\n"
         "  screen: screen made\n"
         "  screen: quick save\n"
         "  screen: turn end 1,1\n"
@@ -201,7 +203,6 @@ std::string burn_report() {
         "  screen: floor log 1 lines, wait 0.5\n"
         "  screen: turn end 2,2\n"
         "  screen: pending save\n"
-        "  screen: quick save\n"
         "  screen: end after 1 turns\n";
     r += battle_kit::first_battle_grid;
     char unit[160];

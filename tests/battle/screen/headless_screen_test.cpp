@@ -129,10 +129,9 @@ TEST_F(HeadlessReadiness, CommandsWaitWhileTheScreenIsBusy) {
     EXPECT_TRUE(script_.error.empty());
 }
 
-// The run's player gives its command only once the steps before have
-// played in the sub container, which the busy test leaves out: the
-// command phase opens, the moment passes without a command, and the
-// command comes at the first moment after the node has ended.
+// A step still playing in the sub container keeps the screen busy: the
+// command phase stays closed and no command is taken; the command comes at
+// the first moment after the node has ended.
 TEST_F(HeadlessReadiness, CommandsWaitWhileAStepStillPlaysInTheSubContainer) {
     battle_kit::fixed_clock_t clock(1.0);
     add_player(3, 3);
@@ -145,8 +144,8 @@ TEST_F(HeadlessReadiness, CommandsWaitWhileAStepStillPlaysInTheSubContainer) {
     ASSERT_TRUE(playing->started());
     tavrin::inputter::state_t moment;
     screen->input(moment);
-    EXPECT_FALSE(screen->is_busy());
-    EXPECT_TRUE(screen->command_phase);
+    EXPECT_TRUE(screen->is_busy());
+    EXPECT_FALSE(screen->command_phase);
     EXPECT_EQ(script_.taken, 0u);
     playing->stop();
     screen->input(moment);

@@ -122,25 +122,30 @@ std::string hunger_hp(std::int32_t n) {
 // main container keeps the command phase shut for that moment; the command
 // stage with the battle changed since the last step writes the suspend
 // save (clearing the pending request too) and drops the next frame's time;
-// the run's player gives its command once the step's presentation has
-// played: the still order's 0.275 s wait in the sub container takes 17
-// frames of 1/60 s (16/60 < 0.275 <= 17/60).
-// - 183: turn end 1, pending save, command 1 (step 1).
-// - 184: quick save, turn end 2 (no orders), pending save; the command
-//   waits for step 1's presentation; the next moment takes the quick save.
-// - 200: command 2. 201: turn end 3 without orders: the phase opens at
-//   once, step 2 changed the battle: suspend save. 218 (one frame more for
-//   the dropped time): command 3.
-// - 219: turn end 4 with change_tp_t and speak_t: busy; the next moment
-//   takes the quick save. 235: command 4. 236: turn end 5 with change_hp_t,
-//   quick save. 252: command 5. 253: turn end 6 with change_tp_t, quick
-//   save. 269: command 6. 270: turn end 7 without orders, suspend save.
-//   287: command 7. 288: turn end 8 with change_tp_t and change_hp_t, quick
-//   save. 304: command 8. 305: turn end 9, suspend save. 322: command 9.
-//   323: turn end 10 with change_tp_t, quick save. 339: command 10.
-// - 340: turn end 11, pending save, suspend save. 357: ten commands taken:
-//   "end after 10 turns", the screen ends; frame 357's draw finds the life
-//   list empty: "after 357 frames" (183 + 10 x 17 + 4 dropped frames).
+// the screen is busy while the step's presentation plays in the sub
+// container, so the per-turn flow and the next command wait for it: the
+// still order's 0.275 s wait takes 17 frames of 1/60 s (16/60 < 0.275 <=
+// 17/60), 18 when a suspend save dropped a frame's time. A quick save taken
+// in the moment after a step clears that step's battle-changed flag before
+// its turn end; a step after which no quick save was pending ends its turn
+// with the suspend save, and its command comes at the next moment.
+// - 183: turn end 1, pending save, command 1 (step 1). 184: quick save.
+// - 200: turn end 2 (no orders), pending save, command 2. 201: quick save.
+// - 217: turn end 3, pending save, command 3. 218: quick save.
+// - 234: turn end 4 with change_tp_t and speak_t on the command container:
+//   busy for that moment; 235: the quick save, command 4 (no save pending
+//   after it).
+// - 252: turn end 5 with change_hp_t; 253: quick save, command 5.
+// - 270: turn end 6 with change_tp_t; 271: quick save, command 6.
+// - 288: turn end 7 without orders, step 6 changed the battle: suspend
+//   save; 289: command 7 (its wait takes 18 frames).
+// - 307: turn end 8 with change_tp_t and change_hp_t; 308: quick save,
+//   command 8. 325: turn end 9, suspend save; 326: command 9.
+// - 344: turn end 10 with change_tp_t; 345: quick save, command 10.
+// - 362: turn end 11, pending save, suspend save. 363: ten commands taken:
+//   "end after 10 turns", the screen ends; frame 363's draw finds the life
+//   list empty: "after 363 frames" (183 + 10 x 17 + 2 dropped frames + 8
+//   moments of the turn ends' orders and suspend saves).
 // End state: the player at (4, 4) facing 4, HP 30, its random state the
 // first battle's; 11 turns and turn ends, snapshot 11,11; the placement
 // generator never shuffled (no enemy, the player at the room's centre);
@@ -151,16 +156,16 @@ std::string hunger_report() {
         "true\n"
         "true\n"
         "true\n"
-        "hand-back 1: after 357 frames\n"
+        "hand-back 1: after 363 frames\n"
         "  screen: screen made\n"
         "  screen: quick save\n";
     const std::string pending = "  screen: pending save\n";
     const std::string quick = "  screen: quick save\n";
     const std::string suspend = "  screen: suspend save\n";
     r += hunger_turn_end(1) + pending + hunger_step(1);
-    r += quick + hunger_turn_end(2) + pending + quick + hunger_step(2);
-    r += hunger_turn_end(3) + pending + suspend + hunger_step(3);
-    r += hunger_turn_end(4) + hunger_tp(4, 20) +
+    r += quick + hunger_turn_end(2) + pending + hunger_step(2);
+    r += quick + hunger_turn_end(3) + pending + hunger_step(3);
+    r += quick + hunger_turn_end(4) + hunger_tp(4, 20) +
          "  order: speak_t key=536870913 keys=[] A=0 B=1 mode=0 voices=[] act=24\n" + pending +
          quick + hunger_step(4);
     r += hunger_turn_end(5) + hunger_hp(5) + pending + quick + hunger_step(5);

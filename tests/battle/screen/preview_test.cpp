@@ -448,7 +448,8 @@ struct hiding_case_t {
 TEST_F(BattlePreview, UnseenUnitsAreOffTheGridOnlyWhileTheOutcomeIsComputed) {
     const std::vector<hiding_case_t> cases = {
         {"unseen outside the party", 0x20, 0, false, true},
-        {"everyone outside the party", 0, 0x08, true, true},
+        // The near enemy stands in the player's sight: seen, it stays.
+        {"unseen without the party bit", 0, 0x08, false, true},
         {"none", 0, 0, false, false},
     };
     auto player = battle_.player(6, 1);

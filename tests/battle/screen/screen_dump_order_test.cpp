@@ -159,6 +159,16 @@ TEST_F(DumpOrder, CategoriesGoLargestFirstAndExpiredCountAsZero) {
     EXPECT_EQ(entries[0].flag, 3);
     EXPECT_EQ(entries[1].flag, 2);
     EXPECT_EQ(entries[2].flag, 1);
+    // The per-turn flow's list of bare references, in the stable order it
+    // keeps for equal categories.
+    auto second = item(0x20000022, &item_row_, 5, 0, 1, 0.0f);
+    std::vector<std::weak_ptr<unit::lower_t>> objects{std::weak_ptr<unit::lower_t>{}, trap, stored,
+                                                      second};
+    std::stable_sort(objects.begin(), objects.end(), battle::object_category_before);
+    EXPECT_EQ(objects[0].lock(), stored);
+    EXPECT_EQ(objects[1].lock(), second);
+    EXPECT_EQ(objects[2].lock(), trap);
+    EXPECT_TRUE(objects[3].expired());
 }
 
 TEST_F(DumpOrder, DistancesGoFarthestFirstWithUnsetCellsLast) {

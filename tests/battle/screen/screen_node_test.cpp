@@ -107,20 +107,25 @@ TEST_F(ScreenNode, TheFieldsStartAsTheScreenIsMade) {
     EXPECT_GT(current()->inputters().size(), 0u);
 }
 
-// A live node in the facade's main container keeps the screen busy.
-TEST_F(ScreenNode, ALiveNodeInTheMainContainerKeepsTheScreenBusy) {
+// A live node in either of the facade's root containers keeps the screen
+// busy: the sub container (the steps' act and move chains) and the main
+// container (the command container).
+TEST_F(ScreenNode, ALiveNodeInEitherRootContainerKeepsTheScreenBusy) {
     battle_kit::fixed_clock_t clock(1.0);
     auto screen = battle::make_main(*current(), env_, script_);
     make_player_due();
     ASSERT_FALSE(screen->is_busy());
-    const auto& container = current()->interface_view->state()->main_container();
-    ASSERT_NE(container, nullptr);
-    const auto playing = container->push(std::make_shared<tavrin::driver::node_t>());
-    ASSERT_TRUE(playing->started());
-    EXPECT_TRUE(screen->is_busy());
-    EXPECT_FALSE(screen->is_ready());
-    playing->stop();
-    EXPECT_FALSE(screen->is_busy());
+    const auto& state = *current()->interface_view->state();
+    for (const auto* root : {&state.sub_container(), &state.main_container()}) {
+        ASSERT_NE(*root, nullptr);
+        const auto playing = (*root)->push(std::make_shared<tavrin::driver::node_t>());
+        ASSERT_TRUE(playing->started());
+        EXPECT_TRUE(screen->is_busy());
+        EXPECT_FALSE(screen->is_ready());
+        playing->stop();
+        EXPECT_FALSE(screen->is_busy());
+        EXPECT_TRUE(screen->is_ready());
+    }
 }
 
 TEST_F(ScreenNode, ReadinessForAStepNeedsTheCommandAndFocusFlags) {

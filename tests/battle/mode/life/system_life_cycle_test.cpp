@@ -377,6 +377,21 @@ TEST_F(LifeCycle, TheInitialisationStepRunsTheStartPresentationToItsEnd) {
     EXPECT_TRUE(facade.state()->main_container()->detail()->first_alive());
 }
 
+// The drain counts both root containers: a start presentation left in the
+// sub container is played to its end as well.
+TEST_F(LifeCycle, TheInitialisationStepDrainsTheSubContainerToo) {
+    ASSERT_TRUE(battle::initialize_battle(env_, true, false));
+    system_t& system = *current();
+    tavrin::Interface::interface_t& facade = *system.interface_view;
+    facade.sub_container()->push(facade.wait_time(1.5))->push(facade.alert(false));
+    const std::size_t from = rig_.kit.recorder.lines.size();
+    ASSERT_TRUE(battle::run_battle(env_));
+    EXPECT_NE(rig_.kit.recorder.text(from).find("t=0 alert(false)"), std::string::npos)
+        << rig_.kit.recorder.text(from);
+    EXPECT_TRUE(facade.state()->sub_container()->detail()->first_alive());
+    EXPECT_TRUE(facade.state()->main_container()->detail()->first_alive());
+}
+
 TEST_F(LifeCycle, AStartPresentationThatNeverEndsIsCutAfterAMinute) {
     file_testing::LogLines log;
     ASSERT_TRUE(battle::initialize_battle(env_, true, false));
