@@ -151,8 +151,9 @@ TEST_F(BurnTrapRun, TheCommittedTablesAreTheTestsOwn) {
 //   footprint origin (5, 4), 0x02000031 = 33554481}. No event code (the burn
 //   adds none), grade 0 (the global step does not raise the act's subjects:
 //   there are none), two suborders.
-// The flow's log batch (the stepped line) is flushed with its wait of 0.5 s;
-// the player's turn ends (2,2). With one turn asked, the run ends there.
+// The trap's flow logs its batch (the stepped line) itself and leaves it
+// empty: nothing is flushed, no wait of 0.5 s; the player's turn ends
+// (2,2). With one turn asked, the run ends there.
 // Frames: the act's presentation is alert_trap.golden's (no motion record of
 // its own: the kit's "ATTACK0" timing), begun in frame 184 and closed in
 // frame 252; the run hands back four frames later, where alert_trap's
@@ -198,7 +199,6 @@ std::string burn_report() {
         "  order:   show_log_t<3> moment=3 act=11 text=\"[80ffff]Hero[]'s [ffff40]Scroll[] burns "
         "(1)\" suppress=null log_owner=gone act=11\n"
         "  order:   burn_item_t<3> moment=3 unit=536870914 x=5 y=4 item=33554481 act=11\n"
-        "  screen: floor log 1 lines, wait 0.5\n"
         "  screen: turn end 2,2\n"
         "  screen: pending save\n"
         "  screen: quick save\n"
