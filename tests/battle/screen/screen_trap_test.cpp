@@ -199,7 +199,19 @@ TEST_F(ScreenTrap, ThePartnerOfPlayerTenSupports) {
     EXPECT_TRUE(built_has("satellite(20"));
     EXPECT_TRUE(built_has("show_result(10, 37"));
     EXPECT_TRUE(built_has("show_result(20, 40"));
-    EXPECT_TRUE(built_has("pop_exclamation("));
+    EXPECT_TRUE(built_has("pop_exclamation((2, 2))"));
+    // Facing 0: the player steps back the opposite way (4) with the
+    // support's timing and height.
+    EXPECT_TRUE(built_has("step(" + std::to_string(0x20000001) +
+                          ", {from (2, 2) direction 4, out 0 0.1, return at 0.625, back "
+                          "0.30000001192092896 0.2, warp null, distance 1})"));
+    // The cell's centre is (-25, 0, -2.5) on this floor; 1.5 ahead along
+    // facing 0 (+z) and 0.25 back in depth: z = -1.25; turned half a turn.
+    EXPECT_TRUE(
+        built_has("satellite(20, (-25, 0, -1.25), 3.1415927410125732, \"SUPPORT\", "
+                  "{3, true}, 1, 0.2, 0.3)"));
+    // The support's lines follow the stepped one in the log.
+    EXPECT_TRUE(built_has("log(1, \"[80ffff]Aide[] covers you with [ff80ff]Cover[].\")"));
 }
 
 TEST_F(ScreenTrap, PlayerThirtyGetsNoSupport) {
