@@ -36,8 +36,6 @@ namespace {
 // The trap kind of an exit (the trap record's int32 at byte 20).
 constexpr std::int32_t exit_trap_kind = 2;
 constexpr std::size_t trap_kind_offset = 20;
-// The latest result of a floor left through an exit.
-constexpr std::int32_t next_floor_result = 4;
 // Integer game variable 40: suppresses the next step-on collection once.
 constexpr std::size_t suppress_collect_variable = 40;
 // The group-2 text a monster floor warns with.
@@ -218,21 +216,14 @@ void main_t::present_loss() {
     if (!system_.finish_asap && facade != nullptr) {
         // The question box after a new entry of the command container:
         // either answer ends the screen.
-        facade->container()->push(std::shared_ptr<driver::node_t>());
-        const std::weak_ptr<main_t> weak_self = weak_from_this();
-        const std::weak_ptr<Interface::query_msgbox_t> box = Interface::make_query_msgbox(
-            facade->state(), Interface::hud_text_t(loss_message().c_str()),
-            Interface::hud_text_t(
-                bttext::wide_text(bttext::find(loss_text_group, loss_question_key)).c_str()),
-            [weak_self](bool answer) {
-                static_cast<void>(answer);
-                if (const std::shared_ptr<main_t> self = weak_self.lock()) {
-                    self->end_screen();
-                }
-            },
-            false);
-        if (const std::shared_ptr<Interface::query_msgbox_t> live = box.lock()) {
-            system_.clock().add_blocker(std::weak_ptr<void>(live));
+        const std::shared_ptr<driver::node_t> entry =
+            facade->container()->push(std::shared_ptr<driver::node_t>());
+        const std::weak_ptr<void> box = ask_question(
+            entry, loss_message(),
+            std::u16string(
+                bttext::wide_text(bttext::find(loss_text_group, loss_question_key)).view()),
+            [this](const std::shared_ptr<driver::node_t>&) { end_screen(); }, {});
+        if (!box.expired()) {
             modal_nodes.push_back(box);
             note("loss question");
             return;
@@ -427,30 +418,14 @@ void main_t::look_for_exit(unit::player_unit_t& player) {
         }
         if (trap->record->i32_at(trap_kind_offset) == exit_trap_kind) {
             pending_items.clear();
-            exit_query(*trap);
+            std::vector<std::u16string> lines;
+            const std::uint64_t serial =
+                system_.globals != nullptr ? system_.globals->kept.act_serial : 0;
+            exit_query({}, *trap, &player, lines);
+            log_lines(lines, serial, {});
             return;
         }
     }
-}
-
-void main_t::exit_query(unit::ltrap_t& trap) {
-    // The question box is answered yes at once: a new entry of the command
-    // container, then leave_floor.
-    note("exit question " + std::to_string(trap.serial) + ": yes");
-    if (Interface::interface_t* facade = system_.interface_view; facade != nullptr) {
-        facade->container()->push(std::shared_ptr<driver::node_t>());
-    }
-    leave_floor(trap.no);
-}
-
-void main_t::leave_floor(std::int32_t destination) {
-    if (data::latest_result().result == -1) {
-        data::latest_result_t& result = data::latest_result_for_change();
-        result.result = next_floor_result;
-        result.value = destination;
-    }
-    note("leave floor " + std::to_string(destination));
-    end_screen();
 }
 
 std::shared_ptr<main_t> make_main(system_t& system, battle_env_t& env, screen_input_t& input) {

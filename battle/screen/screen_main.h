@@ -16,8 +16,8 @@
 //     (screen_input_t: the devices, or a run's command feed) gives, through
 //     the step paths.
 //
-// An exit trap under the player asks its question; the screen answers yes,
-// and leave_floor ends the floor with {4, destination}.
+// An exit trap under the player asks its question; yes (or no box) ends
+// the floor with {4, destination}.
 // The per-turn flow takes the objects collected under the player one by
 // one: items are picked up, other traps spring (trigger_trap: their
 // skill's act, their disposal, the pit's question); each object's log
@@ -91,6 +91,15 @@ inline constexpr std::int32_t turn_call_cap = 10000;
 struct trap_flow_result_t {
     bool restart = false;
     std::shared_ptr<driver::node_t> chain;
+};
+
+// What spared the player from a stepped trap: the result mark shown for
+// the player after its delay, and the supporting party member (10 or 20;
+// 0 none).
+struct trap_spared_t {
+    std::int32_t mark = 0;
+    double mark_delay = 0.0;
+    std::int32_t partner = 0;
 };
 
 // A pending area: a footprint whose floor objects the per-turn flow
@@ -344,23 +353,60 @@ public:
     void step_turn();
     void end_player_turn();
 
-    // ---- Floors: the exit question of a trap under the player, answered
-    // yes; leave_floor sets {4, destination} unless a result is set, and
-    // ends the screen.
-    void exit_query(unit::ltrap_t& trap);
-    void leave_floor(std::int32_t destination);
+    // ---- Floors and questions (battle/screen/screen_query.cpp).
+
+    // The question of an exit or a pit (kinds 2 to 4) under the player.
+    // Integer variable 22 becomes 1 for kind 4, else 0. An exit asks by its
+    // destination (0x80000008: texts (0, 25) and (0, 26), log group 171;
+    // 0x80000003 and 0x80000007: (0, 23), (0, 24), log group 140; others
+    // (0, 21), (0, 22), log group 139; an empty message is (0, 1)); yes
+    // leaves the floor, no stays, and the log group's texts join `lines`
+    // when the box was made. A pit asks (0, 29) with the trap's name and
+    // (0, 30) through ask_question, and leaves the floor either way. No box:
+    // the floor is left at once. A box is a fast-forward blocker, a modal
+    // node and sounds "se001". The box, or nothing.
+    std::weak_ptr<void> exit_query(const std::shared_ptr<driver::node_t>& chain,
+                                   unit::ltrap_t& trap, unit::player_unit_t* player,
+                                   std::vector<std::u16string>& lines);
+    // Ends the screen toward `destination`: a pit's fall first (the
+    // player's motion 11, whose token the battle keeps); the latest result
+    // becomes {4, destination} only while none is set.
+    void leave_floor(std::int32_t destination, bool pit);
+    // A question box whose yes runs `yes` and whose no runs `yes` too (a
+    // question of this screen never keeps the player where it is; only the
+    // way differs): "se001", then `chain_callback` (when given) with
+    // `chain` and the box, and the box as a fast-forward blocker. The
+    // caller keeps the box among the modal nodes. Null when no box was made.
+    using yes_callback_t = std::function<void(const std::shared_ptr<driver::node_t>&)>;
+    using chain_callback_t =
+        std::function<void(const std::shared_ptr<driver::node_t>&, const std::shared_ptr<void>&)>;
+    std::weak_ptr<void> ask_question(const std::shared_ptr<driver::node_t>& chain,
+                                     const std::u16string& message, const std::u16string& question,
+                                     yes_callback_t yes, chain_callback_t chain_callback);
+    // The answer of ask_question's box. It holds the screen weakly: an
+    // answer after the screen went does nothing.
+    static std::function<void(bool)> question_answer(std::weak_ptr<main_t> screen,
+                                                     yes_callback_t yes);
+    // The answer of an exit's box: yes leaves the floor toward
+    // `destination`, no does nothing.
+    static std::function<void(bool)> exit_answer(std::weak_ptr<main_t> screen,
+                                                 std::int32_t destination);
 
     // ---- Traps under the player (battle/screen/screen_trap.cpp).
 
     // The flow of a trap the player met (`not_stepped`: reached without
-    // stepping on it). Kinds 5 and 7 do nothing. A hidden trap of category
-    // 4 met without a step only names itself (group 128 in place of its
-    // stepped lines `lines`). Otherwise: the skill's act on the player as
-    // its presentation, the result mark (13 for an exit or pit flagged by
-    // byte 71 bit 2), the singly animation, the disposal by byte 71 (bit 1
-    // removes the trap, else bit 0 reveals it), then by kind: 1 the trap's
-    // act (run_trap_act; a negative answer asks for a restart), 4 the act
-    // and then as 3, 2 to 4 the floor's question (answered yes).
+    // stepping on it). Kinds 5 and 7 do nothing. Only category 4 is
+    // decided: met without a step it only names itself (group 128 in
+    // place of its stepped lines); stepped, the player's trap guards
+    // (passive kind 70: the partner's support, or an item given up), the
+    // avoidance roll (configuration cell 30 and the party's trap tendency)
+    // may spare the player. Then: the skill's act on the player, the
+    // result mark after its delay, the lines of `lines` in the battle log
+    // (`lines` is left empty), the partner's support, the singly
+    // animation, the disposal by byte 71 (bit 1 removes the trap and
+    // counts it, else bit 0 reveals it), then by kind: 1 the trap's act
+    // (run_trap_act; a negative answer asks for a restart), 4 the act and
+    // then as 3, 3 and 4 the fall, 2 to 4 the floor's question.
     trap_flow_result_t trigger_trap(unit::ltrap_t& trap, unit::player_unit_t& player,
                                     std::vector<std::u16string>& lines, bool not_stepped);
     // The trap's act: the skill whose id is the trap record's id, used by
@@ -481,6 +527,20 @@ private:
     void use_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
                   inputter::state_t& state, logic::use_context_t& use, const std::string& what);
     void look_for_exit(unit::player_unit_t& player);
+    // The trap guards and the avoidance roll of a stepped trap: true when
+    // the player is spared (`spared` and the lines of `lines` say how).
+    bool spare_player(unit::ltrap_t& trap, unit::player_unit_t& player,
+                      std::vector<std::u16string>& lines, trap_spared_t& spared);
+    // The partner's support after `chain`: the input held, the player's
+    // step back, an exclamation, the partner's mark, its satellite.
+    void present_support(unit::player_unit_t& player, std::int32_t partner,
+                         std::shared_ptr<driver::node_t>& chain);
+    // One battle-log entry keyed `serial` per line, each after the previous
+    // one, the first after `chain` (the command container when empty); the
+    // last node.
+    std::shared_ptr<driver::node_t> log_lines(const std::vector<std::u16string>& lines,
+                                              std::uint64_t serial,
+                                              std::shared_ptr<driver::node_t> chain);
 
     system_t& system_;
     battle_env_t& env_;

@@ -298,6 +298,11 @@ public:
     // The presentation object an act left lingering for the next act to
     // release; empty when none.
     std::shared_ptr<void> lingering_object;
+    // The screen's own 64-bit generator (the trap avoidance roll). Not
+    // saved: every battle starts it from the units' default state.
+    Xorshift::xorshift_t<64> random{std::uint64_t{0x0139408DCBBF7A44ull}};
+    // Traps their flow removed; 0 after an overflow becomes 1.
+    std::uint32_t removed_traps = 0;
 
 private:
     const std::int32_t* skip_enable_ = nullptr;

@@ -169,8 +169,9 @@ TEST_F(AlertTrapRun, TheCommittedTablesAreTheTestsOwn) {
 //   show_alert_so {on}; the text as a show_log_t<4> line; the player
 //   (friendly bit 0) used it for an object: event code 13. Two suborders,
 //   grade 0 (nobody was hit); the use took place on the same cell: 1.
-// The flow's log batch (the one stepped line) is flushed with its wait of
-// 0.5 s. Call 12 finds the list empty; call 13 ends the player's turn
+// The trap's flow logs its batch (the one stepped line) itself, after its
+// chain, and leaves the batch empty: the per-turn flow has nothing to flush
+// and queues no wait of 0.5 s. Call 12 finds the list empty; call 13 ends the player's turn
 // (both counters 2: turn end 2,2), 14 is the turn's opening (no order),
 // 15 the finish (pending save).
 // Steps 2 and 3 are waits stamped 16 and 22 (the three calls, the opening,
@@ -230,7 +231,6 @@ std::string alarm_report() {
         "  order:   show_alert_so on=1 act=11\n"
         "  order:   show_log_t<4> moment=4 act=11 text=\"The alarm rings!\" suppress=null "
         "log_owner=gone act=11\n"
-        "  screen: floor log 1 lines, wait 0.5\n"
         "  screen: turn end 2,2\n"
         "  screen: pending save\n"
         "  screen: command 2: wait\n"

@@ -275,7 +275,7 @@ std::string first_exit_report() {
            "  order: turnend_t key=- keys=- A=- B=- mode=- count_step=1 count_turn=1 act=8\n"
            "  screen: booster 0.1\n"
            "  screen: quick save\n"
-           "  screen: exit question 536870913: yes\n"
+           "  screen: exit question 536870913: no box\n"
            "  screen: leave floor -2147483647\n" +
            battle_kit::first_battle_grid +
            unit_lines(0x20000002, 10, "5,4", 2, "30", 0x00000001, false) +
@@ -323,6 +323,10 @@ std::string first_exit_facade_report() {
     }
     timeline +=
         "  facade: t=" + battle_kit::number_text(now) + " end run(536870914, (5, 4), 0.25)\n";
+    // The exit's question: the kit's HUD is asked for the box (the floor's
+    // texts hold neither the exit's title nor its message, nor the
+    // fallback (0, 1)) and makes none, so the floor is left at once.
+    timeline += "  facade: query_msgbox(\"\", \"\", function, false)\n";
     report.insert(report.find("true\n4\t"), timeline);
     return report;
 }

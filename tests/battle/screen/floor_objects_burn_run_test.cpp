@@ -153,6 +153,9 @@ TEST_F(BurnTrapRun, TheCommittedTablesAreTheTestsOwn) {
 //   adds none), grade 0 (the global step does not raise the act's subjects:
 //   there are none), two suborders.
 // The flow's log batch (the stepped line) is flushed with its wait of 0.5 s;
+// The trap's flow logs its batch (the stepped line) itself and leaves it
+// empty: nothing is flushed, no wait of 0.5 s; the player's turn ends
+// (2,2). With one turn asked, the run ends there.
 // Frames: the act's presentation is alert_trap.golden's (no motion record of
 // its own: the kit's "ATTACK0" timing) with the log batch's wait, begun in
 // frame 199; the screen is busy until it has played, 72 frames. At frame
@@ -200,7 +203,6 @@ std::string burn_report() {
         "  order:   show_log_t<3> moment=3 act=11 text=\"[80ffff]Hero[]'s [ffff40]Scroll[] burns "
         "(1)\" suppress=null log_owner=gone act=11\n"
         "  order:   burn_item_t<3> moment=3 unit=536870914 x=5 y=4 item=33554481 act=11\n"
-        "  screen: floor log 1 lines, wait 0.5\n"
         "  screen: turn end 2,2\n"
         "  screen: pending save\n"
         "  screen: end after 1 turns\n";

@@ -94,7 +94,27 @@ protected:
         screen_ =
             tavrin::pre_shared::create<tavrin::battle::main_t>(battle_.system(), env_, script_);
         lines_ = {u"You step on a snare."};
+        built_from_ = battle_.rig.kit.recorder.lines.size();
         return screen_->trigger_trap(*trap_, *player_, lines_, c.not_stepped);
+    }
+
+    // The batch's lines: those the flow left, then those it logged (the
+    // text of each "log(KEY, \"TEXT\")" call since the screen was made).
+    std::vector<std::u16string> batch_lines() const {
+        std::vector<std::u16string> out = lines_;
+        for (std::size_t i = built_from_; i < battle_.rig.kit.recorder.lines.size(); ++i) {
+            const std::string& call = battle_.rig.kit.recorder.lines[i];
+            if (call.rfind("build log(", 0) != 0) {
+                continue;
+            }
+            const std::size_t open = call.find('"');
+            const std::size_t close = call.rfind('"');
+            if (open != std::string::npos && close > open) {
+                const std::string text = call.substr(open + 1, close - open - 1);
+                out.emplace_back(text.begin(), text.end());
+            }
+        }
+        return out;
     }
 
     bool on_floor() { return !battle_.system().lowers->objects_in_rect({0, 0, 64, 64}).empty(); }
@@ -109,6 +129,7 @@ protected:
     std::shared_ptr<battle::unit::ltrap_t> trap_;
     std::shared_ptr<tavrin::battle::main_t> screen_;
     std::vector<std::u16string> lines_;
+    std::size_t built_from_ = 0;
 };
 
 class HeadlessTrapFlowCases : public HeadlessTrapFlow,
@@ -120,11 +141,12 @@ TEST_P(HeadlessTrapFlowCases, LeavesTheTrapTheLinesAndTheTraceOfItsCase) {
     EXPECT_FALSE(result.restart);
     EXPECT_EQ(on_floor(), c.on_floor);
     EXPECT_EQ(trap_->hidden, c.hidden);
-    EXPECT_EQ(lines_, c.lines);
+    EXPECT_EQ(batch_lines(), c.lines);
     EXPECT_EQ(trace_, c.trace);
 }
 
-// Kinds 5 and 7 do nothing at all; a hidden trap of category 4 met
+// Kinds 5 and 7 do nothing at all (their batch stays as it was; the
+// others' batch goes to the battle log); a hidden trap of category 4 met
 // without a step names itself (group 128 in place of its stepped line),
 // does not act, and is still disposed of by its flags; a trap of another
 // category acts whether stepped or not; bit 1 removes the trap, bit 0
@@ -167,14 +189,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "trap act " + flow_serial + ": no skill"}}),
     [](const testing::TestParamInfo<trap_case_t>& info) { return std::string(info.param.name); });
 
-// A pit asks the floor's question, which the headless screen answers yes:
-// the floor ends with {4, the trap's destination}.
+// A pit asks the floor's question; the kit's HUD makes no box, so the floor
+// ends at once with {4, the trap's destination}.
 TEST_F(HeadlessTrapFlow, APitLeavesTheFloorWithItsDestination) {
     spring({"pit", 3, 3, 0x00, false, true, true, {}, {}});
     EXPECT_EQ(tavrin::data::latest_result().result, 4);
     EXPECT_EQ(tavrin::data::latest_result().value, static_cast<std::int32_t>(0x80000003u));
     ASSERT_GE(trace_.size(), 2u);
-    EXPECT_EQ(trace_[trace_.size() - 2], "exit question " + flow_serial + ": yes");
+    EXPECT_EQ(trace_[trace_.size() - 2], "exit question " + flow_serial + ": no box");
     EXPECT_EQ(trace_.back(),
               "leave floor " + std::to_string(static_cast<std::int32_t>(0x80000003u)));
 }

@@ -178,6 +178,20 @@ std::int32_t trigger_key(const info::passiveinf_t& row) {
     return (row.flags() & 0x04u) != 0 ? 0 : row.word_2();
 }
 
+bool passive_fires(state_t& system, unit::unit_t& unit, const info::passiveinf_t& row,
+                   double chance) {
+    const std::int32_t key = trigger_key(row);
+    trigger_chance_t roll(system, unit, key, {row.parameter(0), row.parameter(1), row.parameter(2)},
+                          chance);
+    if (roll.state == 0) {
+        return false;
+    }
+    if (roll.state == 1) {
+        roll.state = roll.full_chance() >= roll.roll ? 2 : 0;
+    }
+    return roll.state == 2;
+}
+
 std::vector<const info::passiveinf_t*> passives_shuffled(
     state_t& system, unit::unit_t& unit, std::int32_t kind,
     const std::function<double(const info::passiveinf_t&)>& chance) {
@@ -186,16 +200,10 @@ std::vector<const info::passiveinf_t*> passives_shuffled(
         return rows;
     }
     unit.any_passive(kind, [&](const info::passiveinf_t& row) {
-        const std::int32_t key = trigger_key(row);
-        trigger_chance_t roll(system, unit, key,
-                              {row.parameter(0), row.parameter(1), row.parameter(2)}, chance(row));
-        if (roll.state != 0 && party_bonus_gate(system, unit, key)) {
-            if (roll.state == 1) {
-                roll.state = roll.full_chance() >= roll.roll ? 2 : 0;
-            }
-            if (roll.state == 2) {
-                rows.push_back(&row);
-            }
+        // The roll first: it moves the row's stream whatever the gate says.
+        if (passive_fires(system, unit, row, chance(row)) &&
+            party_bonus_gate(system, unit, trigger_key(row))) {
+            rows.push_back(&row);
         }
         return false;
     });

@@ -98,6 +98,12 @@ bool party_bonus_gate(state_t& system, const unit::unit_t& unit, std::int32_t ke
 // A row's key id: 0 with bit 2 of byte 44, else its word at byte 8.
 std::int32_t trigger_key(const info::passiveinf_t& row);
 
+// One row's trigger roll as every passive trigger makes it: the row's key
+// stream (at most one roll per act), its chance (`chance` x the pinch,
+// crowd and bogey factors). The stream moves as the roll does.
+bool passive_fires(state_t& system, unit::unit_t& unit, const info::passiveinf_t& row,
+                   double chance);
+
 // The rows of `kind` whose trigger roll passed, shuffled with the shared
 // generator. `chance` gives a row's base chance.
 std::vector<const info::passiveinf_t*> passives_shuffled(
