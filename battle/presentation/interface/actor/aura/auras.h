@@ -218,7 +218,7 @@ public:
                  std::vector<std::int32_t> images);
     ~manpu_aura_t() override;
 
-    // Only on a change of a or b; the mark takes the new a as its size.
+    // Only on a change of a or b, and then the mark takes a as its size.
     void set_params(const aura_params_t& params) override;
     // The mark moves by itself.
     void update(double) override {}

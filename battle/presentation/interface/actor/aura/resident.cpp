@@ -123,10 +123,9 @@ manpu_aura_t::~manpu_aura_t() = default;
 void manpu_aura_t::set_params(const aura_params_t& params) {
     if (params.a == a && params.b == b)
         return;
-    const bool resized = params.a != a;
     a = params.a;
     b = params.b;
-    if (resized && mark)
+    if (mark)
         mark->size = a;
 }
 

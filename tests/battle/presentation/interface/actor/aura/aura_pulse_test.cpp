@@ -340,7 +340,7 @@ TEST_F(AuraResident, WithoutItsRowNoEffectIsMade) {
 
 // ---- The angry aura.
 
-TEST(AuraAngry, TheAngryAuraShowsItsTwoImagesAtSizeAAndResizesOnlyOnAChange) {
+TEST(AuraAngry, TheAngryAuraShowsItsTwoImagesAtSizeAAndResizesOnlyWhenItsParametersChange) {
     AuraWorld w;
     const auto actor = w.Add(1, 1);
     actor->set_aura({8, 1.5f, 1.0f}, true);
@@ -355,7 +355,10 @@ TEST(AuraAngry, TheAngryAuraShowsItsTwoImagesAtSizeAAndResizesOnlyOnAChange) {
     aura->mark->size = 9.0f;
     aura->set_params({1.5f, 1.0f});
     EXPECT_EQ(aura->mark->size, 9.0f);
-    aura->set_params({2.0f, 1.0f});
+    // A change of b alone sizes the mark by a again.
+    aura->set_params({1.5f, 2.0f});
+    EXPECT_EQ(aura->mark->size, 1.5f);
+    aura->set_params({2.0f, 2.0f});
     EXPECT_EQ(aura->mark->size, 2.0f);
     // The mark flips by itself.
     w.world.harness.step(0.5, true);
