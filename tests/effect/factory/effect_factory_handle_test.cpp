@@ -179,6 +179,24 @@ TEST_F(EffectFactoryPort, AnEffectClearedByTheRegistryIsNotTakenForANewOneInItsP
     EXPECT_EQ(effects_of<efEffect::CCircleTrap>().size(), 1u);
 }
 
+TEST_F(EffectFactoryPort, TheElementRingOfIndexSevenMakesNothingAndTheOtherAuraRingsTheirSparks) {
+    named_spawn_t args;
+    args.size = 2.0f;
+    args.parameter = 1.2f;
+    // The twelfth aura kind's element index lies past the seven colours.
+    args.index = 7;
+    EXPECT_TRUE(service.spawn_named("SpawnElementSparkleRing", args));
+    EXPECT_TRUE(keyed("ball_02").empty());
+    args.index = 6;
+    EXPECT_TRUE(service.spawn_named("SpawnElementSparkleRing", args));
+    EXPECT_EQ(keyed("ball_02").size(), 10u);
+    args.index = 12;
+    EXPECT_TRUE(service.spawn_named("SpawnTypedSparkleRing", args));
+    EXPECT_EQ(keyed("ball_02").size(), 20u);
+    EXPECT_TRUE(service.spawn_named("SpawnSparkleRingWhite", args));
+    EXPECT_GT(keyed("ball_02").size(), 20u);
+}
+
 TEST_F(EffectFactoryPort, NumbersWithoutAnEffectGiveNullAndStillMarkTheSpot) {
     EXPECT_EQ(service.spawn(request(0)), nullptr);
     EXPECT_EQ(effects_of<efEffect::CSmokeTest>().size(), 1u);
