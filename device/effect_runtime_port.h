@@ -52,6 +52,10 @@ public:
     virtual void set_scale(float scale) = 0;
     virtual void set_colour(std::uint32_t argb) = 0;
     virtual void set_alpha(std::int32_t alpha) = 0;
+    // Steps an effect its holder owns (never activated) by `dt`: its time,
+    // then its update. False once it has ended, or when it is not the
+    // holder's to step.
+    virtual bool step(double dt) = 0;
 };
 using spawned_effect_t = std::unique_ptr<port_effect_t>;
 

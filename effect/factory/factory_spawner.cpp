@@ -65,6 +65,13 @@ public:
         if (exists())
             effect_->SetAlpha(alpha);
     }
+    bool step(double dt) override {
+        if (!handle_.owned())
+            return false;
+        effect_->previousTime = effect_->time;
+        effect_->time += dt;
+        return effect_->Update(dt);
+    }
 
 private:
     // Owned (by the handle or through the keep flag), or still registered.

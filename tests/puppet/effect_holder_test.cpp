@@ -56,6 +56,10 @@ public:
     void set_scale(float scale) override { log_->push_back("scale " + Num(scale)); }
     void set_colour(std::uint32_t) override { log_->push_back("colour"); }
     void set_alpha(std::int32_t) override { log_->push_back("alpha"); }
+    bool step(double) override {
+        log_->push_back("step");
+        return true;
+    }
 
 private:
     std::shared_ptr<lines_t> log_;

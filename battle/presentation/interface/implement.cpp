@@ -1,10 +1,12 @@
 #include "battle/presentation/interface/implement.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "base/driver/driver.h"
 #include "base/log.h"
 #include "battle/presentation/interface/actors_port.h"
+#include "battle/presentation/interface/aura.h"
 #include "battle/presentation/interface/camera_port.h"
 #include "battle/presentation/interface/effects_port.h"
 #include "battle/presentation/interface/hud_port.h"
@@ -141,6 +143,21 @@ void implement_t::age_timed_entries() {
     }
     std::erase_if(timed_entries,
                   [](const timed_entry_t& entry) { return entry.age >= timed_entry_life; });
+}
+
+void implement_t::add_prewarm_aura(std::weak_ptr<aura_i> aura) {
+    std::erase_if(prewarm_auras,
+                  [](const std::weak_ptr<aura_i>& entry) { return entry.expired(); });
+    prewarm_auras.push_back(std::move(aura));
+}
+
+void implement_t::step_prewarm_auras(double dt) {
+    // A copy: an aura's step may add or drop auras.
+    const std::vector<std::weak_ptr<aura_i>> list = prewarm_auras;
+    for (const std::weak_ptr<aura_i>& entry : list) {
+        if (const std::shared_ptr<aura_i> live = entry.lock())
+            live->update(dt);
+    }
 }
 
 void drop_expired_back(std::vector<std::weak_ptr<const void>>& list) {

@@ -64,6 +64,7 @@ class actor_init_t;
 class arrow_t;
 class action_informer_t;
 class footer_input_t;
+class aura_i;
 
 // Drops the expired entries at the back of `list`; afterwards the list is
 // empty or its last entry lives.
@@ -222,6 +223,13 @@ public:
     // are removed (the others keep their order).
     void age_timed_entries();
     static constexpr std::int32_t timed_entry_life = 3;
+    // The auras of pre-warmed actors, held weakly, oldest first: the HUD's
+    // pre-warm pass steps them together with the effects they spawned.
+    std::vector<std::weak_ptr<aura_i>> prewarm_auras;
+    // Drops every expired entry, then appends `aura`.
+    void add_prewarm_aura(std::weak_ptr<aura_i> aura);
+    // Steps every live aura of the list by `dt`, in list order.
+    void step_prewarm_auras(double dt);
 
 private:
     std::unique_ptr<effects_port_t> effects_;

@@ -73,13 +73,9 @@ node_ptr program_hud_t::prewarm() {
             LogPrintf("hud: prewarm has no effects to step");
         return make_noop_callback(&state_);
     }
-    std::weak_ptr<cockpit_t> cockpit = cockpit_;
-    if (first_use("prewarm_auras"))
-        LogPrintf("hud: the pre-warm list of auras is kept for its part, which is not built yet");
-    return make_callback(&state_, [cockpit, effects] {
-        if (const std::shared_ptr<cockpit_t> live = cockpit.lock())
-            live->hold({"prewarm_auras", {static_cast<double>(kPrewarmSteps), kPrewarmStep}});
-        run_prewarm_pass(*effects, {});
+    implement_t* state = &state_;
+    return make_callback(&state_, [state, effects] {
+        run_prewarm_pass(*effects, [state](double dt) { state->step_prewarm_auras(dt); });
     });
 }
 

@@ -145,6 +145,58 @@ TEST_F(EffectFactoryPort, AnActiveEffectStaysWithTheRegistryWhenDropped) {
     EXPECT_EQ(effects_of<efEffect::CCircleTrap>().size(), 1u);
 }
 
+TEST_F(EffectFactoryPort, OnlyAnEffectItsHolderOwnsIsSteppedByTheHolder) {
+    spawned_effect_t trap = service.spawn(request(714));
+    ASSERT_NE(trap, nullptr);
+    const double before = effects_of<efEffect::CCircleTrap>().at(0)->time;
+    // The registry's effect: not the holder's to step.
+    EXPECT_FALSE(trap->step(0.25));
+    EXPECT_EQ(effects_of<efEffect::CCircleTrap>().at(0)->time, before);
+    spawned_effect_t barrier = service.spawn(request(715));
+    ASSERT_NE(barrier, nullptr);
+    ASSERT_FALSE(barrier->registered());
+    (void)barrier->step(1.0 / 60.0);
+    EXPECT_FALSE(barrier->registered());
+    barrier.reset();
+    EXPECT_TRUE(effects_of<efEffect::CMagicBarrier>().empty());
+}
+
+TEST_F(EffectFactoryPort, AnEffectClearedByTheRegistryIsNotTakenForANewOneInItsPlace) {
+    spawned_effect_t trap = service.spawn(request(714));
+    ASSERT_NE(trap, nullptr);
+    service.clear_all();
+    EXPECT_FALSE(trap->registered());
+    // A new effect may take the freed memory; the holder still sees its own
+    // effect gone and leaves the new one alone.
+    spawned_effect_t next = service.spawn(request(714));
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->registered());
+    EXPECT_FALSE(trap->registered());
+    const float to[3] = {9.0f, 9.0f, 9.0f};
+    trap->set_position(to);
+    EXPECT_NE(effects_of<efEffect::CCircleTrap>().at(0)->position[0], 9.0f);
+    trap.reset();
+    EXPECT_EQ(effects_of<efEffect::CCircleTrap>().size(), 1u);
+}
+
+TEST_F(EffectFactoryPort, TheElementRingOfIndexSevenMakesNothingAndTheOtherAuraRingsTheirSparks) {
+    named_spawn_t args;
+    args.size = 2.0f;
+    args.parameter = 1.2f;
+    // The twelfth aura kind's element index lies past the seven colours.
+    args.index = 7;
+    EXPECT_TRUE(service.spawn_named("SpawnElementSparkleRing", args));
+    EXPECT_TRUE(keyed("ball_02").empty());
+    args.index = 6;
+    EXPECT_TRUE(service.spawn_named("SpawnElementSparkleRing", args));
+    EXPECT_EQ(keyed("ball_02").size(), 10u);
+    args.index = 12;
+    EXPECT_TRUE(service.spawn_named("SpawnTypedSparkleRing", args));
+    EXPECT_EQ(keyed("ball_02").size(), 20u);
+    EXPECT_TRUE(service.spawn_named("SpawnSparkleRingWhite", args));
+    EXPECT_GT(keyed("ball_02").size(), 20u);
+}
+
 TEST_F(EffectFactoryPort, NumbersWithoutAnEffectGiveNullAndStillMarkTheSpot) {
     EXPECT_EQ(service.spawn(request(0)), nullptr);
     EXPECT_EQ(effects_of<efEffect::CSmokeTest>().size(), 1u);

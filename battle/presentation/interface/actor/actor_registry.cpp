@@ -58,6 +58,7 @@ std::shared_ptr<actor_t> actor_registry_t::add_actor(const std::shared_ptr<actor
     build.puppets = &puppets_;
     build.scene = &scene_;
     build.residua = residua_;
+    build.marks = marks_;
     std::shared_ptr<actor_t> actor = make_actor(*record, build);
     // 5.
     if (hud_port_t* hud = state_.hud())

@@ -30,6 +30,7 @@ namespace tavrin::Interface {
 
 class implement_t;
 class battle_actor_t;
+class marks_maker_t;
 
 // The node operations answer nodes that do nothing here; the port library
 // (actor/port) derives the program's port from this one with their bodies.
@@ -180,6 +181,9 @@ protected:
     actor_table_t& rows() { return rows_; }
     // not_yet, then a node that does nothing.
     node_ptr later(const char* operation);
+    // What makes the auras and condition marks of the actors made from now
+    // on; it must outlive them.
+    void set_marks_maker(marks_maker_t* marks) { marks_ = marks; }
 
 private:
     // Entry 0 moves to entry 1 (when not empty); entry 0 becomes {unit,
@@ -195,6 +199,7 @@ private:
     std::array<cache_entry_t, 2> cache_{};
     std::shared_ptr<residua_t> residua_ = std::make_shared<residua_t>();
     std::set<std::string> logged_;
+    marks_maker_t* marks_ = nullptr;
 };
 
 }  // namespace tavrin::Interface

@@ -68,7 +68,8 @@ battle_actor_t::battle_actor_t(const std::shared_ptr<battle_actor_t>& self,
       rows_(build.rows),
       floor_(build.floor),
       puppets_(build.puppets),
-      scene_(build.scene) {
+      scene_(build.scene),
+      marks_(build.marks) {
     residua = build.residua;
     const std::uint8_t flags = actor_row::flags(*row_);
     // 1. The marker and the prewarm flag.
@@ -200,18 +201,6 @@ void battle_actor_t::remember_cell(const grid_cell_t& cell) {
     marker.cell = cell;
     marker.room_index =
         floor_ != nullptr ? floor_->room_index_of(stratum::cell_index(cell.x, cell.y)) : -1;
-}
-
-void battle_actor_t::set_aura(const aura_t& aura, bool on) {
-    if (aura.kind < 0 || aura.kind >= kAuraKinds)
-        return;
-    // Until auras have their effects, a slot only records that its aura is
-    // on.
-    LogPrintfW(u"actor %d: aura %d %s", unit, aura.kind, on ? u"on" : u"off");
-    if (on)
-        auras[static_cast<std::size_t>(aura.kind)] = std::make_shared<aura_t>(aura);
-    else
-        auras[static_cast<std::size_t>(aura.kind)].reset();
 }
 
 void battle_actor_t::set_floating(bool on) {

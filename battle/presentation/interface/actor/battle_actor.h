@@ -48,6 +48,9 @@ namespace tavrin::Interface {
 
 class implement_t;
 class footer_t;
+class aura_i;
+class conditions_t;
+class marks_maker_t;
 
 // The number of aura kinds (0..21).
 inline constexpr std::int32_t kAuraKinds = 22;
@@ -78,6 +81,9 @@ struct actor_build_t {
     // The presentation's snapshot map, into which the destroyed actor
     // leaves its geometry; empty: no snapshot.
     std::weak_ptr<residua_t> residua;
+    // What makes the actor's auras and condition mark; null: none are made
+    // (logged once per actor).
+    marks_maker_t* marks = nullptr;
 };
 
 // The construction record of `init` for `row`: the anchor's world point by
@@ -164,8 +170,19 @@ public:
     // The keyed motions: on plays motion `key` once until it is switched
     // off or restarted; off erases it.
     void set_keyed_state(std::int32_t key, bool on, bool restart);
-    // Switches aura `aura.kind` on or off (kinds outside 0..21 do nothing).
+    // Off empties the slot of `aura.kind`. On sets aura_params to {a, b}
+    // and a new aura of the kind replaces what the slot held (kind 0 only
+    // empties slot 0). Kinds outside 0..21 do nothing.
     void set_aura(const aura_t& aura, bool on);
+    // The condition mark shows `images` (none when empty); the descriptors
+    // merged per kind to the larger a and the larger b switch every kind
+    // 0..21 in ascending order: a merged kind on (made again), a kind only
+    // on before off with {1, 1}. The merged map becomes aura_kinds.
+    void set_conditions(const std::vector<std::int32_t>& images, const std::vector<aura_t>& auras);
+    // True while a take-along request freezes the actor; no request does
+    // so yet.
+    bool is_stopped() const { return false; }
+    marks_maker_t* marks_maker() const { return marks_; }
     // True while a live drawn-position override places the figure.
     bool held() const;
     // True while the actor's hug lives and the actor is its hugger: the hug
@@ -179,8 +196,6 @@ public:
     // ---- Operations whose work other parts of the actors bring: until
     // then each notes its call (note_later) and changes nothing else.
 
-    // The condition marks and the auras that go with them.
-    void set_conditions(const std::vector<std::int32_t>& images, const std::vector<aura_t>& auras);
     // The bogey connections this actor leads pause while `handle` lives:
     // following (bit 1 of `which`) and/or sharing (bit 2).
     void pause_bogeys(const std::weak_ptr<const void>& handle, std::int32_t which);
@@ -234,8 +249,10 @@ public:
     // Made on first use.
     std::unique_ptr<keyed_table_t> keyed_state;
     std::vector<std::shared_ptr<void>> held_objects;
+    // The condition mark; empty while none is shown.
+    std::shared_ptr<conditions_t> conditions;
     // One slot per aura kind; a filled slot is an aura that is on.
-    std::array<std::shared_ptr<void>, kAuraKinds> auras;
+    std::array<std::shared_ptr<aura_i>, kAuraKinds> auras;
     std::map<std::int32_t, std::pair<float, float>> aura_kinds;
     aura_t aura_params;
     // The floating node, present while the row's flag 0x04 holds.
@@ -295,6 +312,8 @@ private:
     const stratum::floor_t* floor_;
     puppet::system_t* puppets_;
     puppet::scene_t* scene_;
+    marks_maker_t* marks_;
+    bool no_marks_noted_ = false;
 };
 
 // Makes the actor of `init` with `build` (pre-shared creation).

@@ -1,5 +1,5 @@
 // The actor operations whose work other parts of the actors bring (the
-// condition marks, the hugs and bogeys): until then each notes its call on the actor
+// hugs and bogeys): until then each notes its call on the actor
 // and changes nothing else. Also the hug test and the hug's end.
 
 #include <utility>
@@ -33,11 +33,6 @@ void battle_actor_t::note_later(const char* operation, std::string values) {
 bool battle_actor_t::is_hugged() const {
     const std::shared_ptr<hug_t> current = hug.lock();
     return current != nullptr && current->hugger == this;
-}
-
-void battle_actor_t::set_conditions(const std::vector<std::int32_t>& images,
-                                    const std::vector<aura_t>& auras) {
-    note_later("set_conditions", later_text::of(images, auras));
 }
 
 void battle_actor_t::pause_bogeys(const std::weak_ptr<const void>& handle, std::int32_t which) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/presentation/interface/aura.h"
 #include "battle/presentation/interface/hud_callbacks.h"
 #include "battle/screen/hud/battle_music.h"
 #include "battle/screen/hud/cockpit.h"
@@ -98,8 +99,22 @@ TEST_F(HudFigures, MusicModeOneStopsAndOtherModesDoNothing) {
     EXPECT_EQ(music.calls, (std::vector<std::string>{"stop"}));
 }
 
+// An aura that counts its steps.
+class CountedAura final : public tavrin::Interface::aura_i {
+public:
+    void update(double dt) override { steps.push_back(dt); }
+    std::vector<double> steps;
+};
+
 TEST_F(HudFigures, ThePrewarmPassStepsThirtyThirtiethsUnderItsMaskAndRestoresTheMask) {
     effects.set_update_mask(7);
+    auto aura = std::make_shared<CountedAura>();
+    State()->add_prewarm_aura(aura);
+    {
+        // An aura that is gone is passed over.
+        auto gone = std::make_shared<CountedAura>();
+        State()->add_prewarm_aura(gone);
+    }
     Run(make_prewarm_callback(State()));
     ASSERT_EQ(effects.calls.size(), 120u);
     const std::string update = "update " + std::to_string(1.0 / 30.0) + " mask " +
@@ -112,9 +127,9 @@ TEST_F(HudFigures, ThePrewarmPassStepsThirtyThirtiethsUnderItsMaskAndRestoresThe
         EXPECT_EQ(effects.calls[4 * i + 3], "end_view_frame");
     }
     EXPECT_EQ(effects.mask(), 7);
-    // The pre-warm list of auras is kept for its part.
-    ASSERT_EQ(TheCockpit().held_requests.size(), 1u);
-    EXPECT_EQ(TheCockpit().held_requests[0].operation, "prewarm_auras");
+    // The battle's pre-warm list is stepped with the effects, thirty times.
+    EXPECT_EQ(aura->steps, std::vector<double>(30, 1.0 / 30.0));
+    EXPECT_TRUE(TheCockpit().held_requests.empty());
 }
 
 TEST_F(HudFigures, ThePrewarmPassStepsTheAurasBeforeEachEffectStep) {

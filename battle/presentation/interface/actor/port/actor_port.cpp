@@ -20,11 +20,14 @@ namespace tavrin::Interface {
 using namespace motion_cmd;
 
 battle_actors_t::battle_actors_t(implement_t& state, puppet::system_t& puppets, actor_table_t& rows,
-                                 const actor_cb::screen_view_t& screen, const footer_env_t& footers)
+                                 const actor_cb::screen_view_t& screen, const footer_env_t& footers,
+                                 const aura_env_t& auras)
     : actor_registry_t(state, puppets, rows),
       steps_(std::make_shared<tavrin::driver::container_t>()),
       screen_(screen),
-      footers_(footers) {
+      footers_(footers),
+      marks_(auras) {
+    set_marks_maker(&marks_);
     if (state.core() != nullptr)
         state.core()->advancers().push_back(steps_->detail());
 }

@@ -12,6 +12,7 @@
 
 #include "base/driver/driver.h"
 #include "battle/presentation/interface/actor/actor_registry.h"
+#include "battle/presentation/interface/actor/aura/program_marks.h"
 #include "battle/presentation/interface/actor/cb/cb.h"
 
 namespace tavrin::Interface {
@@ -19,10 +20,12 @@ namespace tavrin::Interface {
 class battle_actors_t final : public actor_registry_t {
 public:
     // The step container of the swap and warp steps joins the state's
-    // core's advancer container. The turns lean by `screen` and the footers
-    // read `footers` (what both point to outlives the port).
+    // core's advancer container. The turns lean by `screen`, the footers
+    // read `footers` and the auras and marks `auras` (what they point to
+    // outlives the port).
     battle_actors_t(implement_t& state, puppet::system_t& puppets, actor_table_t& rows,
-                    const actor_cb::screen_view_t& screen = {}, const footer_env_t& footers = {});
+                    const actor_cb::screen_view_t& screen = {}, const footer_env_t& footers = {},
+                    const aura_env_t& auras = {});
     ~battle_actors_t() override;
 
     // Where the swap and warp steps run, on their own.
@@ -126,6 +129,7 @@ private:
     std::shared_ptr<tavrin::driver::container_t> steps_;
     actor_cb::screen_view_t screen_;
     footer_env_t footers_;
+    program_marks_t marks_;
     std::weak_ptr<const void> walking_token_;
 };
 

@@ -232,14 +232,15 @@ TEST_F(ActorMake, AurasComeOnInTheRecordsThenTheRowsOrder) {
     world.Rows({{.id = 1, .kind = 'S', .number = 1, .flags = 0x01 | 0x20 | 0x40 | 0x04}});
     unit_actor_init_t init = ActorWorld::Init(1);
     init.aura = {9, 2.0f, 3.0f};
-    testing_support::log_capture log;
     const auto actor = world.Make(init);
-    const std::string text = log.text();
-    const auto at = [&](const char* line) { return text.find(line); };
-    ASSERT_NE(at("actor 1: aura 9 on"), std::string::npos) << text;
-    EXPECT_LT(at("actor 1: aura 9 on"), at("actor 1: aura 1 on"));
-    EXPECT_LT(at("actor 1: aura 1 on"), at("actor 1: aura 3 on"));
-    EXPECT_LT(at("actor 1: aura 3 on"), at("actor 1: aura 4 on"));
+    std::vector<std::int32_t> kinds;
+    for (const aura_t& made : world.marks.auras) {
+        kinds.push_back(made.kind);
+        // The row's auras take the record's parameters.
+        EXPECT_EQ(made.a, 2.0f);
+        EXPECT_EQ(made.b, 3.0f);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::int32_t>{9, 1, 3, 4}));
     for (int kind : {1, 3, 4, 9})
         EXPECT_TRUE(actor->auras[kind]) << kind;
     EXPECT_FALSE(actor->auras[2]);
@@ -472,10 +473,12 @@ TEST_F(ActorModify, ANewSizeRebuildsThePuppetItsAurasAndCarriesItsPlace) {
     EXPECT_TRUE(actor->auras[1]);
     EXPECT_TRUE(actor->auras[5]);
     EXPECT_FALSE(actor->auras[2]);
+    // Both auras made again on the new figure, in kind order.
+    ASSERT_EQ(world.marks.auras.size(), 4u);
+    EXPECT_EQ(world.marks.auras[2].kind, 1);
+    EXPECT_EQ(world.marks.auras[3].kind, 5);
     const std::string text = log.text();
-    EXPECT_NE(text.find("actor 1: aura 1 on"), std::string::npos) << text;
-    EXPECT_NE(text.find("actor 1: aura 5 on"), std::string::npos);
-    EXPECT_NE(text.find("actor 1: footer reattached"), std::string::npos);
+    EXPECT_NE(text.find("actor 1: footer reattached"), std::string::npos) << text;
     actor->modify(2, 2.0f, 1.0f, 0);
     EXPECT_EQ(actor->actor_id, 2);
     EXPECT_EQ(world.made.back(), u"M ENEMY\\GOLEM");

@@ -17,6 +17,8 @@
 #include "base/files/file_kinds.h"
 #include "base/log.h"
 #include "battle/presentation/interface/actor/battle_actor.h"
+#include "battle/presentation/interface/actor/marks_maker.h"
+#include "battle/presentation/interface/aura.h"
 #include "battle/presentation/interface/implement.h"
 #include "battle/state/data/seed_block.h"
 #include "device/render_container.h"
@@ -77,6 +79,27 @@ private:
     const std::map<std::string, double>& lengths_;
 };
 
+// A maker of auras and condition marks that writes down what it is asked
+// and hands out auras that do nothing.
+class RecordingMarks final : public marks_maker_t {
+public:
+    class QuietAura final : public aura_i {
+    public:
+        void update(double) override {}
+    };
+
+    std::shared_ptr<aura_i> make_aura(battle_actor_t&, const aura_t& params) override {
+        auras.push_back(params);
+        return std::make_shared<QuietAura>();
+    }
+    void show_conditions(battle_actor_t&, const std::vector<std::int32_t>& images) override {
+        conditions.push_back(images);
+    }
+
+    std::vector<aura_t> auras;
+    std::vector<std::vector<std::int32_t>> conditions;
+};
+
 class ActorWorld {
 public:
     ActorWorld() {
@@ -112,6 +135,7 @@ public:
         build.yaw_random = &yaw;
         build.puppets = &system;
         build.scene = &scene;
+        build.marks = &marks;
         return build;
     }
     std::shared_ptr<battle_actor_t> Make(const unit_actor_init_t& init) {
@@ -156,6 +180,7 @@ public:
     tavrin::Xorshift::xorshift_t<64> yaw = tavrin::battle::derive_generator(
         {0x12345678u, 0x9ABCDEF0u, 0x0F1E2D3Cu, 0x4B5A6978u}, tavrin::battle::actor_yaw_recipe);
     battle_kit::step_harness_t harness;
+    RecordingMarks marks;
 
 private:
     std::unique_ptr<tavrin::puppet::holder_t> Holder() {

@@ -38,11 +38,6 @@ struct later_row_t {
 TEST(ActorCallbackChange, EachLaterRowCallsItsActorOperationOnceWithItsValues) {
     using handle_t = const std::shared_ptr<int>&;
     const std::vector<later_row_t> rows = {
-        {"conditions",
-         [](actors_port_t& p, handle_t) {
-             return p.set_conditions(1, {3, 17}, {{2, 1.5f, 0.5f}});
-         },
-         "set_conditions", "[3, 17], [{2, 1.5, 0.5}]"},
         {"pause bogey", [](actors_port_t& p, handle_t h) { return p.pause_bogey(1, h); },
          "pause_bogeys", "live, 1"},
         {"pause bogey which",
@@ -78,6 +73,24 @@ TEST(ActorCallbackChange, EachLaterRowCallsItsActorOperationOnceWithItsValues) {
         EXPECT_EQ(found->second.count, 1) << row.row;
         EXPECT_EQ(found->second.values, row.values) << row.row;
     }
+}
+
+TEST(ActorCallbackChange, ConditionsShowTheirMarkAndSwitchTheirAurasWhenTheNodeRuns) {
+    CbWorld w;
+    const auto actor = w.Add(1, 1);
+    ASSERT_NE(actor, nullptr);
+    const node_ptr node = w.port().set_conditions(1, {17, 3}, {{2, 1.5f, 0.5f}});
+    EXPECT_EQ(actor->conditions, nullptr);
+    w.Run(node);
+    ASSERT_NE(actor->conditions, nullptr);
+    EXPECT_NE(actor->auras[2], nullptr);
+    EXPECT_EQ(actor->aura_params.a, 1.5f);
+    EXPECT_EQ(actor->aura_params.b, 0.5f);
+    EXPECT_TRUE(actor->later_calls.empty());
+    // An empty list releases the mark and switches the aura off.
+    w.Run(w.port().set_conditions(1, {}, {}));
+    EXPECT_EQ(actor->conditions, nullptr);
+    EXPECT_EQ(actor->auras[2], nullptr);
 }
 
 // The effect runtime of the smoke tests: the named spawns with the
