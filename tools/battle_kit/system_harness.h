@@ -61,7 +61,7 @@ public:
     // "backup_resources", "hide SERIAL"/"show SERIAL"
     // for the visibility orders, "register_player_controller",
     // "perform_action SERIAL" (the act's serial; nothing is shown), "may_move
-    // SERIAL" (answers true unless the serial is in `unable_to_move`),
+    // SERIAL" (the rules' answer, false for a serial in `unable_to_move`),
     // "unit_actor_init" with the system's own actor record (not recorded),
     // "sight_update_orders SERIAL FROM TO MODE FLAG", "partner_position_update
     // SERIAL CELL FLAG", "valet_release SERIAL" and "enemy_release SERIAL"
