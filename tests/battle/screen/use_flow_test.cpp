@@ -94,8 +94,15 @@ TEST_F(UseFlow, ASwitchRemembersTheActingMemberAndASecondKeepsTheFirst) {
     place();
     auto screen = headless();
     // Byte 77 bit 2: to member 20.
+    const std::size_t from = battle_.built().size();
     use(screen, flagged_row(plain_skill, 0, 0x04));
     EXPECT_EQ(active_id(), 20);
+    // The new player's READY motion (8) follows the shown switch.
+    const auto motions = built_ops("play_motion", from);
+    ASSERT_EQ(motions.size(), 1u);
+    EXPECT_EQ(motions[0].rfind(
+                  "play_motion(" + std::to_string(system().get_player()->serial) + ", 8,", 0),
+              0u);
     EXPECT_EQ(system().remembered_member, 10);
     EXPECT_TRUE(screen->ignore_held);
     // The use ran for the new player.
@@ -197,22 +204,41 @@ TEST_F(UseFlow, WithTheReturnBitTheRememberBitKeepsTheDouble) {
     EXPECT_EQ(system().remembered_member, 10);
 }
 
-TEST_F(UseFlow, AnImmediateUseRunsAtOnceAndSavesOnlyWhenItHasOrders) {
+TEST_F(UseFlow, AnImmediateUseWithoutOrdersRunsAtOnceWithoutASave) {
     place();
     auto screen = headless();
+    std::vector<std::size_t> reported;
+    script_.order_lists = [&](const battle::act::order_list_t& orders, std::uint64_t) {
+        reported.push_back(orders.size());
+    };
     use(screen, flagged_row(plain_skill, 0, 0, 0x02));
+    // The row has no range and no effect: the act finds no target and
+    // records nothing.
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], 0u);
+    EXPECT_FALSE(traced("quick save"));
     EXPECT_EQ(screen->step_kind, 4);
     EXPECT_EQ(screen->turn_phase, 0);
     EXPECT_TRUE(traced("step 1 use at once 0x22000100"));
     EXPECT_FALSE(traced("step 1 use 0x22000100"));
-    // The save comes before the orders are performed.
-    const auto at_once = std::find(lines_.begin(), lines_.end(), "step 1 use at once 0x22000100");
-    const auto save = std::find(lines_.begin(), lines_.end(), "quick save");
-    if (save != lines_.end()) {
-        EXPECT_GT(save, at_once);
-    }
     // No prepared move without byte 77 bit 5.
     EXPECT_EQ(screen->walk_plan, nullptr);
+}
+
+TEST_F(UseFlow, AnImmediateUseOfAPlayerThatMayNotActCountsAPlayerTurn) {
+    auto player = place();
+    auto screen = headless();
+    const std::uint32_t turns = system().state().turn_pc;
+    use(screen, flagged_row(plain_skill, 0, 0, 0x02));
+    EXPECT_EQ(system().state().turn_pc, turns);
+    // Passive kind 54 gives the player an inaction reason (2).
+    passives_.give(*player, {{.kind = 54}});
+    state_.input_enabled = true;
+    use(screen, flagged_row(plain_skill, 0, 0, 0x02));
+    EXPECT_EQ(system().state().turn_pc, turns + 1);
+    // A prepared move counts no turn.
+    use(screen, flagged_row(plain_skill, 0, 0x20, 0x02));
+    EXPECT_EQ(system().state().turn_pc, turns + 1);
 }
 
 TEST_F(UseFlow, AnImmediateUseOfARowWithByte77Bit5LeavesTheDefaultPreparedMove) {
