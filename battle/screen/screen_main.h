@@ -30,6 +30,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <map>
@@ -217,8 +218,9 @@ public:
     bool has_prepared_use() const override { return prepared != nullptr; }
 
     // ---- The services of the game-data interface
-    // (battle/screen/screen_services.cpp). A use, an attack and a
-    // targeted use run at once as the player's step (open_context_step);
+    // (battle/screen/screen_services.cpp). A use goes through start_use
+    // below; an attack and a targeted use run at once as the player's step
+    // (open_context_step);
     // the pick-up step is pick_up_item's; the trap flow, the per-step
     // routine, the node list and the manual leave one trace line each and
     // carry out nothing ("no act").
@@ -329,11 +331,9 @@ public:
     // a state of the screen's own that no sub-step reads.
     inputter::state_t& moment_state();
 
-    // A walk command as the movement keys give it. A player that may not
-    // move (the movement eligibility: a flagged record, an inaction reason,
-    // a movement seal, a hug) is told so: the notice of battle text group 0,
-    // key 0x8E (0x8F for a player in the hug group 0x24000007), and the
-    // sound "se001"; no step opens. Otherwise the player's step rule
+    // A walk command as the movement keys give it, through run_movement. A
+    // player that may not move (the battle's may_move) is told so there;
+    // no step opens. Otherwise the player's step rule
     // (slide_direction, no input angle) picks the step; when the player
     // cannot step that way, a unit standing on the next cell that way
     // (any unit with passive 133, else one not free for a command or in a
@@ -347,6 +347,61 @@ public:
     // are used up or a step leaves the player where it stood. False when
     // no plan is active.
     bool walk_plan_step(unit::player_unit_t& player);
+
+    // ---- The player's uses (battle/screen/screen_use_flow.cpp).
+
+    // A movement command of the input: kind 1 move one cell, 2 act toward
+    // a direction, 3 act in place; any other kind opens nothing.
+    struct movement_t {
+        std::int32_t kind = 0;
+        std::int32_t direction = 0;
+        std::uint8_t flag = 0;
+    };
+    // One prepared use of a queue: its skill row and whether the batch is
+    // saved afterwards.
+    struct queued_use_t {
+        const info::skillinf_t* skill = nullptr;
+        std::uint8_t save_after = 0;
+    };
+
+    // The entry of one use: the party switch the skill row asks for
+    // (bytes 76 and 77: come back to the remembered member, switch to a
+    // member, remember the acting one and dismiss the double), then the use
+    // itself for whoever is the player afterwards (run_use). A switch-only
+    // row, or a switch that leaves no player, drops the use; the command is
+    // finished either way.
+    void start_use(unit::player_unit_t& player, inputter::state_t& state,
+                   logic::use_context_t& use);
+    // One use: a pair skill gets its partner; a row of byte 87 bit 1 without
+    // a shown row runs at once (its orders quick-saved first, then
+    // performed; a prepared move left for the screen), any other through
+    // the use step.
+    void run_use(unit::player_unit_t& player, inputter::state_t& state, logic::use_context_t& use);
+    // The uses of `queue` (consumed from the front) in one step: every use
+    // but the last at once in a step of its own, the last through the turn
+    // driver; only the last one's orders are performed.
+    void run_use_queue(unit::player_unit_t& player, inputter::state_t& state,
+                       std::deque<queued_use_t>& queue);
+    // A movement command; true when a step was opened. A player that may
+    // not move (the battle's may_move) is told so: the notice of battle
+    // text group 0, key 0x8E (0x8F in the hug group 0x24000007), "se001".
+    bool run_movement(inputter::state_t& state, const movement_t& command);
+    // A direct skill by its exact id through a game-data interface of the
+    // moment; "se003" when the row is missing or the use is refused.
+    bool use_direct_skill(inputter::state_t& state, std::int32_t id);
+    // The step of an act in place: the turn driver with no act of the
+    // player's own; `option` handed to the driver.
+    void open_in_place_step(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
+                            inputter::state_t& state, const std::uint8_t* option);
+    // A live node becomes a fast-forward blocker and one of the modal
+    // nodes ("se001" with `with_sound`); false for an expired one.
+    bool push_blocking_node(const std::weak_ptr<void>& node, bool with_sound);
+    // push_blocking_node, then the command finished with sound and held
+    // keys ignored; false for an expired node.
+    bool open_node(inputter::state_t& state, const std::weak_ptr<void>& node);
+    // The HUD's action node opened as open_node does (the cockpit offers
+    // none yet: false).
+    bool open_hud_node(inputter::state_t& state);
 
     // ---- The per-turn flow: one call of its phase machine, and the end
     // of the player's turn (phase 2).

@@ -132,13 +132,11 @@ bool main_t::process_next_item() {
     while (!pending_items.empty()) {
         const std::shared_ptr<unit::lower_t> object = pending_items.back().lock();
         pending_items.pop_back();
-        // An object gone meanwhile ends the processing for this turn. Mended:
-        // the rest of the list goes with it (the next collection would
-        // replace it anyway); kept, it would hold is_working true after the
-        // phase moved on, and the input moment's loop would never end.
+        // Mended: an object gone meanwhile is skipped alone; ending the
+        // turn's processing at it would leave the live objects behind it
+        // lying unprocessed.
         if (object == nullptr) {
-            pending_items.clear();
-            return false;
+            continue;
         }
         if (object->record == nullptr || (object->record->u8_at(71) & passed_over) != 0) {
             continue;

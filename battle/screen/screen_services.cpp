@@ -46,9 +46,8 @@ bool main_t::start_use(unit::player_unit_t& player, camp::node_t* menu, logic::u
     if (ended()) {
         return false;
     }
-    act::order_list_t orders;
     last_step_time = GetHighResolutionTime();
-    open_context_step(orders, player, logic::pc_kind27_flag(player), use);
+    start_use(player, moment_state(), use);
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "battle/screen/screen_main.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
+#include "battle/state/data/hooks.h"
 #include "battle/state/system.h"
 #include "field/floor/direction.h"
 #include "gamedata/state/item_list.h"
@@ -33,11 +34,6 @@ namespace {
 // The advance booster every step asks the core for (seconds of short
 // sub-steps).
 constexpr double step_booster_seconds = 0.1;
-// The notices of a player that may not move (battle text group 0): plainly,
-// and while it is in the hug group.
-constexpr std::int32_t move_refused_key = 0x8E;
-constexpr std::int32_t move_refused_hugged_key = 0x8F;
-constexpr std::int32_t hug_group = 0x24000007;
 // The step kind of a step without a player act.
 constexpr std::int32_t plain_step_kind = 5;
 
@@ -221,29 +217,21 @@ bool main_t::walk_plan_step(unit::player_unit_t& player) {
 
 void main_t::walk_command(act::order_list_t& orders, unit::player_unit_t& player, bool mode,
                           std::int32_t direction) {
-    if (!logic::can_move(player)) {
-        const std::int32_t key =
-            player.has_group(hug_group) ? move_refused_hugged_key : move_refused_key;
-        if (Interface::interface_t* facade = system_.interface_view; facade != nullptr) {
-            // The notice is not a fast-forward blocker; the screen is busy
-            // while it lives.
-            modal_nodes.push_back(Interface::make_notice_msgbox(facade->state(), key, {}));
-            facade->container()->push(facade->se(u"se001", 1.0f));
-        }
-        note("walk " + std::to_string(direction) + " refused: notice " + step_hex(key));
-        return;
-    }
-    // Directions 8 and above name no cell: the step moves nothing and needs
+    static_cast<void>(orders), static_cast<void>(mode);
+    inputter::state_t& state = moment_state();
+    // A player that may not move hears why from the movement entry;
+    // directions 8 and above name no cell: the step moves nothing and needs
     // no rule.
-    if (direction > 7) {
-        open_move_step(orders, player, mode, moment_state(), &direction);
+    battle_hooks_t* hooks = system_.hooks();
+    if (hooks == nullptr || !hooks->may_move(player) || direction > 7) {
+        run_movement(state, {1, direction, 0});
         return;
     }
     // The keys give no angle to slide by.
     const std::int32_t step =
         logic::slide_direction(player, direction, std::numeric_limits<float>::quiet_NaN());
     if (step >= 0) {
-        open_move_step(orders, player, mode, moment_state(), &step);
+        run_movement(state, {1, step, 0});
         return;
     }
     const horizontal_t<std::int32_t> offset = stratum::direction_offset(direction);
@@ -257,7 +245,7 @@ void main_t::walk_command(act::order_list_t& orders, unit::player_unit_t& player
             continue;
         }
         if (any_unit || !unit->is_free_for_command() || unit->hug_state() != 0) {
-            open_wait_step_dir(orders, player, mode, moment_state(), direction);
+            run_movement(state, {2, direction, 0});
             return;
         }
     }

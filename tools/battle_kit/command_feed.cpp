@@ -96,7 +96,8 @@ void screen_script_t::run_command(battle::main_t& screen, const screen_command_t
             }
             // The skill goes the way the command names.
             player.dir = command.second;
-            screen.open_use_step(orders, player, mode, *skill, logic::use_context_t::no_bag_index);
+            logic::use_context_t use(*skill, 0, std::weak_ptr<unit::object_t>{}, false);
+            screen.start_use(player, screen.moment_state(), use);
             break;
         }
         case command_kind_t::use_item: {
@@ -113,7 +114,8 @@ void screen_script_t::run_command(battle::main_t& screen, const screen_command_t
                 screen.fail("use-item: item " + step_hex(item_id) + " has no use");
                 return;
             }
-            screen.open_use_step(orders, player, mode, *skill, command.first);
+            logic::use_context_t use(command.first, *skill, 0);
+            screen.start_use(player, screen.moment_state(), use);
             break;
         }
         case command_kind_t::pickup:

@@ -2,11 +2,13 @@
 
 // The command feed of a scripted run: the battle screen's input that takes
 // one command of its list (tools/battle_kit/screen_command.h) at each
-// command stage and opens its step through the screen's step paths, or,
-// while a walk plan is active, the plan's next step in place of a command.
-// A run whose list is used up while the battle is undecided stops with an
-// error, and so does a run past its step cap. The feed keeps the screen's
-// trace and the orders of every step for the run's report.
+// command stage and hands it to the screen (walks through the movement
+// entry, skill and item uses through start_use, waits and attacks through
+// the step paths), or, while a walk plan is active, the plan's next step in
+// place of a command. A run whose list is used up while the battle is
+// undecided stops with an error, and so does a run past its step cap. The
+// feed keeps the screen's trace and the orders of every step for the run's
+// report.
 
 #include <cstdint>
 #include <functional>

@@ -43,7 +43,7 @@ player_switch_t switch_player(party_env_t& env, std::int32_t id, std::int32_t mo
         if (env.game != nullptr) {
             env.game->set_int_value(player_var, id);
         }
-        return {nullptr, true};
+        return {nullptr, true, nullptr};
     }
     state_t& system = *env.system;
     // 2.
@@ -62,7 +62,7 @@ player_switch_t switch_player(party_env_t& env, std::int32_t id, std::int32_t mo
         if (env.quick_save) {
             env.quick_save();
         }
-        return {std::move(player), true};
+        return {std::move(player), true, made.chain};
     }
     // 5.
     const state_t::set_player_result_t placed =
@@ -70,7 +70,7 @@ player_switch_t switch_player(party_env_t& env, std::int32_t id, std::int32_t mo
     if (!placed.ok) {
         return {};
     }
-    return {system.get_player(), true};
+    return {system.get_player(), true, nullptr};
 }
 
 player_switch_t set_active_player(party_env_t& env, std::int32_t id, std::int32_t mode,
@@ -93,7 +93,7 @@ player_switch_t set_active_player(party_env_t& env, std::int32_t id, std::int32_
             }
         }
     }
-    return {std::move(result.unit), true};
+    return {std::move(result.unit), true, std::move(result.chain)};
 }
 
 player_switch_t next_active_player(party_env_t& env, std::int32_t mode) {

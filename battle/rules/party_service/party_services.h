@@ -15,6 +15,10 @@
 
 #include "gamedata/common/battle_port.h"
 
+namespace tavrin::driver {
+class node_t;
+}
+
 namespace tavrin::battle::unit {
 class player_unit_t;
 }
@@ -41,6 +45,9 @@ struct party_env_t {
 struct player_switch_t {
     std::shared_ptr<unit::player_unit_t> unit;
     bool done = false;
+    // The last presentation node of the exchange on the floor (null when
+    // nothing was presented).
+    std::shared_ptr<driver::node_t> chain;
 };
 
 // Without a battle only integer variable 0 changes. In a battle a busy

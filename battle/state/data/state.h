@@ -156,6 +156,12 @@ public:
     std::int32_t walk_depth = 0;
     // 12. Made on demand.
     std::shared_ptr<unit::bogey_unit_t> bogey;
+    // The party member (unit record id 10, 20 or 30) a use's switch comes
+    // back to; 0 none. Kept across steps, not saved.
+    std::int32_t remembered_member = 0;
+    // Held while the player walks a cell (empty between moves); the actors
+    // that walk keep a weak reference to it.
+    std::shared_ptr<std::int32_t> walk_token;
     // 13.
     std::unique_ptr<floor_state_t> floor_state;
     // 14. Saved in "general".

@@ -183,7 +183,7 @@ std::string menu_hex64(std::uint64_t value) {
 //   0x20000004 (the next serial), the bag loses one piece (2 -> 1) and the
 //   new actor is hidden (the kit facade's fades last 0.5 s). The use from
 //   the reserve (the floor item, the release row as first row, the thrown
-//   effect shown: "menu use 0x10000034") strikes the cell the player faces,
+//   effect shown: "use 0x10000034") strikes the cell the player faces,
 //   (5, 5), empty since step 2's moves: no per-target record, so the act
 //   did not happen: no order of its own, no costs, no consumption, and
 //   the thrown piece stays where it was made, hidden. The enemies decide
@@ -233,8 +233,11 @@ TEST_F(BattleIoScripted, TheMenuUseAndTheThrow) {
                             "skill=570425600", "skill=50331665"),
                 "motion=570425600", "motion=50331665"),
             "  screen: command 2: use-skill 0x22000100 3\n", "  screen: command 2: menu-use 0\n"),
-        "  screen: step 2 use 0x22000100\n", "  screen: step 2 menu use 0x03000011\n");
-    EXPECT_NE(report.find("hand-back 1: after 305 frames\n" + steps), std::string::npos)
+        "  screen: step 2 use 0x22000100
+", "  screen: step 2 use 0x03000011
+");
+    EXPECT_NE(report.find("hand-back 1: after 305 frames
+" + steps), std::string::npos)
         << steps << "\n---\n"
         << report;
     // Step 1: the first battle's.
@@ -246,7 +249,7 @@ TEST_F(BattleIoScripted, TheMenuUseAndTheThrow) {
         replace_all(replace_all(golden_block(first, "  order: action_t", "  screen: booster"),
                                 "skill=570425600", "skill=50331665"),
                     "motion=570425600", "motion=50331665");
-    EXPECT_NE(report.find("  screen: command 2: menu-use 0\n  screen: step 2 menu use "
+    EXPECT_NE(report.find("  screen: command 2: menu-use 0\n  screen: step 2 use "
                           "0x03000011\n" +
                           step_2),
               std::string::npos)
@@ -259,7 +262,7 @@ TEST_F(BattleIoScripted, TheMenuUseAndTheThrow) {
                      "  order: marker_t"),
         "act=32", "act=34");
     EXPECT_NE(report.find("  screen: command 3: menu-throw 0 0\n"
-                          "  screen: step 3 menu use 0x10000034\n"
+                          "  screen: step 3 use 0x10000034\n"
                           "  order: on_enemy_t key=536870914 keys=[] A=0 B=1 mode=0 act=34\n"
                           "  order: on_enemy_t key=536870915 keys=[] A=0 B=1 mode=0 act=34\n" +
                           moves +

@@ -302,8 +302,16 @@ std::string first_exit_report() {
 // (the walk's nodes are in the main container), so its set_markers node
 // starts at once, built and started after the walk's four in the same
 // step; it answers its own node, which nothing of this step follows.
+// Before them the movement entry hands the walk token to the actors: its
+// callback node, pushed on the idle command container while the command is
+// taken, starts as it is pushed, before the step's frame adds its time to
+// the clock: one frame earlier (frames 1 to 181).
 std::string first_exit_facade_report() {
     std::string report = first_exit_report();
+    double token_time = 0.0;
+    for (int frame = 0; frame < 181; ++frame) {
+        token_time += 1.0 / 60.0;
+    }
     double now = 0.0;
     for (int frame = 0; frame < 182; ++frame) {
         now += 1.0 / 60.0;
@@ -311,7 +319,9 @@ std::string first_exit_facade_report() {
     const std::vector<std::string> calls = {
         "block_fast_forward(live)", "follow(536870914)", "turn(536870914, 2, false, false)",
         "run(536870914, (5, 4), 0.25)", "set_markers({536870913})"};
-    std::string timeline;
+    std::string timeline =
+        "  facade: build walk_token(live)\n  facade: t=" + battle_kit::number_text(token_time) +
+        " walk_token(live)\n";
     for (const std::string& call : calls) {
         timeline += "  facade: build " + call + "\n";
     }

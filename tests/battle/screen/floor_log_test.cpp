@@ -96,15 +96,17 @@ TEST_F(FloorLogFlush, AnItemLeftLyingStillLogsItsSteppedLineAndWaits) {
     EXPECT_TRUE(rig_.game.bag_list.entries.empty());
 }
 
-TEST_F(FloorLogFlush, AnExpiredObjectEndsTheProcessingAndDropsTheRestOfTheList) {
+TEST_F(FloorLogFlush, AnExpiredObjectIsSkippedAloneAndTheHerbBehindItIsPickedUp) {
     auto screen = screen_with_herb();
     // Taken from the back: the expired entry comes before the herb.
     screen->pending_items.push_back(std::weak_ptr<battle::unit::lower_t>());
     screen->step_turn();
-    EXPECT_EQ(screen->turn_phase, 2);
+    EXPECT_EQ(screen->turn_phase, 1);
     EXPECT_TRUE(screen->pending_items.empty());
-    EXPECT_FALSE(traced("floor log 1 lines, wait 0.5"));
-    EXPECT_TRUE(rig_.game.bag_list.entries.empty());
+    EXPECT_TRUE(traced("floor log 1 lines, wait 0.5"));
+    EXPECT_EQ(rig_.game.bag_list.entries.size(), 1u);
+    screen->step_turn();
+    EXPECT_EQ(screen->turn_phase, 2);
 }
 
 TEST_F(FloorLogFlush, ABatchWithoutLinesQueuesNoWait) {

@@ -9,6 +9,7 @@
 
 #include "battle/presentation/act/act_action.h"
 #include "battle/rules/assembly/rules_assembly.h"
+#include "battle/rules/logic/action/eligibility.h"
 #include "battle/rules/logic/ai/think.h"
 #include "battle/rules/logic/turn/follow_ups.h"
 #include "battle/rules/unit/kinds/bogey_unit.h"
@@ -91,10 +92,12 @@ void hook_recorder_t::fill_hooks() {
         [this](tavrin::battle::act::action_t& action, tavrin::battle::act::stage_t&) {
             hook_calls.push_back("perform_action " + std::to_string(action.serial));
         });
-    // Every unit may move unless the test names it in `unable_to_move`.
+    // A unit may move as the rules say, unless the test names it in
+    // `unable_to_move`.
     hooks.may_move.Set([this](tavrin::battle::unit::unit_t& unit) {
         hook_calls.push_back("may_move " + std::to_string(unit.serial));
-        return !unable_to_move.contains(static_cast<std::int32_t>(unit.serial));
+        return !unable_to_move.contains(static_cast<std::int32_t>(unit.serial)) &&
+               tavrin::battle::logic::can_move(unit);
     });
     // The stage's load and the entering actors' record: the mode's, or
     // none on a state alone.

@@ -33,7 +33,7 @@ public:
     // "backup_resources", "hide SERIAL"/"show SERIAL"
     // for the visibility orders, "register_player_controller",
     // "perform_action SERIAL" (the act's serial; nothing is shown), "may_move
-    // SERIAL" (answers true unless the serial is in `unable_to_move`),
+    // SERIAL" (the rules' answer, false for a serial in `unable_to_move`),
     // "unit_actor_init" (fill_mode_hooks: no actor record on a state alone;
     // not recorded),
     // "sight_update_orders SERIAL FROM TO MODE FLAG", "partner_position_update
