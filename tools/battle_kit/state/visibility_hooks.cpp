@@ -1,4 +1,4 @@
-#include "tools/battle_kit/visibility_hooks.h"
+#include "tools/battle_kit/state/visibility_hooks.h"
 
 #include <cstdio>
 
