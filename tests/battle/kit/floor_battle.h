@@ -46,6 +46,9 @@ public:
     floor_battle_t& operator=(const floor_battle_t&) = delete;
 
     tavrin::battle::system_t& system() { return *system_; }
+    // The same names as the state-only board's (battle/kit/state).
+    tavrin::battle::system_t& state() { return *system_; }
+    game_seeder_t& game() { return rig.game; }
     // The "btUnit" table of the rows; loaded on the next lookup.
     void units(const std::vector<unit_row_t>& rows);
     void unit_records(const std::vector<tavrin::info::unitinf_t>& rows);

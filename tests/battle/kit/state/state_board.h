@@ -16,6 +16,12 @@
 
 namespace battle_kit {
 
+// The battle's state, which the kit may hand a root (a battle system's
+// construction does that for a made battle).
+struct board_state_t : tavrin::battle::state_t {
+    using state_t::attach_root;
+};
+
 struct state_board_t {
     state_board_t() {
         state.globals = &globals;
@@ -27,7 +33,7 @@ struct state_board_t {
     tavrin::battle::battle_globals_t globals;
     game_seeder_t game;
     // Last: the units it holds go before the values they read.
-    tavrin::battle::state_t state;
+    board_state_t state;
 };
 
 }  // namespace battle_kit

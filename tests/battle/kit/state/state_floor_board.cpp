@@ -12,6 +12,9 @@
 #include "field/floor/implement.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/saved_state_reset.h"
+#include "gamedata/tables/config.h"
+#include "gamedata/tables/floor_records.h"
+#include "gamedata/tables/small_records.h"
 #include "gamedata/tables/tables.h"
 #include "tlib/info_tables.h"
 
@@ -22,6 +25,8 @@ namespace {
 void forget_tables() {
     gamedata_test::ResetSavedState();
     tavrin::info::invalidate_tables();
+    tavrin::info::tables().floor.invalidate();
+    tavrin::config::reset();
 }
 
 }  // namespace
@@ -54,6 +59,27 @@ state_floor_board_t::state_floor_board_t(const std::vector<std::string>& rows)
         tavrin::battle::derive_generator(battle.seeds, tavrin::battle::relocation_recipe);
 }
 
+state_floor_board_t::state_floor_board_t(const std::vector<std::string>& rows, recorded_hooks_t)
+    : state_floor_board_t(rows) {
+    tavrin::battle::state_t& battle = board_.state;
+    recorder.fill_hooks();
+    board_.state.attach_root(&recorder.root, &recorder.root.globals, &recorder.root.hooks);
+    // What a made battle holds besides: the first act's serial, the floor
+    // state and the rest of the floor's generators.
+    recorder.root.globals.kept.act_serial = 1;
+    battle.floor_state = std::make_unique<tavrin::battle::floor_state_t>();
+    battle.floor_state_view = battle.floor_state.get();
+    battle.terrain_flags = std::make_unique<std::uint32_t>(0u);
+    battle.item_generator =
+        tavrin::battle::derive_generator(battle.seeds, tavrin::battle::item_recipe);
+    for (std::size_t i = 0; i < tavrin::battle::generator_set_t::member_count; ++i) {
+        battle.acquisition_generators[i] =
+            tavrin::battle::derive_generator(battle.seeds, tavrin::battle::acquisition_recipes[i]);
+    }
+    battle.bomb_generator =
+        tavrin::battle::derive_generator(battle.seeds, tavrin::battle::bomb_recipe);
+}
+
 state_floor_board_t::~state_floor_board_t() {
     board_.state.units.clear();
     board_.state.lowers.reset();
@@ -75,6 +101,25 @@ void state_floor_board_t::units(const std::vector<unit_row_t>& rows) {
 void state_floor_board_t::unit_records(const std::vector<tavrin::info::unitinf_t>& rows) {
     gamedata_test::write_table(tree, "btUnit", rows);
     tavrin::info::invalidate_tables();
+}
+
+void state_floor_board_t::passives(const std::vector<tavrin::info::passiveinf_t>& rows) {
+    gamedata_test::write_table(tree, "btPassive", rows);
+    tavrin::info::invalidate_tables();
+}
+
+void state_floor_board_t::floors(const std::vector<tavrin::info::floorinf_t>& rows,
+                                 std::int32_t current) {
+    gamedata_test::write_table(tree, "btFloorOrbelle", rows);
+    tavrin::info::tables().floor.invalidate();
+    if (board_.state.floor_state != nullptr) {
+        board_.state.floor_state->record = tavrin::info::find_floorinf(current);
+    }
+}
+
+void state_floor_board_t::config(const gamedata_test::cells_t& cells) {
+    gamedata_test::write_config_cells(tree, cells);
+    tavrin::config::reset();
 }
 
 std::shared_ptr<tavrin::battle::unit::player_unit_t> state_floor_board_t::player(std::int32_t x,

@@ -21,7 +21,7 @@
 #include "battle/rules/unit/kinds/npc_unit.h"
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/state/data/hooks.h"
-#include "conditions_fixture.h"
+#include "conditions_on_mode.h"
 #include "tlib/skill_record.h"
 #include "tools/battle_kit/state/order_dump.h"
 

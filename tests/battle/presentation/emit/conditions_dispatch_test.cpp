@@ -12,7 +12,7 @@
 #include "battle/rules/unit/kinds/player_unit.h"
 #include "battle/rules/unit/state/logic_access.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "conditions_fixture.h"
+#include "conditions_on_mode.h"
 
 namespace conditions_testing {
 namespace dispatch_test {

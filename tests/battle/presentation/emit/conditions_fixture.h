@@ -1,6 +1,6 @@
 #pragma once
 
-// A battle on the kit's two-room floor for the condition rules: unit
+// A battle on the kit's two-room floor, for the condition rules: unit
 // records of the two player characters, a plain unit, the transformation
 // forms and the terrain object; condition records and their passive rows;
 // group-2 texts "K<key> <unit>" and group-1 names; and a recording bundle
@@ -14,14 +14,14 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/kit/floor_battle.h"
 #include "battle/kit/state/floor_rows.h"
+#include "battle/kit/state/state_floor_board.h"
 #include "battle/presentation/emit/effect_dispatch.h"
 #include "battle/rules/unit/kinds/bogey_unit.h"
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/state/data/globals.h"
-#include "battle/state/system.h"
+#include "battle/state/data/state.h"
 #include "gamedata/gamedata_test_util.h"
 #include "gamedata/tables/small_records.h"
 #include "gamedata/tables/tables.h"
@@ -121,9 +121,13 @@ inline std::string narrow(const logic::text_t& text) {
     return out;
 }
 
-class ConditionsFixture : public ::testing::Test {
+// `Battle` is the kit's board: a made battle (battle_kit::floor_battle_t)
+// for the tests that read what the mode answers, the state alone with the
+// kit's recorded hooks (battle_kit::recorded_floor_board_t) for the rules.
+template <class Battle>
+class conditions_fixture_t : public ::testing::Test {
 protected:
-    ConditionsFixture() {
+    conditions_fixture_t() {
         battle_.units(
             {{.id = 10, .appearance = 11, .size = 1, .bases = {50.0f}},
              {.id = 20, .appearance = 21, .size = 1, .bases = {50.0f}},
@@ -142,15 +146,15 @@ protected:
              {.id = 1014, .kind = 6, .size = 1},
              {.id = 0x03000010, .kind = 7, .size = 1},
              {.id = 0x03000020, .kind = 2, .size = 1}});
-        battle_.rig.game.status_record.fullness = 40;
+        battle_.game().status_record.fullness = 40;
         battle_.config({});
         texts_.texts(condition_texts());
         system().globals->kept.act_serial = 41;
     }
-    ~ConditionsFixture() override { tavrin::info::invalidate_tables(); }
+    ~conditions_fixture_t() override { tavrin::info::invalidate_tables(); }
 
-    battle::system_t& system() { return battle_.system(); }
-    battle_kit::game_seeder_t& game() { return battle_.rig.game; }
+    battle::state_t& system() { return battle_.state(); }
+    battle_kit::game_seeder_t& game() { return battle_.game(); }
 
     void Conditions(const std::vector<condition_spec_t>& specs,
                     std::vector<tavrin::info::passiveinf_t> extra_rows = {}) {
@@ -194,7 +198,7 @@ protected:
         system().lowers->add(std::make_shared<bu::lower_t>(init));
     }
 
-    battle_kit::floor_battle_t battle_;
+    Battle battle_;
     battle_kit::floor_data_t texts_{battle_.tree};
 };
 

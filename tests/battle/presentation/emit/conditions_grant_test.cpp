@@ -19,7 +19,7 @@
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/unit/hug.h"
 #include "battle/rules/unit/kinds/player_unit.h"
-#include "conditions_fixture.h"
+#include "conditions_on_mode.h"
 #include "gamedata/state/dungeon_streams.h"
 #include "gamedata/state/item_entry.h"
 #include "tlib/skill_record.h"

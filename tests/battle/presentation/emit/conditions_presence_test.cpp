@@ -7,7 +7,7 @@
 #include "battle/presentation/emit/kind1014_presence.h"
 #include "battle/rules/unit/kinds/logic_of.h"
 #include "battle/rules/unit/state/logic_state.h"
-#include "conditions_fixture.h"
+#include "conditions_on_mode.h"
 
 namespace conditions_testing {
 namespace presence_test {

@@ -102,7 +102,7 @@ inline std::uint32_t after_draws(std::uint32_t seed, int draws) {
     return copy.state();
 }
 
-class Board : public conditions_testing::ConditionsFixture {
+class Board : public conditions_testing::conditions_fixture_t<battle_kit::recorded_floor_board_t> {
 protected:
     Board() {
         battle_kit::texts_t texts = conditions_testing::condition_texts();
