@@ -16,8 +16,8 @@
 #include "gamedata/items/passives.h"
 #include "tools/battle_kit/state/test_unit.h"
 #include "tools/battle_kit/state/unit_rows.h"
-#include "tools/battle_kit/system_harness.h"
 #include "tools/battle_kit/state/visibility_hooks.h"
+#include "tools/battle_kit/system_harness.h"
 
 namespace kinds_test {
 
