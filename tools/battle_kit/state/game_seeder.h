@@ -56,7 +56,11 @@ public:
     std::vector<std::uint8_t> take_battle_document() override {
         return std::exchange(battle_document, {});
     }
-    void reset_latest_result() override { ++result_resets; }
+    // As the game data resets it: no result, value and flags 0.
+    void reset_latest_result() override {
+        ++result_resets;
+        latest_result = {};
+    }
     std::string saved_label() override { return label; }
     void touch_dungeon_record() override { ++dungeon_touches; }
     void touch_active_valets() override { ++active_valet_touches; }
