@@ -22,7 +22,8 @@ set(calls
     "auto& n = data::drop_random_state_for_change();"
     "int o = data::latest_result().result;"
     "data::latest_result_for_change().value = 4;"
-    "data::reset_latest_result();")
+    "data::reset_latest_result();"
+    "std::uint32_t p = data::reset_generation();")
 string(JOIN "\n" body ${calls})
 file(WRITE "${WORK}/battle/rules/turn.cpp" "// The turn driver.\n${body}\n")
 file(WRITE "${WORK}/battle/rules/battle_rules_install.cpp" "${body}\n")
@@ -36,7 +37,8 @@ file(WRITE "${WORK}/camp/camp.h"
      "data::mode_values_t modes = game.mode_state();\n"
      "data::drop_random_state_t& testers = game.drop_random_state_for_change();\n"
      "const data::latest_result_t& latest = game.latest_result_view();\n"
-     "data::latest_result_codec.write(data::latest_result_t{}, writer);\n")
+     "data::latest_result_codec.write(data::latest_result_t{}, writer);\n"
+     "std::uint32_t now = system.reset_generation();\n")
 execute_process(COMMAND "${CMAKE_COMMAND}" -DROOT=${WORK} -P "${CHECK}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(rc EQUAL 0)
@@ -59,7 +61,8 @@ set(expected
     "battle/rules/turn.cpp:15 calls data::drop_random_state()"
     "battle/rules/turn.cpp:16 calls data::latest_result()"
     "battle/rules/turn.cpp:17 calls data::latest_result()"
-    "battle/rules/turn.cpp:18 calls data::latest_result()")
+    "battle/rules/turn.cpp:18 calls data::latest_result()"
+    "battle/rules/turn.cpp:19 calls data::reset_generation()")
 string(REGEX MATCHALL "[a-z_/]+\\.(cpp|h):[0-9]+ calls [^\n]*" found "${err}")
 if(NOT found STREQUAL expected)
   list(JOIN found "\n  " found_text)
