@@ -87,10 +87,28 @@ bool on_enemy_side(const unit::unit_t& unit) {
 
 // ---- Latest result
 
+// The latest-result record of the surroundings' game link. Without
+// surroundings there is no record: reads see none and changes are dropped.
+data::latest_result_t& latest_for_change(binding_call_t& call) {
+    battle_env_t* env = env_of(call);
+    if (env == nullptr) {
+        static thread_local data::latest_result_t dropped;
+        dropped = data::latest_result_t{};
+        return dropped;
+    }
+    return env->game.latest_result_for_change();
+}
+
+const data::latest_result_t& latest_view(binding_call_t& call) {
+    static const data::latest_result_t none{};
+    battle_env_t* env = env_of(call);
+    return env != nullptr ? env->game.latest_result_view() : none;
+}
+
 // The field, or 0 while a battle exists and no result is stored.
 template <class Field>
 Field latest_field(binding_call_t& call, Field data::latest_result_t::*field) {
-    const data::latest_result_t& latest = data::latest_result();
+    const data::latest_result_t& latest = latest_view(call);
     if (latest.result == no_result && battle_of(call) != nullptr) {
         return 0;
     }
@@ -98,7 +116,7 @@ Field latest_field(binding_call_t& call, Field data::latest_result_t::*field) {
 }
 
 void is_sacrifice_body(binding_call_t& call) {
-    call.return_boolean((data::latest_result().flags & sacrifice_flag) != 0);
+    call.return_boolean((latest_view(call).flags & sacrifice_flag) != 0);
 }
 
 void get_latest_result_body(binding_call_t& call) {
@@ -115,17 +133,17 @@ void get_latest_flags_body(binding_call_t& call) {
 
 void set_latest_result_body(binding_call_t& call) {
     const std::int32_t code = call.int32(1);
-    data::latest_result_for_change().result = code == 0 ? no_result : code;
+    latest_for_change(call).result = code == 0 ? no_result : code;
     call.return_boolean(true);
 }
 
 void set_latest_value_body(binding_call_t& call) {
-    data::latest_result_for_change().value = call.int32(1);
+    latest_for_change(call).value = call.int32(1);
     call.return_boolean(true);
 }
 
 void set_latest_flags_body(binding_call_t& call) {
-    data::latest_result_for_change().flags = call.uint32(1);
+    latest_for_change(call).flags = call.uint32(1);
     call.return_boolean(true);
 }
 

@@ -24,7 +24,7 @@
 #include "battle/state/system.h"
 #include "field/floor/floor.h"
 #include "field/floor/implement.h"
-#include "gamedata/state/saved_state.h"
+#include "gamedata/state/result_record.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/floor_records.h"
 #include "tlib/unit_record.h"
@@ -52,6 +52,13 @@ std::pair<std::int32_t, std::int32_t> floor_size(const system_t& system) {
     const stratum::implement_t* grid =
         system.floor != nullptr ? system.floor->implementation() : nullptr;
     return grid != nullptr ? std::pair{grid->width(), grid->height()} : std::pair{0, 0};
+}
+
+// The result the rules keep in the battle's game link (-1: none, also
+// without a game link).
+std::int32_t latest_result_code(const system_t& system) {
+    game_link_t* game = system.game();
+    return game != nullptr ? game->latest_result_view().result : -1;
 }
 
 }  // namespace
@@ -208,7 +215,7 @@ void main_t::update_phase() {
         hover.cell.x = screen_pointer_t::unset_cell;
         step_kind = 0;
     }
-    no_result = data::latest_result().result == -1;
+    no_result = latest_result_code(system_) == -1;
 }
 
 void main_t::present_loss() {
@@ -298,8 +305,8 @@ void main_t::check_battle_events() {
         }
     }
     // The end by a result.
-    if (command_phase && data::latest_result().result != -1) {
-        note("end result " + std::to_string(data::latest_result().result));
+    if (const std::int32_t result = latest_result_code(system_); command_phase && result != -1) {
+        note("end result " + std::to_string(result));
         end_screen();
     }
 }

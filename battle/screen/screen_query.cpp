@@ -163,8 +163,9 @@ void main_t::leave_floor(std::int32_t destination, bool pit) {
             system_.kept_alive.push_back(std::move(token));
         }
     }
-    if (data::latest_result().result == -1) {
-        data::latest_result_t& result = data::latest_result_for_change();
+    if (game_link_t* game = system_.game();
+        game != nullptr && game->latest_result_view().result == -1) {
+        data::latest_result_t& result = game->latest_result_for_change();
         result.result = next_floor_result;
         result.value = destination;
     }

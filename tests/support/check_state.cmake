@@ -4,7 +4,8 @@
 # values, the scenario, the device owner, the shell, the port registry with
 # its hook-slot tables and the menus' port installation, and the game data's
 # wrappers that the battle reaches through its game link: the mode values,
-# the player record and the initial items' luck testers),
+# the player record, the initial items' luck testers, the latest result
+# and the reset count),
 # except each library's one installation file, "<library>_install.cpp" in its
 # folder (the library's name is its folder with "/" as "_":
 # battle/presentation/interface/battle_presentation_interface_install.cpp), which builds the folder's
@@ -21,7 +22,8 @@ set(folders field puppet battle effect camp)
 set(accessor_names
     "saved_state()" "process_data()" "core::globals()" "menu2::Globals()" "Scenario()"
     "g_D3DApplication" "Shell." "the port registry" "data::mode_values()"
-    "data::player_record()" "data::drop_random_state()")
+    "data::player_record()" "data::drop_random_state()" "data::latest_result()"
+    "data::reset_generation()")
 set(accessor_patterns
     "(^|[^A-Za-z0-9_])saved_state[ \t]*\\([ \t]*\\)"
     "(^|[^A-Za-z0-9_])process_data[ \t]*\\([ \t]*\\)"
@@ -33,7 +35,9 @@ set(accessor_patterns
     "(^|[^A-Za-z0-9_])(GetPort|FindPort|InstallPort|InstallResidentPort|PortInstallation|menu_io_installation_t|FirstAbsentUse|ResetPortsForTesting|AddHookTable)([^A-Za-z0-9_]|$)"
     "(^|[^A-Za-z0-9_])data[ \t]*::[ \t]*mode_values[ \t]*\\("
     "(^|[^A-Za-z0-9_])data[ \t]*::[ \t]*player_record[ \t]*\\("
-    "(^|[^A-Za-z0-9_])data[ \t]*::[ \t]*drop_random_state(_for_change)?[ \t]*\\(")
+    "(^|[^A-Za-z0-9_])data[ \t]*::[ \t]*drop_random_state(_for_change)?[ \t]*\\("
+    "(^|[^A-Za-z0-9_])data[ \t]*::[ \t]*(reset_)?latest_result(_for_change)?[ \t]*\\("
+    "(^|[^A-Za-z0-9_])data[ \t]*::[ \t]*reset_generation[ \t]*\\(")
 list(LENGTH accessor_names accessor_count)
 math(EXPR last_accessor "${accessor_count} - 1")
 

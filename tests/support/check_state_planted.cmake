@@ -19,7 +19,11 @@ set(calls
     "AddHookTable(walk);"
     "bool l = data::mode_values().special_flag;"
     "int m = tavrin::data::player_record().level;"
-    "auto& n = data::drop_random_state_for_change();")
+    "auto& n = data::drop_random_state_for_change();"
+    "int o = data::latest_result().result;"
+    "data::latest_result_for_change().value = 4;"
+    "data::reset_latest_result();"
+    "std::uint32_t p = data::reset_generation();")
 string(JOIN "\n" body ${calls})
 file(WRITE "${WORK}/battle/rules/turn.cpp" "// The turn driver.\n${body}\n")
 file(WRITE "${WORK}/battle/rules/battle_rules_install.cpp" "${body}\n")
@@ -31,7 +35,10 @@ file(WRITE "${WORK}/camp/camp.h"
      "battle_globals_t* globals() const;\n"
      "int speed = unit.globals()->speed + globals()->speed;\n"
      "data::mode_values_t modes = game.mode_state();\n"
-     "data::drop_random_state_t& testers = game.drop_random_state_for_change();\n")
+     "data::drop_random_state_t& testers = game.drop_random_state_for_change();\n"
+     "const data::latest_result_t& latest = game.latest_result_view();\n"
+     "data::latest_result_codec.write(data::latest_result_t{}, writer);\n"
+     "std::uint32_t now = system.reset_generation();\n")
 execute_process(COMMAND "${CMAKE_COMMAND}" -DROOT=${WORK} -P "${CHECK}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(rc EQUAL 0)
@@ -51,7 +58,11 @@ set(expected
     "battle/rules/turn.cpp:12 calls the port registry"
     "battle/rules/turn.cpp:13 calls data::mode_values()"
     "battle/rules/turn.cpp:14 calls data::player_record()"
-    "battle/rules/turn.cpp:15 calls data::drop_random_state()")
+    "battle/rules/turn.cpp:15 calls data::drop_random_state()"
+    "battle/rules/turn.cpp:16 calls data::latest_result()"
+    "battle/rules/turn.cpp:17 calls data::latest_result()"
+    "battle/rules/turn.cpp:18 calls data::latest_result()"
+    "battle/rules/turn.cpp:19 calls data::reset_generation()")
 string(REGEX MATCHALL "[a-z_/]+\\.(cpp|h):[0-9]+ calls [^\n]*" found "${err}")
 if(NOT found STREQUAL expected)
   list(JOIN found "\n  " found_text)

@@ -109,7 +109,7 @@ std::vector<std::string> dump_battle_state(tavrin::battle::system_t& system, gam
         }
         lines.push_back(line);
     }
-    const auto& result = tavrin::data::latest_result();
+    const auto& result = game.latest_result_view();
     lines.push_back("latest result " + std::to_string(result.result) + " value " +
                     std::to_string(result.value) + " flags " + std::to_string(result.flags));
     lines.push_back(document_line(game.snapshot_document));

@@ -62,6 +62,7 @@ public:
         return std::exchange(data::saved_state().battle_blob, {});
     }
     void reset_latest_result() override { data::reset_latest_result(); }
+    std::uint32_t reset_generation() const override { return data::reset_generation(); }
     std::string saved_label() override { return SaveLoad().SavedLabel(); }
     void touch_dungeon_record() override { data::dungeon_state_for_change(); }
     void touch_active_valets() override { data::saved_state().avalet.get_for_change(); }

@@ -3,7 +3,6 @@
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/state.h"
-#include "gamedata/saves/reset.h"
 #include "gamedata/tables/tables.h"
 
 namespace tavrin::battle::unit {
@@ -34,7 +33,8 @@ std::shared_ptr<complete_resist_table_t> complete_resist_passives(const unit_t& 
     }
     const std::int32_t decade = decade_of(id);
     battle_globals_t* globals = unit.battle_state != nullptr ? unit.battle_state->globals : nullptr;
-    const std::uint32_t generation = data::reset_generation();
+    const std::uint32_t generation =
+        unit.battle_state != nullptr ? unit.battle_state->reset_generation() : 0;
     if (globals != nullptr && globals->kept.resist_tables_generation != generation) {
         // The tables were gathered from rows of game data since reset.
         globals->kept.resist_tables.clear();

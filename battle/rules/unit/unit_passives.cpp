@@ -8,7 +8,6 @@
 
 #include "battle/rules/unit/unit.h"
 #include "battle/state/data/state.h"
-#include "gamedata/saves/reset.h"
 #include "gamedata/tables/tables.h"
 #include "gamedata/unit_tables/conditions.h"
 #include "tlib/info_tables.h"
@@ -62,7 +61,7 @@ battle_globals_t* unit_t::globals() const {
 }
 
 void unit_t::check_cache_generation() const {
-    const std::uint32_t now = data::reset_generation();
+    const std::uint32_t now = battle_state != nullptr ? battle_state->reset_generation() : 0;
     if (cache_generation != now) {
         // The rows the caches point into were freed by the reset.
         const_cast<unit_t*>(this)->clear_caches();
@@ -84,7 +83,7 @@ common_passive_ptr unit_t::common_passives() const {
         return common_set;
     }
     battle_globals_t* shared = globals();
-    const std::uint32_t generation = data::reset_generation();
+    const std::uint32_t generation = battle_state != nullptr ? battle_state->reset_generation() : 0;
     if (shared != nullptr && shared->kept.common_passives_generation == generation) {
         if (common_passive_ptr alive = shared->kept.common_passives.lock()) {
             common_set = std::move(alive);

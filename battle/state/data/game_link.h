@@ -60,6 +60,9 @@ public:
     // The latest result becomes "no result"; equipment-derived data is
     // dropped.
     virtual void reset_latest_result() = 0;
+    // The count of resets of all game data (a new game, a load): it moves
+    // with each, and the table rows read before it are gone.
+    virtual std::uint32_t reset_generation() const = 0;
     // The scenario label of the last save (UTF-8; empty without one).
     virtual std::string saved_label() = 0;
     // Loads the dungeon record and drops its saved form.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "battle/state/data/game_link.h"
 #include "gamedata/tables/floor_records.h"
 
 namespace tavrin::battle {
@@ -20,6 +21,10 @@ state_t::state_t(const info::difficultyinf_t* difficulty_record)
 }
 
 state_t::~state_t() = default;
+
+std::uint32_t state_t::reset_generation() const {
+    return game_ != nullptr ? game_->reset_generation() : 0;
+}
 
 void state_t::defer_visibility(const std::shared_ptr<unit::npc_unit_t>& unit, bool add) {
     bool present = false;

@@ -803,6 +803,9 @@ public:
     // The game data's side (null in a bare battle) and the root's hooks
     // (null without a root).
     game_link_t* game() const { return game_; }
+    // The game data's reset count through the game link; 0 in a bare
+    // battle, where nothing resets the game data under it.
+    std::uint32_t reset_generation() const;
     // Hands a bare battle the game data's side (for code that needs only
     // the containers and the player's records).
     void attach_game(game_link_t* game) { game_ = game; }

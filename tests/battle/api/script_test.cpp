@@ -286,7 +286,7 @@ protected:
 
 TEST_F(BattleLife, ResultZeroIsStoredAsNoneAndReadAsZeroOnlyDuringABattle) {
     EXPECT_EQ(script_.eval("BTL_SetLatestResult(0)"), "true");
-    EXPECT_EQ(data::latest_result().result, -1);
+    EXPECT_EQ(rig_.game.latest_result.result, -1);
     EXPECT_EQ(script_.eval("BTL_GetLatestResult()"), "-1");
     EXPECT_EQ(script_.eval("_BTL_Initialize(true)"), "true");
     EXPECT_EQ(script_.eval("BTL_GetLatestResult()"), "0");
@@ -296,8 +296,8 @@ TEST_F(BattleLife, ResultZeroIsStoredAsNoneAndReadAsZeroOnlyDuringABattle) {
 }
 
 TEST_F(BattleLife, ValueAndFlagsReadZeroDuringABattleWithoutAResult) {
-    EXPECT_EQ(script_.eval("BTL_SetLatestValue(7), BTL_SetLatestFlags(5)"), "true,true");
     ASSERT_EQ(script_.eval("_BTL_Initialize(false)"), "true");
+    EXPECT_EQ(script_.eval("BTL_SetLatestValue(7), BTL_SetLatestFlags(5)"), "true,true");
     EXPECT_EQ(script_.eval("BTL_GetLatestValue(), BTL_GetLatestFlags()"), "0,0");
     script_.run("BTL_SetLatestResult(3)");
     EXPECT_EQ(script_.eval("BTL_GetLatestResult(), BTL_GetLatestValue(), BTL_GetLatestFlags()"),
@@ -305,6 +305,27 @@ TEST_F(BattleLife, ValueAndFlagsReadZeroDuringABattleWithoutAResult) {
     script_.run("_BTL_Release()");
     script_.run("BTL_SetLatestResult(-1)");
     EXPECT_EQ(script_.eval("BTL_GetLatestValue(), BTL_GetLatestFlags()"), "7,5");
+}
+
+TEST_F(BattleLife, MakingABattleClearsTheLatestResult) {
+    script_.run("BTL_SetLatestResult(2) BTL_SetLatestValue(7) BTL_SetLatestFlags(5)");
+    ASSERT_EQ(script_.eval("_BTL_Initialize(false)"), "true");
+    EXPECT_EQ(script_.eval("BTL_GetLatestResult(), BTL_GetLatestValue(), BTL_GetLatestFlags()"),
+              "0,0,0");
+    EXPECT_EQ(rig_.game.latest_result, data::latest_result_t{});
+}
+
+TEST_F(BattleLife, TheScriptReadsAndWritesTheResultTheRulesKeepInTheGameLink) {
+    const data::latest_result_t process_before = data::latest_result();
+    ASSERT_EQ(script_.eval("_BTL_Initialize(true)"), "true");
+    // A retreat as the rules store it: in the battle's game link.
+    rig_.game.latest_result_for_change().result = 5;
+    EXPECT_EQ(script_.eval("BTL_GetLatestResult()"), "5");
+    script_.run("BTL_SetLatestValue(9) BTL_SetLatestFlags(512)");
+    EXPECT_EQ(rig_.game.latest_result.value, 9);
+    EXPECT_EQ(script_.eval("BTL_IsSacrifice()"), "true");
+    // The process's own record is not the battle's.
+    EXPECT_EQ(data::latest_result(), process_before);
 }
 
 TEST_F(BattleLife, FlagsAreUnsignedAndBitNineIsTheSacrifice) {

@@ -257,9 +257,11 @@ std::string setup_report() {
                                               std::stoi(cell.substr(comma + 1))));
         }() +
         // The enemy's candidate list stepped the placement generator once.
-        // The player's one turn end counted the elapsed-turn counter.
+        // The result the script set decides the battle before the player's
+        // turn end: the rules skip its advance, so the elapsed-turn counter
+        // stays 0.
         battle_kit::derived_state_lines({0, 0, 0, 0, 0, 0, 0x00020001, 3001, 1, 2, 3, 4, 0}, 1, 3,
-                                        1, 0, 1, 1) +
+                                        1, 0, 1, 0) +
         // The result stays with the game data after the release.
         "true\n"
         "3\n"

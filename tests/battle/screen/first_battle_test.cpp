@@ -225,7 +225,9 @@ std::string first_result_report() {
            unit_lines(0x20000001, 10, "4,4", 4, "30", 0x00000001, false) +
            unit_lines(0x20000002, 500, enemies[0], 4, "8", 0x00000100, true) +
            unit_lines(0x20000003, 500, enemies[1], 4, "8", 0x00000100, true) +
-           battle_kit::derived_state_lines(first_values, 1, 3, 1, 0, 1, 1) +
+           // The script's result decides the battle before the player's turn
+           // end: the rules skip its advance, the elapsed-turn counter stays 0.
+           battle_kit::derived_state_lines(first_values, 1, 3, 1, 0, 1, 0) +
            "true\n"
            "3\n"
            "after the battle\n"

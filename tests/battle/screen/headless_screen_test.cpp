@@ -210,7 +210,7 @@ TEST_F(HeadlessReadiness, AResultEndsTheScreenOnceTheCommandPhaseOpens) {
     battle_kit::fixed_clock_t clock(1.0);
     add_player(3, 3);
     auto screen = tavrin::battle::make_main(*current(), env_, script_);
-    tavrin::data::latest_result_for_change().result = 3;
+    rig_.game.latest_result.result = 3;
     make_player_due();
     auto modal = std::make_shared<tavrin::driver::dummy_t>();
     screen->modal_nodes.push_back(modal);
@@ -231,7 +231,7 @@ TEST_F(HeadlessReadiness, WithoutAPlayerTheScreenEndsQuietlyOnceReady) {
     screen->input(moment);
     EXPECT_EQ(lines_, (std::vector<std::string>{"screen made", "end no player"}));
     EXPECT_FALSE(screen->player_alive);
-    EXPECT_EQ(tavrin::data::latest_result().result, -1);
+    EXPECT_EQ(rig_.game.latest_result.result, -1);
 }
 
 // The system's hand-over counter keeps the screen busy while it is not 0;

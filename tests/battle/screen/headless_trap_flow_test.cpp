@@ -193,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
 // ends at once with {4, the trap's destination}.
 TEST_F(HeadlessTrapFlow, APitLeavesTheFloorWithItsDestination) {
     spring({"pit", 3, 3, 0x00, false, true, true, {}, {}});
-    EXPECT_EQ(tavrin::data::latest_result().result, 4);
-    EXPECT_EQ(tavrin::data::latest_result().value, static_cast<std::int32_t>(0x80000003u));
+    EXPECT_EQ(battle_.rig.game.latest_result.result, 4);
+    EXPECT_EQ(battle_.rig.game.latest_result.value, static_cast<std::int32_t>(0x80000003u));
     ASSERT_GE(trace_.size(), 2u);
     EXPECT_EQ(trace_[trace_.size() - 2], "exit question " + flow_serial + ": no box");
     EXPECT_EQ(trace_.back(),

@@ -15,6 +15,7 @@
 #include "battle/mode/life/battle_body.h"
 #include "battle/mode/life/life_cycle.h"
 #include "battle/screen/screen_main.h"
+#include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/root.h"
 #include "battle/state/system.h"
@@ -84,7 +85,8 @@ protected:
 TEST_F(HeadlessQuickSave, ThePendingQuickSaveIsASnapshotThatReadsBack) {
     ASSERT_TRUE(battle::initialize_battle(env_saving_, true, true));
     add_player(3, 3);
-    tavrin::data::latest_result_for_change().result = 1;
+    // The result as the rules keep it: in the battle's own game link.
+    current()->game()->latest_result_for_change().result = 1;
     ASSERT_TRUE(battle::run_battle(env_saving_));
     EXPECT_GT(frames_to_hand_back(), 0);
     ASSERT_GE(lines_.size(), 3u);

@@ -325,8 +325,8 @@ TEST_F(ScreenTrap, RevealingFadesTheTrapIn) {
 TEST_F(ScreenTrap, WithoutABoxAPitLeavesAtOnce) {
     lay(3, 0x04);
     spring();
-    EXPECT_EQ(tavrin::data::latest_result().result, 4);
-    EXPECT_EQ(tavrin::data::latest_result().value, static_cast<std::int32_t>(0x80000003u));
+    EXPECT_EQ(battle_.rig.game.latest_result.result, 4);
+    EXPECT_EQ(battle_.rig.game.latest_result.value, static_cast<std::int32_t>(0x80000003u));
     EXPECT_TRUE(traced("trap mark 13"));
     EXPECT_TRUE(traced("exit question " + snare_serial + ": no box"));
     EXPECT_TRUE(built_has("drop("));
@@ -337,20 +337,20 @@ TEST_F(ScreenTrap, ExitAnswers) {
     const auto destination = static_cast<std::int32_t>(0x80000003u);
     // No keeps the player on the floor.
     battle::main_t::exit_answer(screen_, destination)(false);
-    EXPECT_EQ(tavrin::data::latest_result().result, -1);
+    EXPECT_EQ(battle_.rig.game.latest_result.result, -1);
     // Yes leaves toward the destination.
     battle::main_t::exit_answer(screen_, destination)(true);
-    EXPECT_EQ(tavrin::data::latest_result().result, 4);
-    EXPECT_EQ(tavrin::data::latest_result().value, destination);
+    EXPECT_EQ(battle_.rig.game.latest_result.result, 4);
+    EXPECT_EQ(battle_.rig.game.latest_result.value, destination);
 }
 
 TEST_F(ScreenTrap, ASetResultStays) {
     lay(2, 0x00);
-    tavrin::data::latest_result_for_change().result = 2;
-    tavrin::data::latest_result_for_change().value = 9;
+    battle_.rig.game.latest_result.result = 2;
+    battle_.rig.game.latest_result.value = 9;
     battle::main_t::exit_answer(screen_, 5)(true);
-    EXPECT_EQ(tavrin::data::latest_result().result, 2);
-    EXPECT_EQ(tavrin::data::latest_result().value, 9);
+    EXPECT_EQ(battle_.rig.game.latest_result.result, 2);
+    EXPECT_EQ(battle_.rig.game.latest_result.value, 9);
 }
 
 TEST_F(ScreenTrap, AQuestionRunsItsYesEitherWayAndNotAfterTheScreenWent) {
@@ -365,7 +365,7 @@ TEST_F(ScreenTrap, AQuestionRunsItsYesEitherWayAndNotAfterTheScreenWent) {
     battle::main_t::question_answer(std::weak_ptr<battle::main_t>(), count)(true);
     battle::main_t::exit_answer(std::weak_ptr<battle::main_t>(), 7)(true);
     EXPECT_EQ(runs, 2);
-    EXPECT_EQ(tavrin::data::latest_result().result, -1);
+    EXPECT_EQ(battle_.rig.game.latest_result.result, -1);
 }
 
 TEST(ScreenTrapRules, AvoidanceAtTheCertainEnds) {

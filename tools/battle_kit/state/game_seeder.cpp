@@ -4,6 +4,7 @@
 
 #include "base/text_convert.h"
 #include "gamedata/party/valets.h"
+#include "gamedata/saves/reset.h"
 #include "tlib/info_tables.h"
 
 namespace battle_kit {
@@ -12,6 +13,10 @@ void game_seeder_t::set_mode_globals(std::int32_t mode_in, std::int32_t difficul
                                      std::int32_t parameter_in, bool flag_in) {
     ++mode_sets;
     mode_values = {mode_in, difficulty_in, parameter_in, flag_in};
+}
+
+std::uint32_t game_seeder_t::reset_generation() const {
+    return tavrin::data::reset_generation() + generation;
 }
 
 void game_seeder_t::reset_mode_globals() {

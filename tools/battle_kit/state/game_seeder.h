@@ -56,7 +56,14 @@ public:
     std::vector<std::uint8_t> take_battle_document() override {
         return std::exchange(battle_document, {});
     }
-    void reset_latest_result() override { ++result_resets; }
+    // As the game data resets it: no result, value and flags 0.
+    void reset_latest_result() override {
+        ++result_resets;
+        latest_result = {};
+    }
+    // The kit's battles read the process's tables, which the game data's
+    // reset frees: the process's count, moved on by `generation`.
+    std::uint32_t reset_generation() const override;
     std::string saved_label() override { return label; }
     void touch_dungeon_record() override { ++dungeon_touches; }
     void touch_active_valets() override { ++active_valet_touches; }
@@ -169,6 +176,9 @@ public:
     // The saved battle document a load kept.
     std::vector<std::uint8_t> battle_document;
     int result_resets = 0;
+    // Added to the game data's reset count; a test moves it to stand for a
+    // reset that leaves the process's tables alone.
+    std::uint32_t generation = 0;
     int dungeon_touches = 0;
     int active_valet_touches = 0;
     std::set<std::int32_t> active_valets;

@@ -8,7 +8,6 @@
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/state.h"
-#include "gamedata/saves/reset.h"
 #include "gamedata/sections/level_exp.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/state/dungeon_record.h"
@@ -135,7 +134,7 @@ float get_player_max_dp(state_t& battle) {
         return static_cast<float>(deviltry_maximum());
     }
     battle_globals_t::kept_t& kept = globals->kept;
-    const std::uint32_t generation = data::reset_generation();
+    const std::uint32_t generation = battle.reset_generation();
     // The maximum is kept as a value, not as a pointer into the index: the
     // index's rows go with a reset of all game data.
     if (!kept.deviltry_maximum_built || kept.deviltry_generation != generation) {

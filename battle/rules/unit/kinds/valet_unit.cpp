@@ -11,7 +11,6 @@
 #include "battle/state/data/globals.h"
 #include "battle/state/data/hooks.h"
 #include "battle/state/data/state.h"
-#include "gamedata/saves/reset.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/sections/valet_sections.h"
 #include "gamedata/tables/floor_records.h"
@@ -47,7 +46,7 @@ valet_unit_t::valet_unit_t(const valet_init_record_t& record)
     chain_key = {static_cast<std::uint32_t>(record.party_order), record.spawn_flag};
     spawn_value = record.spawn_value;
     record_bit = origin_record != nullptr && (origin_record->flags_f() & record_flag_bit) != 0;
-    data_generation_ = data::reset_generation();
+    data_generation_ = game_ != nullptr ? game_->reset_generation() : 0;
     // 2.
     bump_party_change_counter();
     // 3, 4.
@@ -89,7 +88,7 @@ valet_unit_t::valet_unit_t(const valet_init_record_t& record)
 valet_unit_t::~valet_unit_t() {
     // After a new game or a load the records this companion viewed are
     // gone: writing them would change another game's data.
-    if (data::reset_generation() == data_generation_) {
+    if ((game_ != nullptr ? game_->reset_generation() : 0) == data_generation_) {
         refresh();
     }
     bump_party_change_counter();

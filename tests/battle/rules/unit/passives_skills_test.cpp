@@ -13,6 +13,7 @@
 #include "battle/rules/unit/skill_reach.h"
 #include "battle/rules/unit/unit.h"
 #include "gamedata/saves/reset.h"
+#include "tools/battle_kit/state/game_seeder.h"
 #include "tools/battle_kit/state/unit_rows.h"
 #include "unit_data_fixture.h"
 
@@ -245,6 +246,9 @@ TEST_F(UnitSkills, TheLockIsSharedWhileHeld) {
 }
 
 TEST_F(UnitSkills, AResetOfTheGameDataRebuildsTheSkillCaches) {
+    // The battle learns of the reset through its game link.
+    battle_kit::game_seeder_t game;
+    state_.attach_game(&game);
     auto u = make_unit(&record_);
     u->best_level_value = 6;
     EXPECT_EQ(u->basic_attack().skill_id, basic_entry);

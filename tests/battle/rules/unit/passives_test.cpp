@@ -11,6 +11,7 @@
 
 #include "battle/rules/unit/unit.h"
 #include "gamedata/saves/reset.h"
+#include "tools/battle_kit/state/game_seeder.h"
 #include "tools/battle_kit/state/unit_rows.h"
 #include "unit_data_fixture.h"
 
@@ -258,6 +259,9 @@ TEST_F(PassiveGrants, InheritingTakesTheMarkedSourcesAndCopyingReplaces) {
 }
 
 TEST_F(UnitPassives, AResetOfTheGameDataDropsTheCachedRows) {
+    // The battle learns of the reset through its game link.
+    battle_kit::game_seeder_t game;
+    state_.attach_game(&game);
     write_passives({passive(common_group, 40, 1)});
     state_.floor_settings.common_passives = true;
     auto u = make_unit(&plain_);
@@ -269,6 +273,20 @@ TEST_F(UnitPassives, AResetOfTheGameDataDropsTheCachedRows) {
     write_passives({passive(common_group, 41, 1)});
     EXPECT_FALSE(u->has_passive(40));
     EXPECT_TRUE(u->has_passive(41));
+    EXPECT_NE(u->common_passives(), before);
+}
+
+TEST_F(UnitPassives, TheCachedRowsFollowTheResetCountOfTheGameLink) {
+    battle_kit::game_seeder_t game;
+    state_.attach_game(&game);
+    write_passives({passive(common_group, 40, 1)});
+    state_.floor_settings.common_passives = true;
+    auto u = make_unit(&plain_);
+    const unit::common_passive_ptr before = u->common_passives();
+    EXPECT_EQ(u->common_passives(), before);
+    // The link's count moves with the process's own left alone: the set is
+    // gathered again.
+    ++game.generation;
     EXPECT_NE(u->common_passives(), before);
 }
 

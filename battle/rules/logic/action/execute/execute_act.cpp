@@ -22,6 +22,7 @@
 #include "battle/rules/logic/action/phase/hit_reactions.h"
 #include "battle/rules/logic/action/phase/result_recorder.h"
 #include "battle/rules/logic/action/phase/target_phase.h"
+#include "battle/rules/logic/action/relocate/departures.h"
 #include "battle/rules/logic/action/relocation.h"
 #include "battle/rules/logic/action/use_context.h"
 #include "battle/rules/logic/action/walk_plan.h"
@@ -757,6 +758,11 @@ std::int32_t act_runner_t::closing() {
     }
     // 47.
     in_.orders.push_back(act_);
+    // A unit the act captured alive leaves the board after it (the
+    // battle's own rule; see captured_departure_orders).
+    if (system_ != nullptr) {
+        captured_departure_orders(*system_, in_.orders, *act_, &unit_);
+    }
     // 48.
     if (in_.report != nullptr) {
         in_.report->acts += 1;

@@ -81,25 +81,57 @@ void clear_own_passives(unit::unit_t& unit) {
     unit.clear_granted();
 }
 
-bool valet_departure_orders(act::order_list_t& orders, unit::unit_t& key, unit::unit_t& valet,
-                            unit::unit_t* viewer) {
-    state_t* system = valet.system;
+namespace {
+
+// A companion's departure between acts; its line only `with_line`.
+void leave_board_orders(act::order_list_t& orders, unit::unit_t& key, unit::unit_t& leaving,
+                        unit::unit_t* viewer, bool with_line) {
+    state_t* system = leaving.system;
     // 1.
-    drop_called_group(valet);
-    valet.set_hp(0.0, false);
-    departure_erase(system, valet);
-    refresh_linked_units(valet, orders);
+    drop_called_group(leaving);
+    leaving.set_hp(0.0, false);
+    departure_erase(system, leaving);
+    refresh_linked_units(leaving, orders);
     // 2.-5.
-    if (auto line =
-            act::make_log_order_for(&valet, departure_line(departure_text_valet, valet), viewer)) {
-        orders.push_back(std::move(line));
+    if (with_line) {
+        if (auto line = act::make_log_order_for(
+                &leaving, departure_line(departure_text_valet, leaving), viewer)) {
+            orders.push_back(std::move(line));
+        }
     }
-    departure_singly(orders, key, valet);
+    departure_singly(orders, key, leaving);
     if (system != nullptr) {
-        emit_dead_to_hide(*system, orders, valet, 3);
+        emit_dead_to_hide(*system, orders, leaving, 3);
     }
     departure_dark(system, orders, viewer);
+}
+
+}  // namespace
+
+bool valet_departure_orders(act::order_list_t& orders, unit::unit_t& key, unit::unit_t& valet,
+                            unit::unit_t* viewer) {
+    leave_board_orders(orders, key, valet, viewer, true);
     return true;
+}
+
+void captured_departure_orders(state_t& system, act::order_list_t& orders, const act::action_t& act,
+                               unit::unit_t* viewer) {
+    for (const act::subject_t& subject : act.subjects) {
+        if (subject.capture_result != capture_new_valet &&
+            subject.capture_result != capture_owned_valet) {
+            continue;
+        }
+        const auto found = system.units.find(subject.id);
+        if (found == system.units.end() || found->second == nullptr) {
+            continue;
+        }
+        // Held here: leaving the board erases the battle's own handle.
+        const std::shared_ptr<unit::unit_t> captured = found->second;
+        if (captured->raw_hp() < 1.0 || (captured->side.ally & unit::side_t::ally_valet) != 0) {
+            continue;
+        }
+        leave_board_orders(orders, *captured, *captured, viewer, false);
+    }
 }
 
 bool enemy_release_orders(act::order_list_t& orders, unit::unit_t& key, unit::unit_t& enemy,

@@ -43,6 +43,18 @@ void clear_own_passives(unit::unit_t& unit);
 // order. True.
 bool valet_departure_orders(act::order_list_t& orders, unit::unit_t& key, unit::unit_t& valet,
                             unit::unit_t* viewer);
+// The capture's results that take a living target off the board: a new
+// companion (1) and one already owned (2).
+inline constexpr std::int32_t capture_new_valet = 1;
+inline constexpr std::int32_t capture_owned_valet = 2;
+// After an act: every subject the act captured alive (capture result 1 or
+// 2) that is not of the party (no ally bit 0x02) leaves the board as a
+// released companion does, keyed to itself, without its line. This is the
+// battle's own rule: the captured unit now lives in the saved companions,
+// so it is neither defeated nor reported (no experience, no drops). Units
+// already down, or gone from the unit map, are left to their defeat.
+void captured_departure_orders(state_t& system, act::order_list_t& orders, const act::action_t& act,
+                               unit::unit_t* viewer);
 // The enemy's: raw HP 0, out of the unit map, linked units refreshed; text
 // 239, effect 31, its defeat report (cause 3, style 3, keyed) and the
 // darkness order. True.

@@ -28,7 +28,6 @@
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
 #include "battle/state/data/state.h"
-#include "gamedata/saves/reset.h"
 #include "gamedata/sections/status_record.h"
 #include "gamedata/tables/bttext.h"
 #include "gamedata/tables/bttext_message.h"
@@ -119,7 +118,7 @@ std::shared_ptr<const info::deviltry_index_t> deviltry_index_99(state_t& system)
         return new_deviltry_index_99();
     }
     battle_globals_t::kept_t& kept = globals->kept;
-    const std::uint32_t now = data::reset_generation();
+    const std::uint32_t now = system.reset_generation();
     if (kept.deviltry_index_99 == nullptr || kept.deviltry_99_generation != now) {
         kept.deviltry_index_99 = new_deviltry_index_99();
         kept.deviltry_99_generation = now;
