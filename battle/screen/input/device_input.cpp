@@ -101,6 +101,10 @@ void device_input_t::begin_moment(main_t& screen, inputter::state_t& state) {
     // Stage one: the key mappings.
     keep_keymaps(keymaps, config, state.input_enabled, state.running);
 
+    if (!screen.command_phase) {
+        phase_seen_ = false;
+    }
+
     // Stage two: buffering.
     const double now = GetHighResolutionTime();
     const bool debug_key = with_.debug != nullptr && debugdraw::debug_key_active(*with_.debug);
@@ -401,6 +405,11 @@ bool device_input_t::update_target_highlight(main_t& screen, unit::player_unit_t
 
 void device_input_t::take_command(main_t& screen, unit::player_unit_t& player) {
     inputter::state_t& state = screen.moment_state();
+    // The phase opened: a key held from before it fires nothing.
+    if (!phase_seen_) {
+        phase_seen_ = true;
+        reset_pressed(*with_.config);
+    }
     held_commands(screen, state);
     bool acted = false;
     const movement_command_t move = movement_input(screen, player, state);

@@ -128,6 +128,8 @@ private:
 
     device_neighbours_t with_;
     bool menu_absence_logged_ = false;
+    // The command stage has run since the command phase last opened.
+    bool phase_seen_ = false;
 };
 
 }  // namespace tavrin::battle::input

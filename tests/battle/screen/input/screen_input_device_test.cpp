@@ -320,6 +320,28 @@ TEST_F(ScreenInputDevice, EscapeOpensTheMenuAndAShortcutKeyItsSlot) {
     EXPECT_EQ(menus_.asked.back(), (std::pair<std::int32_t, std::int32_t>{10, 2}));
 }
 
+TEST_F(ScreenInputDevice, AKeyHeldAsThePhaseOpensFiresNothingOnItsRelease) {
+    add_player(3, 3);
+    // Space stays the menu command's and is shared with a command the
+    // screen does not poll (the aim command takes another key), so the
+    // menu fires on its release; held as the phase opens it is spent.
+    config_.commands[7].set_key('A');
+    config_.commands[6].set_key(VK_SPACE);
+    config_.rebuild_overlaps();
+    Make();
+    snap_.Key(VK_SPACE, true);
+    Moment(10.0);
+    snap_.Key(VK_SPACE, false);
+    Moment(10.5);
+    EXPECT_TRUE(menus_.asked.empty());
+    // Pressed and released within the phase, it opens the menu.
+    snap_.Key(VK_SPACE, true);
+    Moment(11.0);
+    snap_.Key(VK_SPACE, false);
+    Moment(11.5);
+    EXPECT_EQ(menus_.asked, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 0}}));
+}
+
 TEST_F(ScreenInputDevice, WithoutAMenuPortTheMenuIsRefused) {
     add_player(3, 3);
     Make(false);
