@@ -67,6 +67,7 @@ constexpr std::array<std::string_view, kPortCount> kPortNames = {
     "battle_party_presentation",
     "battle_rewards",
     "battle_saved_battle",
+    "battle_menu",
 };
 
 struct Slot {

@@ -99,6 +99,7 @@ enum class PortId : int {
     kBattlePartyPresentation,  // "battle_party_presentation": the party services' presentation
     kBattleRewards,            // "battle_rewards": what the rewards need of the battle's mode
     kBattleSavedBattle,        // "battle_saved_battle": what the saved battle needs of its mode
+    kBattleMenu,  // "battle_menu": the battle menu and shortcuts the battle screen opens
     kCount,
 };
 

@@ -60,7 +60,7 @@ set(TAVRIN_PORT_NAMES
     overlays                                                       # field
     update_check                                                   # shell
     battle_screen battle_actor_link battle_actor_making battle_actors battle_camera battle_sound battle_effects battle_hud  # battle
-    battle_party_presentation battle_rewards battle_saved_battle)  # battle
+    battle_party_presentation battle_rewards battle_saved_battle battle_menu)  # battle
 
 # tavrin_library(NAME [DEPS targets...] [PRIVATE_DEPS targets...] [PORTS names...])
 # One static library from the .cpp files of the current folder (not its sub-folders,

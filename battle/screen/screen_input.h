@@ -23,6 +23,10 @@ namespace tavrin::battle::unit {
 class player_unit_t;
 }
 
+namespace tavrin::inputter {
+struct state_t;
+}
+
 namespace tavrin::battle {
 
 class main_t;
@@ -34,6 +38,13 @@ public:
     // The command stage of one input moment: opens at most one step of
     // `player` on `screen`.
     virtual void take_command(main_t& screen, unit::player_unit_t& player) = 0;
+    // The start of every input moment of a live screen, before the screen's
+    // own work (the devices keep their key mappings and buffer what
+    // arrives while the screen cannot take it).
+    virtual void begin_moment(main_t& screen, inputter::state_t& state) {
+        static_cast<void>(screen);
+        static_cast<void>(state);
+    }
 
     // Whether the battle's own process is on top of the process stack (the
     // screen waits for the script while it is not).

@@ -322,6 +322,10 @@ void main_t::input(inputter::state_t& state) {
         return;
     }
     ++moments;
+    input_.begin_moment(*this, state);
+    if (ended_) {
+        return;
+    }
     // The quick save the start (or a floor change) asked for.
     if (env_.root.globals.kept.quick_save_pending) {
         note("quick save");
