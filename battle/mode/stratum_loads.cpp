@@ -16,6 +16,7 @@
 #include "core/scene.h"
 #include "field/floor/floor.h"
 #include "field/floor/layout_tables.h"
+#include "field/render/radar_map.h"
 #include "gamedata/tables/floor_records.h"
 
 namespace tavrin::battle {
@@ -23,7 +24,8 @@ namespace {
 
 stratum::floor_t& floor_holder(system_t& system) {
     if (system.floor == nullptr) {
-        system.floor = std::make_shared<stratum::floor_t>();
+        // The floor's radar is painted on the device by its radar map.
+        system.floor = std::make_shared<stratum::floor_t>(std::make_unique<field::radar_map_t>());
     }
     return *system.floor;
 }

@@ -28,7 +28,8 @@ GLenum ImageTargetOf(StoredResource* level) {
 }  // namespace
 
 bool FormatKeepsAlpha(D3DFORMAT format) {
-    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_A1R5G5B5 || format == D3DFMT_A2R10G10B10;
+    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_A1R5G5B5 || format == D3DFMT_A2R10G10B10 ||
+           format == D3DFMT_A4R4G4B4;
 }
 
 bool GlDevice::TargetHasAlpha() const {

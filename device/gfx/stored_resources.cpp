@@ -332,7 +332,7 @@ HRESULT PixelStore::Unlock(std::uint32_t face, std::uint32_t level) {
 
 bool IsRenderTargetFormat(D3DFORMAT format) {
     return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 ||
-           format == D3DFMT_X1R5G5B5;
+           format == D3DFMT_X1R5G5B5 || format == D3DFMT_A4R4G4B4;
 }
 
 bool IsFloatTargetFormat(D3DFORMAT format) {

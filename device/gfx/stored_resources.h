@@ -146,7 +146,8 @@ StoredResource* OwnStored(Unknown* object, const ResourceHost* host);
 // surfaces with D3DUSAGE_DEPTHSTENCIL.
 HRESULT CheckFormatRule(std::uint32_t usage, D3DRESOURCETYPE type, D3DFORMAT format);
 // The formats render targets (textures and surfaces) come in: A8R8G8B8,
-// X8R8G8B8, R5G6B5 and X1R5G5B5.
+// X8R8G8B8, R5G6B5, X1R5G5B5 and A4R4G4B4 (the radar's targets; OpenGL
+// keeps it as RGBA8 with the same values).
 bool IsRenderTargetFormat(D3DFORMAT format);
 // The formats render-target textures (not cube textures, not surfaces) come
 // in besides those: R16F and R32F, drawn by programs that write one float

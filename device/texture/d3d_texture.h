@@ -143,6 +143,9 @@ public:
     // copies the saved copy back, or fills level 0 with opaque black.
     HRESULT Save();
     HRESULT Restore();
+    // Keeps a system-memory copy of the texture's current contents (Save,
+    // under the name its painters use).
+    HRESULT KeepCopy() { return Save(); }
 
     // Stores a copy of `path` and registers the texture under its key (an
     // empty key: not registered). False when no path is stored (null path).

@@ -197,6 +197,6 @@ light_enable_guard_t::~light_enable_guard_t() {
 }
 
 filter_guard_t::filter_guard_t(D3DTEXTUREFILTERTYPE filter)
-    : min_(0, D3DSAMP_MINFILTER, filter), mag_(0, D3DSAMP_MAGFILTER, filter) {}
+    : mag_(0, D3DSAMP_MAGFILTER, filter), min_(0, D3DSAMP_MINFILTER, filter) {}
 
 }  // namespace tavrin::graphic

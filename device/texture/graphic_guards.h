@@ -169,7 +169,9 @@ private:
     std::int32_t saved_ = 0;
 };
 
-// Sampler 0's minifying and magnifying filters set to one filter.
+// Sampler 0's minifying and magnifying filters set to one filter: the
+// magnifying filter is saved and set first; at the end the minifying filter
+// is restored first, each only when it had been read.
 class filter_guard_t {
 public:
     explicit filter_guard_t(D3DTEXTUREFILTERTYPE filter);
@@ -177,8 +179,9 @@ public:
     filter_guard_t& operator=(const filter_guard_t&) = delete;
 
 private:
-    sampler_state_guard_t min_;
+    // In this order: members end in reverse.
     sampler_state_guard_t mag_;
+    sampler_state_guard_t min_;
 };
 
 }  // namespace tavrin::graphic

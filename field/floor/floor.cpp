@@ -1,12 +1,17 @@
 #include "field/floor/floor.h"
 
 #include <exception>
+#include <utility>
 
 #include "base/log.h"
+#include "field/floor/radar_port.h"
 
 namespace tavrin::stratum {
 
 floor_t::floor_t(radar_port_t* radar) : radar_(radar) {}
+
+floor_t::floor_t(std::unique_ptr<radar_port_t> radar)
+    : owned_radar_(std::move(radar)), radar_(owned_radar_.get()) {}
 
 floor_t::~floor_t() = default;
 

@@ -29,6 +29,8 @@ public:
     // `radar` paints the radar of the floor built (not owned; it outlives
     // the holder); null paints nothing, which the build logs.
     explicit floor_t(radar_port_t* radar = nullptr);
+    // The same with a painter the holder owns (it goes after the floor).
+    explicit floor_t(std::unique_ptr<radar_port_t> radar);
     ~floor_t();
     floor_t(const floor_t&) = delete;
     floor_t& operator=(const floor_t&) = delete;
@@ -64,6 +66,8 @@ public:
     const implement_t* grid_view() const { return grid_view_; }
     implement_t* radar_view() const { return radar_view_; }
     implement_t* overlay_view() const { return overlay_view_; }
+    // The painter of the floor's radar; may be null.
+    radar_port_t* radar_port() const { return radar_; }
 
     // The queries of implement_t.
     std::int32_t room_index_of(grid_no index) const;
@@ -87,6 +91,8 @@ public:
     void dump_grid();
 
 private:
+    // Before the implementation: its map is painted through the port.
+    std::unique_ptr<radar_port_t> owned_radar_;
     radar_port_t* radar_;
     std::unique_ptr<implement_t> implement_;
     const implement_t* grid_view_ = nullptr;

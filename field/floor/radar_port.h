@@ -29,7 +29,8 @@ public:
     // (as asked, not clamped); the cells' flags are already set.
     virtual void reveal(const ROGUE::CRogueMap& map, std::int32_t x0, std::int32_t y0,
                         std::int32_t x1, std::int32_t y1) = 0;
-    // Fills the radar texture with 0 in all four channels, when it exists.
+    // The radar's reset: the mask is cleared (nothing shows) when it
+    // exists; the picture, made once per creation, stays.
     virtual void clear(const ROGUE::CRogueMap& map) = 0;
 };
 

@@ -222,7 +222,7 @@ public:
     // clamped to the floor, then has the mask updated around it (with the
     // rectangle as given).
     void RevealRect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
-    // Fills the radar texture with 0 (the radar's reset).
+    // The radar's reset: has the mask cleared.
     void ClearRadar();
 
 private:

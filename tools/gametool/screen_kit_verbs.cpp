@@ -19,6 +19,7 @@
 #include "tools/gametool/screen_actors_demo.h"
 #include "tools/gametool/screen_hud_demo.h"
 #include "tools/gametool/screen_log_demo.h"
+#include "tools/gametool/screen_radar_demo.h"
 #include "tools/gametool/screen_verbs.h"
 #include "tools/screen_kit/frame_driver.h"
 #include "tools/screen_kit/placeholders.h"
@@ -71,6 +72,13 @@ int screen_demo(const std::vector<std::string>& args, std::ostream& out, std::os
             return 2;
         }
         return run_hud_demo(options, parsed.option("--shot"), out, err);
+    }
+    if (name == kRadarDemo) {
+        if (options.steps < 1) {
+            err << kDemoCommand << ": a demo runs at least one step\n";
+            return 2;
+        }
+        return run_radar_demo(options, parsed.option("--shot"), out, err);
     }
     if (name == kLogDemo || name == kMsgboxDemo) {
         if (options.steps < 1) {
@@ -171,7 +179,9 @@ const verb_t& screen_demo_verb() {
         "two companions' panels; \"log\": five lines of the battle log over its band; "
         "\"msgbox\": a notice with an item row and a yes/no question; \"still\": the footers' "
         "floor "
-        "under the battle HUD's panels, two companions and three lines of the battle log) "
+        "under the battle HUD's panels, two companions and three lines of the battle log; "
+        "\"radar\": the battle HUD's radar small "
+        "and large over a 25 x 20 floor with markers of five kinds and their rings) "
         "headless at 1280x720, --steps frames (30) of --dt seconds (1/60) each, with the "
         "presentation's four random words --seed (decimal or 0x hex); with --shot write the "
         "last frame to OUT.png",

@@ -18,6 +18,7 @@
 #include "battle/screen/hud/program_hud.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/root.h"
+#include "device/common/game_view.h"
 #include "device/effect_runtime_port.h"
 #include "device/sound/sound_by_name.h"
 #include "gamedata/common/script_variables.h"
@@ -60,7 +61,8 @@ public:
         return std::make_unique<program_hud_t>(
             state, &Settings.BtlSkipEnable, &Shell.ScreenScale,
             [](const char16_t* name) { tavrin::sound::play(name, 1.0f, 0.0f); },
-            hud_services_t{&music, &GetPort<effect::runtime_port_t>(), &puppet::process_system()});
+            hud_services_t{&music, &GetPort<effect::runtime_port_t>(), &puppet::process_system(),
+                           &GameViewRect});
     }
 };
 

@@ -26,6 +26,7 @@
 #include "battle/presentation/interface/command.h"
 #include "battle/presentation/interface/values.h"
 #include "battle/screen/hud/log.h"
+#include "platform/win32_types.h"
 
 namespace tavrin::core {
 class core_t;
@@ -174,6 +175,24 @@ public:
     // the request map is dropped).
     float set_dark(std::int32_t key, float level);
     float darkness() const;
+
+    // --- The radar (cockpit_radar.cpp) --------------------------------------------
+    // Switches the radar to `mode` (0 reads 2; 1 hidden, 2 small, 3 large),
+    // making it hidden on first use (in the core's advancer and draw
+    // containers). The current mode again: nothing. Small takes the small
+    // size, large the size that fits the floor; leaving hidden repaints the
+    // floor's radar map.
+    void set_radar(std::int32_t mode);
+    // Makes sure the radar exists (keeping its mode, or hidden) and freezes
+    // it for good: it neither advances nor draws again.
+    void freeze_radar();
+    // The radar's ping count of marker kind `kind` back to 0, so that the
+    // kind's limited pings start again. No radar, or a kind outside 0..13:
+    // nothing.
+    void reset_ping_count(std::int32_t kind);
+    // The game rectangle the radar places itself in (window pixels); null
+    // reads {0, 0, 1280, 720}. Set before the radar is made.
+    const RECT* screen_rect = nullptr;
 
     implement_t* state() const { return state_; }
     tavrin::core::core_t* core() const { return core_; }

@@ -34,6 +34,7 @@ program_hud_t::program_hud_t(implement_t& state, const std::int32_t* skip_enable
       cockpit_(std::make_shared<cockpit_t>(&state, screen_scale)) {
     cockpit_->self = cockpit_;
     cockpit_->play_sound = play_;
+    cockpit_->screen_rect = services.screen_rect;
 }
 
 program_hud_t::~program_hud_t() = default;
@@ -178,8 +179,12 @@ node_ptr program_hud_t::stage_rank(std::int32_t, bool) {
     return later("stage_rank");
 }
 
-node_ptr program_hud_t::radar_mode(std::int32_t) {
-    return later("radar_mode");
+node_ptr program_hud_t::radar_mode(std::int32_t mode) {
+    std::weak_ptr<cockpit_t> cockpit = cockpit_;
+    return make_callback(&state_, [cockpit, mode] {
+        if (const std::shared_ptr<cockpit_t> live = cockpit.lock())
+            live->set_radar(mode);
+    });
 }
 
 node_ptr program_hud_t::radar_floor_start(bool) {

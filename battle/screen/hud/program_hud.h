@@ -24,7 +24,8 @@
 //   - the satellite figure, the battle music and the pre-warm pass reach
 //     the services handed in (program_hud_figures.cpp).
 // The message boxes open at once on the state's core.
-// The operations not built yet (the stage rank, the radar's modes, the
+// The radar's mode switches the cockpit's radar (cockpit_t::set_radar).
+// The operations not built yet (the stage rank, the radar's floor start, the
 // floor flags, the cockpit's refreshes, the level pop, the guide arrow)
 // answer a node that does nothing (null for the arrow, no override for the
 // lighting), each logged once per port.
@@ -38,6 +39,7 @@
 #include <string>
 
 #include "battle/presentation/interface/hud_port.h"
+#include "platform/win32_types.h"
 
 namespace tavrin::effect {
 class runtime_port_t;
@@ -60,6 +62,8 @@ struct hud_services_t {
     battle_music_t* music = nullptr;
     tavrin::effect::runtime_port_t* effects = nullptr;
     tavrin::puppet::system_t* puppets = nullptr;
+    // The game rectangle the radar places itself in; null: 1280 x 720.
+    const RECT* screen_rect = nullptr;
 };
 
 // Whether a satellite's animation plays reversed: when its first duration

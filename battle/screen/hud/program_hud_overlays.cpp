@@ -1,7 +1,8 @@
 // The program HUD's nodes for captions, overlays, the radar, alerts, the
 // display flags, the world effect and colour inversion. The radar's visited
 // cells and the display flags act here; the darkness keeps its requests per
-// key here. What the captions, overlays, pings, alerts, world effect and
+// key here; the radar's ping counts are reset on the cockpit's radar. What
+// the captions, overlays, alerts, world effect and
 // inversion show belongs to their own parts of the HUD: until those exist
 // the cockpit holds each request (cockpit_t::hold) with the values it was
 // given, and the first one of each operation is logged.
@@ -118,7 +119,11 @@ node_ptr program_hud_t::reset_ping_count(std::int32_t kind) {
     // write outside its counters.
     if (kind < 0 || kind >= kPingKinds)
         return make_noop_callback(&state_);
-    return held({"reset_ping_count", {static_cast<double>(kind)}});
+    std::weak_ptr<cockpit_t> cockpit = cockpit_;
+    return make_callback(&state_, [cockpit, kind] {
+        if (const std::shared_ptr<cockpit_t> live = cockpit.lock())
+            live->reset_ping_count(kind);
+    });
 }
 
 }  // namespace tavrin::Interface

@@ -43,6 +43,8 @@ TEST_F(FormatChecks, TargetsAndDepthSurfacesAreOfferedInTheirFormats) {
     } cases[] = {
         {"target texture", D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, D3D_OK},
         {"target surface", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_X8R8G8B8, D3D_OK},
+        {"16-bit target texture with alpha", D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE,
+         D3DFMT_A4R4G4B4, D3D_OK},
         {"16-bit float target texture", D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_R16F,
          D3D_OK},
         {"32-bit float target texture", D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_R32F,

@@ -155,6 +155,29 @@ TEST_F(StateHelpers, FilterGuardSetsBothFiltersOfSamplerZero) {
     EXPECT_EQ(Sampler(0, D3DSAMP_MINFILTER), static_cast<std::uint32_t>(D3DTEXF_POINT));
 }
 
+TEST_F(StateHelpers, FilterGuardSavesTheMagnifyingFilterFirstAndRestoresItLast) {
+    recorder_.ClearCalls();
+    { filter_guard_t guard(D3DTEXF_LINEAR); }
+    std::vector<std::string> order;
+    for (const gfx::RecordedCall& call : recorder_.Calls()) {
+        if (call.name == "GetSamplerState" || call.name == "SetSamplerState")
+            order.push_back(call.name + (call.args.at(1) == D3DSAMP_MAGFILTER ? " mag" : " min"));
+    }
+    const std::vector<std::string> expected = {"GetSamplerState mag", "SetSamplerState mag",
+                                               "GetSamplerState min", "SetSamplerState min",
+                                               "SetSamplerState min", "SetSamplerState mag"};
+    EXPECT_EQ(order, expected);
+    // A filter that could not be read is not restored.
+    recorder_.ClearCalls();
+    recorder_.FailCallWith("GetSamplerState", 0u, D3DERR_INVALIDCALL, 1, 1);
+    { filter_guard_t guard(D3DTEXF_LINEAR); }
+    std::int32_t min_sets = 0;
+    for (const gfx::RecordedCall& call : recorder_.Calls("SetSamplerState"))
+        min_sets += call.args.at(1) == D3DSAMP_MINFILTER ? 1 : 0;
+    EXPECT_EQ(min_sets, 0);
+    recorder_.ClearFailures();
+}
+
 // --- Blend blocks ------------------------------------------------------------
 
 TEST_F(StateHelpers, CapturingTheDefaultBlendGivesSharedPresetOne) {

@@ -48,6 +48,7 @@ TEST_F(HudOps, CaptionsOverlaysAndAlertsAreKeptWithTheirValuesWhenTheyRun) {
     Run(make_miasma_callback(State(), 4, true));
     Run(Facade().alert(true));
     Run(Facade().anacoustic(false));
+    // The ping reset acts on the radar (hud_radar_test.cpp): not kept.
     Run(make_reset_ping_count_callback(State(), 13));
     Run(make_invert_color_callback(State(), 9, owner));
     Run(Facade().the_world([](const std::shared_ptr<void>&) {}));
@@ -59,7 +60,6 @@ TEST_F(HudOps, CaptionsOverlaysAndAlertsAreKeptWithTheirValuesWhenTheyRun) {
         {"miasma", {4.0, 1.0}, {}},
         {"alert", {1.0}, {}},
         {"anacoustic", {0.0}, {}},
-        {"reset_ping_count", {13.0}, {}},
         {"invert_color", {9.0}, {}},
         {"the_world", {1.0}, {}},
     };
