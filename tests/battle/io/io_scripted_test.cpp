@@ -233,11 +233,8 @@ TEST_F(BattleIoScripted, TheMenuUseAndTheThrow) {
                             "skill=570425600", "skill=50331665"),
                 "motion=570425600", "motion=50331665"),
             "  screen: command 2: use-skill 0x22000100 3\n", "  screen: command 2: menu-use 0\n"),
-        "  screen: step 2 use 0x22000100
-", "  screen: step 2 use 0x03000011
-");
-    EXPECT_NE(report.find("hand-back 1: after 305 frames
-" + steps), std::string::npos)
+        "  screen: step 2 use 0x22000100\n", "  screen: step 2 use 0x03000011\n");
+    EXPECT_NE(report.find("hand-back 1: after 305 frames\n" + steps), std::string::npos)
         << steps << "\n---\n"
         << report;
     // Step 1: the first battle's.
