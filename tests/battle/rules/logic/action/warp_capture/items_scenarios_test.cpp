@@ -93,7 +93,9 @@ TEST_F(ItemScenarios, TheThiefTakesOnePotionOfTheStack) {
 // The companion record of 503 is made at the player's level 1; the
 // attempt count goes with it; the capture count is 1 and the capture list
 // holds 503 at the centre of the wolf's footprint, cell 2 x 14 + 3 = 31.
-// Key 183.
+// Key 183. The captured wolf then leaves the board as a departing companion
+// does, without a line: effect 31 at its footprint and its actor hidden
+// (style 3), and it is no longer among the units.
 TEST_F(ItemScenarios, TheWolfIsCapturedAtItsThreshold) {
     const std::string report = battle_kit::run_taking_scenario("capture");
     EXPECT_TRUE(has_line(report, "capture stream " + seed())) << report;
@@ -102,6 +104,11 @@ TEST_F(ItemScenarios, TheWolfIsCapturedAtItsThreshold) {
     EXPECT_EQ(report.find("capture attempts"), std::string::npos) << report;
     EXPECT_NE(report.find("companion record 503 level 1"), std::string::npos) << report;
     EXPECT_NE(report.find("[ff8000]Wolf[] joins the party"), std::string::npos) << report;
+    EXPECT_NE(report.find("singly_od key=536870914 keys=[] A=0 B=1 mode=0 singly_id=31"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("dead_to_hide_t key=536870914"), std::string::npos) << report;
+    EXPECT_EQ(report.find("unit 0x20000002"), std::string::npos) << report;
 }
 
 TEST_F(ItemScenarios, TheReportsAreTheCommittedGoldensAndRepeat) {
