@@ -3,6 +3,7 @@
 // footprint while the rules move it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "battle/rules/unit/lower_list.h"
 #include "battle/rules/unit/text_tags.h"
 #include "battle/rules/unit/unit.h"
+#include "battle/screen/screen_lines.h"
 #include "battle/screen/screen_main.h"
 #include "battle/state/data/game_link.h"
 #include "battle/state/data/globals.h"
@@ -59,8 +61,8 @@ bool take_into_bag(system_t& system, const data::item_t& item, std::int32_t& ind
 
 }  // namespace
 
-void add_object_lines(std::int32_t group, const unit::lower_t& object,
-                      std::vector<std::u16string>& out) {
+void add_group_lines(std::int32_t group, std::vector<std::u16string>& out,
+                     const std::function<void(bttext::message_t&)>& fill) {
     const bttext::group_t* texts = bttext::find_group(group);
     if (texts == nullptr) {
         return;
@@ -72,9 +74,15 @@ void add_object_lines(std::int32_t group, const unit::lower_t& object,
             continue;
         }
         bttext::message_t message(std::u16string(bttext::wide_text(text).view()));
-        replace_object_tag(message, object);
+        fill(message);
         out.emplace_back(message.text());
     }
+}
+
+void add_object_lines(std::int32_t group, const unit::lower_t& object,
+                      std::vector<std::u16string>& out) {
+    add_group_lines(group, out,
+                    [&object](bttext::message_t& message) { replace_object_tag(message, object); });
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include "battle/rules/unit/lower.h"
 #include "battle/rules/unit/lower_list.h"
 #include "battle/screen/screen_broadcasts.h"
+#include "battle/screen/screen_lines.h"
 #include "battle/screen/screen_main.h"
 #include "battle/screen/screen_trap_rules.h"
 #include "battle/state/data/game_link.h"
@@ -90,26 +91,6 @@ constexpr double fall_speed = 0.5;
 
 Interface::grid_rect_t trap_flow_rect(const h_rect_t<std::int32_t>& area) {
     return {area.x0, area.y0, area.x1, area.y1};
-}
-
-// Every text of battle-text group `group` (keys 0 up to its count), each
-// filled by `fill`, appended to `out`.
-template <class Fill>
-void add_group_lines(std::int32_t group, std::vector<std::u16string>& out, Fill&& fill) {
-    const bttext::group_t* texts = bttext::find_group(group);
-    if (texts == nullptr) {
-        return;
-    }
-    const auto count = static_cast<std::int32_t>(texts->singles.size());
-    for (std::int32_t key = 0; key < count; ++key) {
-        const bttext::text_t* text = bttext::find(group, key);
-        if (text == nullptr) {
-            continue;
-        }
-        bttext::message_t message(std::u16string(bttext::wide_text(text).view()));
-        fill(message);
-        out.emplace_back(message.text());
-    }
 }
 
 }  // namespace
