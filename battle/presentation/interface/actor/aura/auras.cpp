@@ -67,6 +67,17 @@ void actor_aura_t::spawn_named(std::string_view name, const D3DXVECTOR3& point, 
     effects->spawn_named(name, args);
 }
 
+void actor_aura_t::join_presentation(battle_actor_t& owner,
+                                     const std::shared_ptr<tavrin::advancer::node_t>& advancer,
+                                     const std::shared_ptr<aura_i>& aura) const {
+    if (owner.presentation == nullptr)
+        return;
+    if (tavrin::core::core_t* core = owner.presentation->core())
+        core->advancers().push_back(advancer);
+    if (prewarm)
+        owner.presentation->add_prewarm_aura(aura);
+}
+
 pulse_aura_t::pulse_aura_t(const std::shared_ptr<pulse_aura_t>& self, battle_actor_t& owner,
                            const aura_params_t& params, std::shared_ptr<const aura_env_t> env,
                            std::int32_t row, double period)
@@ -74,12 +85,7 @@ pulse_aura_t::pulse_aura_t(const std::shared_ptr<pulse_aura_t>& self, battle_act
     const aura_extent_t extent = aura_extent(env_->row(row), &owner);
     size = extent.size;
     forward = extent.forward;
-    if (owner.presentation == nullptr)
-        return;
-    if (tavrin::core::core_t* core = owner.presentation->core())
-        core->advancers().push_back(std::shared_ptr<tavrin::advancer::node_t>(self));
-    if (prewarm)
-        owner.presentation->add_prewarm_aura(std::shared_ptr<aura_i>(self));
+    join_presentation(owner, self, self);
 }
 
 void pulse_aura_t::update(double dt) {

@@ -86,6 +86,11 @@ protected:
     // the actor is not pre-warmed, 0 when it is.
     void spawn_named(std::string_view name, const D3DXVECTOR3& point, float radius, float parameter,
                      std::int32_t index = 0) const;
+    // Joins the core's advancer container and, when pre-warmed, the
+    // battle's pre-warm list; nothing for an actor outside a battle.
+    void join_presentation(battle_actor_t& owner,
+                           const std::shared_ptr<tavrin::advancer::node_t>& advancer,
+                           const std::shared_ptr<aura_i>& aura) const;
 
     std::shared_ptr<const aura_env_t> env_;
 };

@@ -47,12 +47,7 @@ resident_aura_t::resident_aura_t(const std::shared_ptr<resident_aura_t>& self,
             effect->set_alpha(alpha_byte(place.opacity));
         }
     }
-    if (owner.presentation == nullptr)
-        return;
-    if (tavrin::core::core_t* core = owner.presentation->core())
-        core->advancers().push_back(std::shared_ptr<tavrin::advancer::node_t>(self));
-    if (prewarm)
-        owner.presentation->add_prewarm_aura(std::shared_ptr<aura_i>(self));
+    join_presentation(owner, self, self);
 }
 
 resident_aura_t::~resident_aura_t() {
